@@ -1,0 +1,64 @@
+# Penwright: the README's commands.
+#   make run     build (Release) and start penwright in ./data
+#   make test    build and run every test (unit, scripted, real-terminal, ASan+UBSan, short fuzz)
+#   make bench   build and run the benchmarks
+#   make fuzz    longer fuzzing runs
+#   make install PREFIX=/usr/local
+PREFIX ?= /usr/local
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 20
+LONG_FUZZ_SECONDS ?= 600
+
+CMAKE_RELEASE = cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+CMAKE_ASAN = cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DPENWRIGHT_SANITIZE=ON
+CMAKE_FUZZ = cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENWRIGHT_FUZZ=ON -DPENWRIGHT_TESTS=OFF \
+	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+
+.PHONY: run build test test-release test-asan test-fuzz bench fuzz install clean
+
+build:
+	@tools/ensure-packages build
+	@$(CMAKE_RELEASE) >/dev/null
+	@cmake --build build/release -j $(JOBS)
+
+run: build
+	@mkdir -p data
+	@cd data && ../build/release/penwright
+
+test:
+	@tools/ensure-packages test
+	@$(MAKE) --no-print-directory test-release test-asan test-fuzz
+
+test-release:
+	@$(CMAKE_RELEASE) >/dev/null
+	@cmake --build build/release -j $(JOBS)
+	@cd build/release && ctest --output-on-failure -j $(JOBS)
+
+test-asan:
+	@$(CMAKE_ASAN) >/dev/null
+	@cmake --build build/asan -j $(JOBS)
+	@cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS) -LE terminal
+
+test-fuzz:
+	@$(CMAKE_FUZZ) >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+	@tools/run-fuzzers build/fuzz $(FUZZ_SECONDS)
+
+fuzz:
+	@tools/ensure-packages fuzz
+	@$(CMAKE_FUZZ) >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+	@tools/run-fuzzers build/fuzz $(LONG_FUZZ_SECONDS)
+
+bench:
+	@tools/ensure-packages bench
+	@cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DPENWRIGHT_BENCH=ON >/dev/null
+	@cmake --build build/bench -j $(JOBS)
+	@if [ -x build/bench/penwright_bench ]; then build/bench/penwright_bench; else echo "no benchmarks yet"; fi
+
+install: build
+	@cmake --install build/release --prefix $(PREFIX)
+
+clean:
+	@rm -rf build

@@ -1,0 +1,98 @@
+#include "platform/scripted_backend.h"
+
+#include <algorithm>
+
+namespace platform {
+
+ScriptedBackend::ScriptedBackend(ScriptedOptions options) : options_(options) {}
+
+void ScriptedBackend::attach(Pc& pc) const {
+  pc.video.colour = options_.colour;
+  pc.video.mode = options_.colour ? kColourTextMode : kMonoTextMode;
+  pc.mouse.present = options_.mouseButtons > 0;
+  pc.mouse.buttonCount = options_.mouseButtons;
+}
+
+ScriptedBackend::Event ScriptedBackend::make(Kind kind) {
+  Event e;
+  e.kind = kind;
+  return e;
+}
+
+void ScriptedBackend::key(Key key) {
+  Event e = make(Kind::Key);
+  e.key = key;
+  events_.push_back(std::move(e));
+}
+
+void ScriptedBackend::mouseDown(int button, int row, int col) {
+  Event e = make(Kind::Down);
+  e.button = button, e.row = row, e.col = col;
+  events_.push_back(std::move(e));
+}
+
+void ScriptedBackend::mouseMove(int row, int col) {
+  Event e = make(Kind::Move);
+  e.row = row, e.col = col;
+  events_.push_back(std::move(e));
+}
+
+void ScriptedBackend::mouseUp(int button) {
+  Event e = make(Kind::Up);
+  e.button = button;
+  events_.push_back(std::move(e));
+}
+
+void ScriptedBackend::wait(int ms) {
+  Event e = make(Kind::Wait);
+  e.ms = ms;
+  events_.push_back(std::move(e));
+}
+
+void ScriptedBackend::call(std::function<void()> check) {
+  Event e = make(Kind::Call);
+  e.check = std::move(check);
+  events_.push_back(std::move(e));
+}
+
+void ScriptedBackend::present(const Pc&) { ++presents_; }
+
+bool ScriptedBackend::pump(Pc& pc, int timeoutMs) {
+  while (!events_.empty()) {
+    Event e = std::move(events_.front());
+    events_.pop_front();
+    switch (e.kind) {
+      case Kind::Call:
+        present(pc);
+        e.check();
+        continue;
+      case Kind::Wait:
+        nowMs_ += e.ms;
+        return false;
+      case Kind::Key:
+        pc.keyboard.type(e.key);
+        return true;
+      case Kind::Down:
+        pc.mouse.buttons = static_cast<uint8_t>(pc.mouse.buttons | e.button);
+        pc.mouse.row = std::clamp(e.row, 1, kScreenRows);
+        pc.mouse.col = std::clamp(e.col, 1, kScreenCols);
+        return true;
+      case Kind::Move:
+        pc.mouse.row = std::clamp(e.row, 1, kScreenRows);
+        pc.mouse.col = std::clamp(e.col, 1, kScreenCols);
+        return true;
+      case Kind::Up:
+        pc.mouse.buttons = static_cast<uint8_t>(pc.mouse.buttons & ~e.button);
+        return true;
+    }
+  }
+  present(pc);
+  // A look without waiting finds nothing; a program that waits (or holds a
+  // button down for a release that will never come) has run out of script.
+  if (timeoutMs == 0) return false;
+  throw ScriptExhausted{};
+}
+
+void ScriptedBackend::sleep(Pc&, int timeMs) { nowMs_ += std::max(timeMs, 0); }
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+// Mouse services in text cells, and the non-waiting look at keyboard and mouse.
+#include "platform/array.h"
+#include "services/screen_context.h"
+
+// One hit rectangle of MouseHit: rows and columns inclusive, 1-based. An
+// element whose TopRow is 0 ends the list.
+struct HitRect {
+  int16_t TopRow = 0;
+  int16_t BottomRow = 0;
+  int16_t LeftCol = 0;
+  int16_t RightCol = 0;
+};
+
+int MouseReset();
+void MouseShow();
+void MouseHide();
+int MouseShown();
+void MouseWaitRelease();
+void MouseConfine(const ScreenContext& ctx);
+int MouseRead(ScreenContext& ctx);
+int PollInput(ScreenContext& ctx);
+int MouseHit(const Array<HitRect>& rects, const ScreenContext& ctx);
+
+// Clears the mouse flags (the end-of-program clean-up).
+void MouseEndOfProgram();

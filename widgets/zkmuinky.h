@@ -1,0 +1,15 @@
+#pragma once
+// ZKMUINKY: the non-waiting reader of keyboard and mouse in the program's one
+// key-code convention.
+#include <string>
+
+#include "services/screen_context.h"
+
+// Looks once at keyboard and mouse. A key fills ShiftState (low four bits),
+// ScanOrCol and CharOrRow and comes back in `key` as a key string (the
+// character, or 0 followed by the scan code); a pressed button fills the
+// mouse fields and leaves `key` empty. `unused` is not read.
+void ReadKeyMouse(ScreenContext& ctx, std::string& key, int16_t unused);
+
+// The key string of a key pair: one character, or 0 followed by the scan code.
+std::string KeyString(int scan, int ch);
