@@ -1,0 +1,4 @@
+#include "app/deletion.h"
+
+void DeleteRecipients(AppState&, ScreenContext&) {}
+void DeleteLetters(AppState&, ScreenContext&) {}

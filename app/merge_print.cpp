@@ -1,0 +1,3 @@
+#include "app/merge_print.h"
+
+void PrintLetters(AppState&, ScreenContext&) {}
