@@ -1,0 +1,3 @@
+#include "services/printer_status.h"
+
+int PrinterStatus(int) { return 2; }

@@ -1,0 +1,3 @@
+#include "services/sort.h"
+
+int SortArray(Array<std::string>&, const ScreenContext&) { return 0; }

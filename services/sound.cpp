@@ -1,0 +1,3 @@
+#include "services/sound.h"
+
+void PlaySound(int) {}

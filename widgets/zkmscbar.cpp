@@ -1,0 +1,3 @@
+#include "widgets/zkmscbar.h"
+
+void ScrollBar(ScreenContext&, int16_t&, int16_t&, int16_t&) {}
