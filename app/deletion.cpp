@@ -2,3 +2,4 @@
 
 void DeleteRecipients(AppState&, ScreenContext&) {}
 void DeleteLetters(AppState&, ScreenContext&) {}
+void RecoverInterruptedDeletion() {}
