@@ -1,0 +1,183 @@
+#include "platform/safe_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+
+#include "platform/pc.h"
+
+namespace platform {
+namespace {
+
+struct InjectedFailures {
+  int remaining = 0;
+  int error = 0;
+};
+
+PcState<InjectedFailures> injected;
+
+// Consumes one injected failure, if any: its errno, else 0.
+int TakeInjectedFailure() {
+  if (!pcInstalled()) return 0;
+  InjectedFailures& f = injected.get();
+  if (f.remaining <= 0) return 0;
+  --f.remaining;
+  return f.error;
+}
+
+// Owns a file descriptor; closing is explicit where its result matters.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now; 0 or errno.
+  int close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+int WriteAll(int fd, std::string_view bytes, int64_t offset, bool positioned) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (int e = TakeInjectedFailure()) return e;
+    ssize_t n = positioned ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<int64_t>(done)))
+                           : ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int Sync(int fd) {
+  if (int e = TakeInjectedFailure()) return e;
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Makes a rename or a new directory entry durable. Some file systems cannot
+// sync a directory (EINVAL); the entry is then as safe as they make it.
+int SyncDirectory(const std::string& dir) {
+  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return errno;
+  int e = Sync(fd.get());
+  return e == EINVAL ? 0 : e;
+}
+
+// Creates a fresh temporary file beside `path`; its name goes to tmpName.
+int CreateTemporaryBeside(const std::string& path, std::string& tmpName, int& fdOut) {
+  std::string dir = DirectoryOf(path);
+  std::size_t slash = path.find_last_of('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tmpName = (dir == "/" ? std::string("/") : dir + "/") + "." + base + "." + std::to_string(::getpid()) + "." +
+              std::to_string(random()) + ".tmp";
+    int fd = ::open(tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      fdOut = fd;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+}  // namespace
+
+int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+  if (path.empty()) return ENOENT;
+  struct stat old{};
+  bool existed = ::stat(path.c_str(), &old) == 0;
+  if (existed && S_ISDIR(old.st_mode)) return EISDIR;
+
+  std::string tmpName;
+  int rawFd = -1;
+  if (int e = CreateTemporaryBeside(path, tmpName, rawFd)) return e;
+  Fd fd(rawFd);
+
+  int e = 0;
+  if (existed && ::fchmod(fd.get(), old.st_mode & 07777) != 0) e = errno;
+  if (e == 0) e = WriteAll(fd.get(), bytes, 0, false);
+  if (e == 0) e = Sync(fd.get());
+  int closeError = fd.close();
+  if (e == 0) e = closeError;
+  if (e == 0 && ::rename(tmpName.c_str(), path.c_str()) != 0) e = errno;
+  if (e != 0) {
+    ::unlink(tmpName.c_str());
+    return e;
+  }
+  return SyncDirectory(DirectoryOf(path));
+}
+
+int WriteAtAndSync(const std::string& path, int64_t offset, std::string_view bytes) {
+  if (path.empty()) return ENOENT;
+  if (offset < 0) return EINVAL;
+  bool existed = ::access(path.c_str(), F_OK) == 0;
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  if (!fd.valid()) return errno;
+  int e = WriteAll(fd.get(), bytes, offset, true);
+  if (e == 0) e = Sync(fd.get());
+  int closeError = fd.close();
+  if (e == 0) e = closeError;
+  if (e == 0 && !existed) e = SyncDirectory(DirectoryOf(path));
+  return e;
+}
+
+int ReadWholeFile(const std::string& path, std::string& out) {
+  out.clear();
+  if (path.empty()) return ENOENT;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return errno;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      out.clear();
+      return e;
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+void InjectWriteFailures(int count, int error) {
+  if (!pcInstalled()) return;
+  InjectedFailures& f = injected.get();
+  f.remaining = count > 0 ? count : 0;
+  f.error = f.remaining > 0 ? error : 0;
+}
+
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+// Files that survive a crash, a kill or a full disk: every replacement of a
+// file's content is atomic, every in-place write is synced. The functions
+// return 0 or the errno of the call that failed.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Replaces the file's whole content atomically: a temporary file in the same
+// directory is written, flushed and fsynced, renamed over the old one, and the
+// directory is fsynced. On any failure the old file is untouched and the
+// temporary removed. A new file gets mode 0666 less the umask; an existing
+// file keeps its permission bits.
+int ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+
+// Writes bytes at a byte offset (creating the file if missing, extending it
+// as needed) and fsyncs the file.
+int WriteAtAndSync(const std::string& path, int64_t offset, std::string_view bytes);
+
+// Reads a whole file into out (out is emptied first).
+int ReadWholeFile(const std::string& path, std::string& out);
+
+// Test hook: the next `count` write and fsync calls of this layer fail with
+// `error` (ENOSPC simulates a full disk); 0 clears it. Belongs to the
+// installed PC, so each test starts without failures; without an installed
+// PC nothing is injected.
+void InjectWriteFailures(int count, int error);
+
+// True for a plain file name of the current directory: not empty, not "." or
+// "..", and no '/', '\\', ':' (drive or device form) or NUL byte.
+bool IsPlainFileName(std::string_view name);
+
+}  // namespace platform

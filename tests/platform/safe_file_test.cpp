@@ -1,0 +1,128 @@
+#include "platform/safe_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Session;
+
+// Counts every entry, so a leftover temporary shows.
+int EntriesIn(const fs::path& dir) {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
+  return n;
+}
+
+TEST(SafeFile, ReplaceWritesNewContentAndLeavesNoTemporary) {
+  Session s;
+  ASSERT_EQ(platform::ReplaceFileAtomically("a.txt", "first"), 0);
+  ASSERT_EQ(platform::ReplaceFileAtomically("a.txt", "second, longer"), 0);
+  EXPECT_EQ(s.readFile("a.txt"), "second, longer");
+  ASSERT_EQ(platform::ReplaceFileAtomically("a.txt", ""), 0);
+  EXPECT_EQ(s.readFile("a.txt"), "");
+  EXPECT_TRUE(s.fileExists("a.txt"));
+  EXPECT_EQ(EntriesIn(s.dir()), 1);
+}
+
+TEST(SafeFile, ReplaceKeepsPermissionBitsOfTheOldFile) {
+  Session s;
+  s.writeFile("p.txt", "old");
+  ASSERT_EQ(::chmod("p.txt", 0640), 0);
+  ASSERT_EQ(platform::ReplaceFileAtomically("p.txt", "new"), 0);
+  struct stat st{};
+  ASSERT_EQ(::stat("p.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Every injected failure point (first write, the file's fsync) leaves the
+// old content and no temporary behind.
+TEST(SafeFile, InjectedFailuresLeaveTheOldFileIntact) {
+  struct Case {
+    int failures;
+    int error;
+  };
+  for (Case c : {Case{1, ENOSPC}, Case{1, EIO}, Case{5, ENOSPC}}) {
+    Session s;
+    s.writeFile("keep.txt", "old content");
+    platform::InjectWriteFailures(c.failures, c.error);
+    EXPECT_EQ(platform::ReplaceFileAtomically("keep.txt", "new content"), c.error);
+    EXPECT_EQ(s.readFile("keep.txt"), "old content");
+    EXPECT_EQ(EntriesIn(s.dir()), 1);
+  }
+}
+
+TEST(SafeFile, ClearedInjectionLetsWritesThrough) {
+  Session s;
+  platform::InjectWriteFailures(3, ENOSPC);
+  platform::InjectWriteFailures(0, 0);
+  EXPECT_EQ(platform::ReplaceFileAtomically("f.txt", "new"), 0);
+  EXPECT_EQ(s.readFile("f.txt"), "new");
+}
+
+TEST(SafeFile, ReplaceRefusesWhereItCannotWrite) {
+  Session s;
+  s.writeFile("plain", "x");
+  fs::create_directory("dir");
+  EXPECT_EQ(platform::ReplaceFileAtomically("plain/inside.txt", "y"), ENOTDIR);  // root ignores modes, not this
+  EXPECT_EQ(platform::ReplaceFileAtomically("missing/inside.txt", "y"), ENOENT);
+  EXPECT_EQ(platform::ReplaceFileAtomically("dir", "y"), EISDIR);
+  EXPECT_EQ(platform::ReplaceFileAtomically("", "y"), ENOENT);
+  EXPECT_TRUE(fs::is_directory("dir"));
+  EXPECT_EQ(s.readFile("plain"), "x");
+}
+
+TEST(SafeFile, FullDeviceReportsNoSpace) {
+  Session s;
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+  EXPECT_EQ(platform::WriteAtAndSync("/dev/full", 0, "x"), ENOSPC);
+}
+
+TEST(SafeFile, WriteAtCreatesExtendsAndOverwrites) {
+  Session s;
+  ASSERT_EQ(platform::WriteAtAndSync("r.dat", 0, "AAAA"), 0);
+  ASSERT_EQ(platform::WriteAtAndSync("r.dat", 4, "BB"), 0);
+  ASSERT_EQ(platform::WriteAtAndSync("r.dat", 1, "c"), 0);
+  ASSERT_EQ(platform::WriteAtAndSync("r.dat", 8, "D"), 0);
+  EXPECT_EQ(s.readFile("r.dat"), std::string("AcAABB\0\0D", 9));
+  platform::InjectWriteFailures(1, ENOSPC);
+  EXPECT_EQ(platform::WriteAtAndSync("r.dat", 0, "Z"), ENOSPC);
+  EXPECT_EQ(platform::WriteAtAndSync("r.dat", -1, "Z"), EINVAL);
+}
+
+TEST(SafeFile, ReadWholeFile) {
+  Session s;
+  std::string big(200000, 'q');
+  big[123456] = '\0';
+  s.writeFile("big", big);
+  std::string out = "stale";
+  ASSERT_EQ(platform::ReadWholeFile("big", out), 0);
+  EXPECT_EQ(out, big);
+  EXPECT_EQ(platform::ReadWholeFile("nothing", out), ENOENT);
+  EXPECT_EQ(out, "");
+  fs::create_directory("d");
+  EXPECT_EQ(platform::ReadWholeFile("d", out), EISDIR);
+}
+
+TEST(SafeFile, PlainFileNames) {
+  struct Case {
+    std::string_view name;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"1.frm", true},      {"letter.idx", true}, {".hidden", true}, {"a b", true},
+      {"", false},          {".", false},         {"..", false},     {"../x", false},
+      {"/etc/passwd", false}, {"dir/x", false},   {"a\\b", false},   {"c:x", false},
+      {"lpt1:", false},     {std::string_view("a\0b", 3), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::IsPlainFileName(c.name), c.plain) << c.name;
+}
+
+}  // namespace
