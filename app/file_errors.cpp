@@ -1,3 +1,74 @@
 #include "app/file_errors.h"
 
-void ReportFileError(ScreenContext&, const std::string&, const std::string&) {}
+#include <cstring>
+
+#include "app/shell.h"
+#include "services/mouse.h"
+#include "services/screen_areas.h"
+#include "widgets/zkmuinky.h"
+
+namespace {
+
+// The box sits where the data-entry form does, one row lower than a menu's
+// description could reach, and is as wide as the form.
+constexpr int kTop = 10;
+constexpr int kLeft = 13;
+constexpr int kRight = 67;
+constexpr int kTextCol = 15;
+constexpr int kTextWidth = kRight - kTextCol;  // one blank before the frame
+
+void WaitForKeyOrClick(ScreenContext& ctx) {
+  ScreenContext reader = ctx;
+  std::string key;
+  MouseShow();
+  for (;;) {
+    ReadKeyMouse(reader, key, 0);
+    if (!key.empty()) break;
+    if (reader.LeftButton != 0 || reader.RightButton != 0) {
+      MouseWaitRelease();  // the click must not reach the menu underneath
+      break;
+    }
+  }
+  MouseHide();
+}
+
+}  // namespace
+
+std::string ReasonOfErrno(int error) {
+  const char* text = std::strerror(error);
+  return text != nullptr ? std::string(text) : "Error " + std::to_string(error);
+}
+
+std::string ReasonOfErrorWord(int16_t code) {
+  if (code >= 256) return ReasonOfErrno(code - 256);
+  return "Error " + std::to_string(code);
+}
+
+void ShowNotice(ScreenContext& ctx, const std::vector<std::string>& lines) {
+  const ScreenContext kept = ctx;
+  const int handle = SaveWholeScreen(ctx);
+  HideCursor();
+
+  const int shown = static_cast<int>(lines.size() < 3 ? lines.size() : 3);
+  ScreenContext box = kept;
+  box.TopRow = kTop;
+  box.BottomRow = static_cast<int16_t>(kTop + shown + 3);
+  box.LeftCol = kLeft;
+  box.RightCol = kRight;
+  DrawBox(box);
+  box.LeftCol = kTextCol;
+  for (int i = 0; i < shown; ++i) {
+    box.TopRow = static_cast<int16_t>(kTop + 1 + i);
+    PrintAt(lines[static_cast<std::size_t>(i)].substr(0, kTextWidth), box);
+  }
+  box.TopRow = static_cast<int16_t>(kTop + shown + 2);
+  PrintAt("Press any key to continue", box);
+
+  WaitForKeyOrClick(ctx);
+  RestoreWholeScreen(ctx, handle);
+  ctx = kept;
+}
+
+void ReportFileError(ScreenContext& ctx, const std::string& fileName, const std::string& reason) {
+  ShowNotice(ctx, {"File error: " + fileName, reason});
+}

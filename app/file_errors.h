@@ -2,8 +2,21 @@
 // The file error path: a failed open, read, write, delete or rename in a flow
 // is shown in a box naming the file and the system's reason; the user
 // presses a key, the screen is restored and the flow returns to its menu.
+// Short notices (why nothing was done) use the same box.
 #include <string>
+#include <vector>
 
 #include "services/screen_context.h"
 
 void ReportFileError(ScreenContext& ctx, const std::string& fileName, const std::string& reason);
+
+// The system's text for an errno value ("No space left on device").
+std::string ReasonOfErrno(int error);
+// The reason behind a services error word (LastError): 256 + errno gives the
+// system's text; anything else a short description of the code.
+std::string ReasonOfErrorWord(int16_t code);
+
+// Shows up to three lines in the notice box, waits for a key or a click and
+// puts the screen back as it was. The context's window fields are left as
+// they were.
+void ShowNotice(ScreenContext& ctx, const std::vector<std::string>& lines);

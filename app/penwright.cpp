@@ -1,27 +1,63 @@
 #include "app/penwright.h"
 
-#include "platform/pc.h"
-#include "services/mouse.h"
+#include "app/deletion.h"
+#include "app/file_errors.h"
+#include "app/recipients.h"
+#include "app/record_files.h"
+#include "app/sender.h"
+#include "app/shell.h"
 #include "services/screen_areas.h"
 #include "services/screen_context.h"
 #include "widgets/zkmuinit.h"
-#include "widgets/zkmuinky.h"
+
+namespace {
+
+constexpr uint8_t kTitleScreenAttr = 0x13;  // cyan on blue
+constexpr uint8_t kQuitAttr = 0x07;         // light grey on black
+
+void DrawTitleScreen(ScreenContext& ctx) {
+  ClearScreen(kTitleScreenAttr);
+  ctx.TopRow = 10, ctx.BottomRow = 14, ctx.LeftCol = 25, ctx.RightCol = 55;
+  DrawBox(ctx);
+  ctx.TopRow = 12, ctx.LeftCol = 33;
+  PrintAt("PENWRIGHT V1.1", ctx);
+}
+
+// The counts come from the file lengths; recip.idx is made to agree with
+// recip.dat before anything reads it.
+void CountStoredRecords(AppState& app, ScreenContext& ctx) {
+  app.recipientCount = CountRecords(kRecipientFile, kPersonRecordSize);
+  app.letterCount = CountRecords("letter.idx", kLetterIndexRecordSize);
+  bool rebuilt = false;
+  const FileOutcome check = CheckRecipientIndex(app.recipientCount, rebuilt);
+  if (!check.ok()) ReportFileError(ctx, check.file, ReasonOfErrno(check.error));
+}
+
+void MainLoop(AppState& app, ScreenContext& ctx) {
+  for (;;) {
+    HideCursor();
+    switch (MainMenu(ctx)) {
+      case 1: RecipientsMenu(app, ctx); break;
+      case 2: LettersMenu(app, ctx); break;
+      case 3: ProcessMenu(app, ctx); break;
+      case 4: EditSenderFromMenu(app, ctx); break;
+      case 5: return;
+      default: break;
+    }
+  }
+}
+
+}  // namespace
 
 int RunPenwright() {
   ScreenContext ctx;
+  AppState app;
   InitScreenAndMouse(ctx);
   ctx.EditAttr = ctx.FrameAttr;
-  ClearScreen(0x13);  // cyan on blue
-  HideCursor();
-  ScreenContext box = ctx;
-  box.TopRow = 10, box.BottomRow = 14, box.LeftCol = 25, box.RightCol = 55;
-  DrawBox(box);
-  box.TopRow = 12, box.LeftCol = 33;
-  PrintAt("PENWRIGHT V1.1", box);
-  std::string key;
-  do {
-    ReadKeyMouse(ctx, key, 0);
-  } while (key.empty());
-  ClearScreen(0x07);
+  DrawTitleScreen(ctx);
+  RecoverInterruptedDeletion();
+  CountStoredRecords(app, ctx);
+  if (LoadSender(app, ctx)) MainLoop(app, ctx);
+  ClearScreen(kQuitAttr);
   return 0;
 }

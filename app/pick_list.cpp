@@ -1,3 +1,94 @@
 #include "app/pick_list.h"
 
-PickResult PickList(AppState&, ScreenContext&, PickKind, const std::string&, int, bool) { return {}; }
+#include <charconv>
+
+#include "app/file_errors.h"
+#include "app/record_files.h"
+#include "services/sort.h"
+#include "services/strings.h"
+#include "widgets/zkptbox.h"
+
+namespace {
+
+struct KindInfo {
+  const char* fileName;
+  int recordSize;
+  int textWidth;  // the record's leading text field
+};
+
+KindInfo InfoOf(PickKind kind) {
+  if (kind == PickKind::Recipients) return {"recip.idx", kRecipientIndexRecordSize, 30};
+  return {"letter.idx", kLetterIndexRecordSize, 50};
+}
+
+// Entry k: the text field at full width, then k right-justified in six columns.
+bool BuildEntries(const KindInfo& info, int count, Array<std::string>& entries, ScreenContext& ctx) {
+  std::string records;
+  if (int e = ReadRecords(info.fileName, info.recordSize, count, records)) {
+    ReportFileError(ctx, info.fileName, ReasonOfErrno(e));
+    return false;
+  }
+  entries.resize(count);
+  for (int k = 1; k <= count; ++k) {
+    const auto offset = static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(info.recordSize);
+    entries[k] = records.substr(offset, static_cast<std::size_t>(info.textWidth)) +
+                 RightJustify(6, std::to_string(k));
+  }
+  return true;
+}
+
+void SortEntries(Array<std::string>& entries, ScreenContext& ctx) {
+  ctx.Option1 = 1;
+  ctx.LastIndex = static_cast<int16_t>(entries.ubound());
+  ctx.Option2 = 1;
+  ctx.Count = 30;
+  ctx.Option3 = 2;
+  ctx.Option4 = 0;
+  SortArray(entries, ctx);
+}
+
+void DrawTitle(const std::string& title, int titleColumn, ScreenContext& ctx) {
+  ctx.TopRow = 7, ctx.BottomRow = 9, ctx.LeftCol = 2, ctx.RightCol = 38;
+  DrawBox(ctx);
+  ctx.TopRow = 8, ctx.LeftCol = static_cast<int16_t>(titleColumn);
+  PrintAt(title, ctx);
+}
+
+// The record number held in an entry's last six columns; 0 when unreadable.
+int RecordNumberOf(const std::string& entry) {
+  if (entry.size() < 6) return 0;
+  const std::string digits = Trim(std::string_view(entry).substr(entry.size() - 6));
+  int value = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return error == std::errc{} && end == digits.data() + digits.size() ? value : 0;
+}
+
+}  // namespace
+
+PickResult PickList(AppState& app, ScreenContext& ctx, PickKind kind, const std::string& title, int titleColumn,
+                    bool tagging) {
+  PickResult result;
+  const KindInfo info = InfoOf(kind);
+  const int count = kind == PickKind::Recipients ? app.recipientCount : app.letterCount;
+  Array<std::string> entries;
+  if (count <= 0 || !BuildEntries(info, count, entries, ctx)) return result;
+  SortEntries(entries, ctx);
+  DrawTitle(title, titleColumn, ctx);
+
+  Array<std::string> exitKeys{std::string(1, '\r'), std::string(1, '\x1b')};
+  Array<int16_t> tags(tagging ? count : 1);
+  Array<int16_t> itemData(1);
+  ctx.TopRow = 2, ctx.BottomRow = 24, ctx.LeftCol = 40, ctx.RightCol = 77;
+  ctx.BoxStyle = 1;
+  ctx.WidgetMode = 0;
+  ctx.Choice = 1;
+  ListBox(ctx, entries, tags, exitKeys, itemData);
+
+  if (ctx.CharOrRow == 27 || ctx.Choice < 1 || ctx.Choice > count) return result;
+  result.cancelled = false;
+  result.chosen = RecordNumberOf(entries[ctx.Choice]);
+  if (tagging)
+    for (int k = 1; k <= count; ++k)
+      if (tags[k] == -1) result.tagged.push_back(RecordNumberOf(entries[k]));
+  return result;
+}

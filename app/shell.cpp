@@ -1,6 +1,47 @@
 #include "app/shell.h"
 
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "app/deletion.h"
+#include "app/letters.h"
+#include "app/merge_print.h"
+#include "app/recipients.h"
 #include "services/screen_areas.h"
+#include "widgets/zkp123.h"
+
+namespace {
+
+using MenuTable = std::initializer_list<std::pair<const char*, const char*>>;
+
+// One menu on row 1 across the whole width; the first letter of each caption
+// is its hot letter and ESC its only exit key. The captions' trailing blanks
+// make every menu fill the 80 columns.
+int ShowMenu(ScreenContext& ctx, MenuTable table) {
+  Array<std::string> items;
+  Array<std::string> descriptions;
+  for (const auto& [caption, description] : table) {
+    items.raw().emplace_back(caption);
+    descriptions.raw().emplace_back(description);
+  }
+  const int count = items.ubound();
+  Array<int16_t> hotPos(count);
+  for (int i = 1; i <= count; ++i) hotPos[i] = 1;
+  Array<std::string> exitKeys{std::string(1, '\x1b')};
+  Array<int16_t> itemData(count);
+
+  ctx.TopRow = 1, ctx.LeftCol = 1, ctx.RightCol = 80;
+  ctx.ExitOnOutside = -1;
+  ctx.WidgetMode = 0;
+  ctx.StartChoice = 1;
+  MenuBar(ctx, items, hotPos, descriptions, exitKeys, itemData);
+  return ctx.Choice;
+}
+
+bool LeftWithEsc(const ScreenContext& ctx) { return ctx.CharOrRow == 27; }
+
+}  // namespace
 
 int SaveWholeScreen(ScreenContext& ctx) {
   ctx.TopRow = 1, ctx.LeftCol = 1, ctx.BottomRow = 25, ctx.RightCol = 80;
@@ -13,4 +54,75 @@ void RestoreWholeScreen(ScreenContext& ctx, int handle) {
   ctx.SaveBlock = static_cast<int16_t>(handle), ctx.SaveOffset = 0;
   ctx.Option1 = 0, ctx.Option2 = 0;
   RestoreArea(ctx);
+}
+
+int MainMenu(ScreenContext& ctx) {
+  ctx.HelpRow = 25;
+  return ShowMenu(ctx, {
+                           {"Recipients    ", "Add / Edit / Delete Recipients"},
+                           {"Letters       ", "Add / Edit / Delete Form Letters "},
+                           {"Process       ", "Select Form Letter / Recipients / Print Letters"},
+                           {"User          ", "Edit User Data"},
+                           {"Quit          ", "Exit Program"},
+                       });
+}
+
+// ESC is not looked at: the menu bar reports the highlighted item, so ESC
+// acts like Enter on it.
+void RecipientsMenu(AppState& app, ScreenContext& ctx) {
+  for (;;) {
+    switch (ShowMenu(ctx, {
+                              {"Add Recipient    ", "Add Recipient to Database"},
+                              {"Edit Recipient     ", "Edit Recipient in Database"},
+                              {"Delete Recipient    ", "Delete Recipient from Database"},
+                              {"Main            ", "Return to Main Menu"},
+                          })) {
+      case 1:
+        app.recipientEditing = 0;
+        AddRecipient(app, ctx);
+        break;
+      case 2:
+        app.recipientEditing = 1;
+        EditRecipient(app, ctx);
+        break;
+      case 3: DeleteRecipients(app, ctx); break;
+      case 4: return;
+      default: break;
+    }
+  }
+}
+
+void LettersMenu(AppState& app, ScreenContext& ctx) {
+  for (;;) {
+    const int choice = ShowMenu(ctx, {
+                                         {"Add Letter        ", "Write new Form letters"},
+                                         {"Edit Letter       ", "Edit existing Form Letter"},
+                                         {"Delete Letter     ", "Delete existing Letter"},
+                                         {"Main              ", "Return to Main Menu"},
+                                     });
+    if (LeftWithEsc(ctx)) return;
+    switch (choice) {
+      case 1:
+        app.letterEditing = 0;
+        AddLetter(app, ctx);
+        break;
+      case 2:
+        app.letterEditing = 1;
+        EditLetter(app, ctx);
+        break;
+      case 3: DeleteLetters(app, ctx); break;
+      case 4: return;
+      default: break;
+    }
+  }
+}
+
+// Shown once: after a print run the main menu comes back.
+void ProcessMenu(AppState& app, ScreenContext& ctx) {
+  const int choice = ShowMenu(ctx, {
+                                       {"Print Letters                         ",
+                                        "Select Recipients , Select Letter , Print Letters"},
+                                       {"Main Menu                             ", "Return to Main Menu"},
+                                   });
+  if (!LeftWithEsc(ctx) && choice == 1) PrintLetters(app, ctx);
 }

@@ -1,0 +1,113 @@
+#include "app/record_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/safe_file.h"
+#include "services/line_files.h"
+
+namespace {
+
+// Reads up to `size` bytes at `offset`; stops early at the end of the file.
+int ReadAt(const std::string& fileName, int64_t offset, std::size_t size, std::string& out) {
+  out.clear();
+  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  out.resize(size);
+  std::size_t done = 0;
+  int error = 0;
+  while (done < size) {
+    ssize_t n = ::pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  out.resize(error == 0 ? done : 0);
+  return error;
+}
+
+}  // namespace
+
+int16_t RecordCountOfLength(int64_t length, int recordSize) {
+  if (length <= 0 || recordSize <= 0) return 0;
+  int64_t count = length / recordSize;
+  const int64_t twiceRest = 2 * (length % recordSize);
+  if (twiceRest > recordSize || (twiceRest == recordSize && count % 2 == 1)) ++count;
+  return static_cast<int16_t>(std::min<int64_t>(count, kMaxRecordCount));
+}
+
+int64_t FileLength(const std::string& fileName) {
+  struct stat st{};
+  if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+int16_t CountRecords(const std::string& fileName, int recordSize) {
+  if (FileExists(fileName) == 0) return 0;
+  return RecordCountOfLength(FileLength(fileName), recordSize);
+}
+
+int ReadRecords(const std::string& fileName, int recordSize, int count, std::string& out) {
+  const auto size = static_cast<std::size_t>(std::max(count, 0)) * static_cast<std::size_t>(recordSize);
+  int error = ReadAt(fileName, 0, size, out);
+  if (error != 0) return error;
+  out.resize(size, ' ');
+  return 0;
+}
+
+int ReadRecord(const std::string& fileName, int recordSize, int n, std::string& out) {
+  const auto size = static_cast<std::size_t>(recordSize);
+  int error = ReadAt(fileName, static_cast<int64_t>(n - 1) * recordSize, size, out);
+  if (error != 0) return error;
+  out.resize(size, ' ');
+  return 0;
+}
+
+int WriteRecord(const std::string& fileName, int recordSize, int n, std::string_view bytes) {
+  const int64_t offset = static_cast<int64_t>(n - 1) * recordSize;
+  const int64_t length = std::max<int64_t>(FileLength(fileName), 0);
+  if (length >= offset) return platform::WriteAtAndSync(fileName, offset, bytes);
+  std::string padded(static_cast<std::size_t>(offset - length), ' ');
+  padded.append(bytes);
+  return platform::WriteAtAndSync(fileName, length, padded);
+}
+
+RecordSnapshot TakeSnapshot(const std::string& fileName, int recordSize, int n) {
+  RecordSnapshot snapshot{fileName, recordSize, n, FileLength(fileName), {}};
+  if (snapshot.length > 0) {
+    const int64_t offset = static_cast<int64_t>(n - 1) * recordSize;
+    if (snapshot.length > offset) {
+      const auto inside = static_cast<std::size_t>(std::min<int64_t>(recordSize, snapshot.length - offset));
+      if (ReadAt(fileName, offset, inside, snapshot.record) != 0) snapshot.record.clear();
+    }
+  }
+  return snapshot;
+}
+
+void RestoreSnapshot(const RecordSnapshot& snapshot) {
+  if (snapshot.length < 0) {
+    ::unlink(snapshot.fileName.c_str());
+    return;
+  }
+  if (!snapshot.record.empty())
+    platform::WriteAtAndSync(snapshot.fileName, static_cast<int64_t>(snapshot.n - 1) * snapshot.recordSize,
+                             snapshot.record);
+  if (FileLength(snapshot.fileName) > snapshot.length) {
+    if (::truncate(snapshot.fileName.c_str(), static_cast<off_t>(snapshot.length)) == 0) {
+      int fd = ::open(snapshot.fileName.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+      }
+    }
+  }
+}

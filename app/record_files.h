@@ -1,0 +1,50 @@
+#pragma once
+// Files of fixed-size records in the current directory: record counts from
+// file lengths, reading records blank-padded (never past the end), writing
+// one record in place or at the end with a sync, and undoing such a write.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A failed file operation: the file and the errno; error 0 means success.
+struct FileOutcome {
+  int error = 0;
+  std::string file;
+  bool ok() const { return error == 0; }
+};
+
+inline constexpr int16_t kMaxRecordCount = 32767;
+
+// length / recordSize taken to the nearest whole number, an exact half to the
+// even neighbour; capped at kMaxRecordCount so the count fits in 16 bits.
+int16_t RecordCountOfLength(int64_t length, int recordSize);
+// The record count of a file by its length; 0 when it does not exist.
+int16_t CountRecords(const std::string& fileName, int recordSize);
+
+// Length in bytes, or -1 when the file does not exist or is not a plain file.
+int64_t FileLength(const std::string& fileName);
+
+// Reads records 1..count into `out` (count * recordSize bytes); whatever lies
+// beyond the end of the file reads as blanks. 0 or errno.
+int ReadRecords(const std::string& fileName, int recordSize, int count, std::string& out);
+// Reads record n (from 1) the same way.
+int ReadRecord(const std::string& fileName, int recordSize, int n, std::string& out);
+
+// Writes `bytes` as record n and syncs. A file shorter than the record's
+// offset is first filled up with blanks, so a short last record keeps reading
+// as it did. Creates the file when missing. 0 or errno.
+int WriteRecord(const std::string& fileName, int recordSize, int n, std::string_view bytes);
+
+// What a file looked like before WriteRecord, so a failed pair of writes can
+// be taken back.
+struct RecordSnapshot {
+  std::string fileName;
+  int recordSize = 0;
+  int n = 0;
+  int64_t length = -1;  // -1: the file did not exist
+  std::string record;   // record n as it was (the part inside the file)
+};
+RecordSnapshot TakeSnapshot(const std::string& fileName, int recordSize, int n);
+// Puts record n and the file's length back as they were (removes a file that
+// did not exist). Best effort: there is nothing more to do if this fails too.
+void RestoreSnapshot(const RecordSnapshot& snapshot);

@@ -1,0 +1,60 @@
+#include "app/sender.h"
+
+#include "app/file_errors.h"
+#include "app/recipients.h"
+#include "app/shell.h"
+#include "platform/safe_file.h"
+#include "services/line_files.h"
+
+namespace {
+
+void ReportIfFailed(ScreenContext& ctx, const FileOutcome& outcome) {
+  if (!outcome.ok()) ReportFileError(ctx, outcome.file, ReasonOfErrno(outcome.error));
+}
+
+}  // namespace
+
+int EditSenderData(AppState& app, ScreenContext& ctx) {
+  const PersonRecord before = app.sender;
+  const int handle = SaveWholeScreen(ctx);
+  RecipientForm(app, ctx);
+  ctx.TopRow = 5, ctx.LeftCol = 10;
+  PrintAt(" Enter Your Personal Data - Press F1 to Save or ESC to Abort ", ctx);
+  const int result = EnterPersonFields(app.sender, ctx);
+  if (result == 0) app.sender = before;
+  RestoreWholeScreen(ctx, handle);
+  return result;
+}
+
+FileOutcome WriteSender(const AppState& app) {
+  if (int e = platform::ReplaceFileAtomically(kSenderFile, PersonBytes(app.sender))) return {e, kSenderFile};
+  return {};
+}
+
+bool LoadSender(AppState& app, ScreenContext& ctx) {
+  if (FileExists(kSenderFile) != 0) {
+    std::string bytes;
+    if (int e = ReadRecord(kSenderFile, kPersonRecordSize, 1, bytes))
+      ReportFileError(ctx, kSenderFile, ReasonOfErrno(e));
+    else
+      app.sender = PersonFromBytes(bytes);
+    return true;
+  }
+  // Until the personal data has been saved once the program goes no further;
+  // after a failed save the form comes back with what was typed.
+  for (;;) {
+    if (EditSenderData(app, ctx) == 0) return false;
+    const FileOutcome outcome = WriteSender(app);
+    if (outcome.ok()) return true;
+    ReportIfFailed(ctx, outcome);
+  }
+}
+
+void EditSenderFromMenu(AppState& app, ScreenContext& ctx) {
+  const PersonRecord before = app.sender;
+  if (EditSenderData(app, ctx) != 1) return;
+  const FileOutcome outcome = WriteSender(app);
+  if (outcome.ok()) return;
+  app.sender = before;
+  ReportIfFailed(ctx, outcome);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The sender's personal data: user.dat (one person record) and its form.
+#include "app/app_state.h"
+#include "app/record_files.h"
+#include "services/screen_context.h"
+
+inline constexpr const char* kSenderFile = "user.dat";
+
+// Shows the personal-data form over the screen and edits `sender`: 1 when
+// saved with F1, 0 when left with ESC. ESC brings back the values `sender`
+// held before, so nothing typed in a cancelled form is used later. Writes no
+// file.
+int EditSenderData(AppState& app, ScreenContext& ctx);
+
+// Start-up: reads user.dat into `sender`, or, when it does not exist, asks
+// for the personal data at once and saves it. False when the user left that
+// first form with ESC: the program is to end.
+bool LoadSender(AppState& app, ScreenContext& ctx);
+
+// Main menu item 4: the form, then user.dat replaced on F1. When the file
+// cannot be written the failure is shown and `sender` keeps what the file
+// holds.
+void EditSenderFromMenu(AppState& app, ScreenContext& ctx);
+
+// Replaces user.dat with `sender` as its one record, atomically.
+FileOutcome WriteSender(const AppState& app);

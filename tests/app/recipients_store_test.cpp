@@ -1,0 +1,201 @@
+// The record files of the recipient store: counts, blank-padded reads,
+// appends and in-place writes, the start-up index check, failed writes.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "app/recipients.h"
+#include "app/record_files.h"
+#include "platform/safe_file.h"
+#include "tests/support/session.h"
+
+using testing_support::Session;
+
+namespace {
+
+std::string Padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+PersonRecord Person(const std::string& name, const std::string& city) {
+  PersonRecord r = PersonFromBytes("");
+  SetField(r.name, name);
+  SetField(r.city, city);
+  return r;
+}
+
+void Store(AppState& app, int n, const PersonRecord& r) {
+  app.recipient = r;
+  app.recipientIndex.name = r.name;
+  ASSERT_TRUE(WriteRecipient(app, n).ok());
+}
+
+}  // namespace
+
+TEST(RecipientsStore, CountsRoundHalvesToEven) {
+  struct Case {
+    int64_t length;
+    int size;
+    int16_t count;
+  };
+  const Case cases[] = {
+      {0, 196, 0},    {97, 196, 0},   {98, 196, 0},    {99, 196, 1},   {196, 196, 1},  {294, 196, 2},
+      {392, 196, 2},  {490, 196, 2},  {491, 196, 3},   {686, 196, 4},  {31, 62, 0},    {93, 62, 2},
+      {155, 62, 2},   {62, 62, 1},    {-1, 196, 0},
+      {int64_t{32767} * 196, 196, 32767}, {int64_t{40000} * 196, 196, 32767},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RecordCountOfLength(c.length, c.size), c.count) << c.length << " bytes / " << c.size;
+}
+
+TEST(RecipientsStore, CountsFromFilesAndMissingFilesCountZero) {
+  Session s;
+  EXPECT_EQ(CountRecords("recip.dat", 196), 0);
+  s.writeFile("recip.dat", std::string(490, 'x'));
+  EXPECT_EQ(CountRecords("recip.dat", 196), 2);
+  s.writeFile("recip.dat", std::string(294, 'x'));
+  EXPECT_EQ(CountRecords("recip.dat", 196), 2);
+  EXPECT_FALSE(s.fileExists("recip.idx"));
+}
+
+TEST(RecipientsStore, IncompleteLastRecordReadsBlankPaddedNeverPastTheEnd) {
+  Session s;
+  s.writeFile("recip.dat", std::string(196, 'a') + std::string(100, 'b'));
+  std::string out;
+  ASSERT_EQ(ReadRecord("recip.dat", 196, 2, out), 0);
+  EXPECT_EQ(out, std::string(100, 'b') + std::string(96, ' '));
+  ASSERT_EQ(ReadRecord("recip.dat", 196, 5, out), 0);
+  EXPECT_EQ(out, std::string(196, ' '));
+  ASSERT_EQ(ReadRecords("recip.dat", 196, 2, out), 0);
+  EXPECT_EQ(out.size(), 392u);
+  EXPECT_EQ(ReadRecord("missing.dat", 196, 1, out), ENOENT);
+}
+
+TEST(RecipientsStore, AddingExtendsBothFilesByteExact) {
+  Session s;
+  AppState app;
+  Store(app, 1, Person("Smith John", "Springfield"));
+  EXPECT_EQ(s.readFile("recip.dat").size(), 196u);
+  EXPECT_EQ(s.readFile("recip.idx"), Padded("Smith John", 30));
+  Store(app, 2, Person("Doe Jane", ""));
+  const std::string dat = s.readFile("recip.dat");
+  ASSERT_EQ(dat.size(), 392u);
+  EXPECT_EQ(dat.substr(196, 30), Padded("Doe Jane", 30));
+  EXPECT_EQ(dat.substr(0, 80), Padded("Smith John", 60) + Padded("Springfield", 20));
+  EXPECT_EQ(s.readFile("recip.idx"), Padded("Smith John", 30) + Padded("Doe Jane", 30));
+}
+
+TEST(RecipientsStore, EditingRewritesOneRecordInPlace) {
+  Session s;
+  AppState app;
+  Store(app, 1, Person("Smith John", "A"));
+  Store(app, 2, Person("Doe Jane", "B"));
+  Store(app, 1, Person("Brown Bob", "C"));
+  const std::string dat = s.readFile("recip.dat");
+  ASSERT_EQ(dat.size(), 392u);
+  EXPECT_EQ(dat.substr(0, 30), Padded("Brown Bob", 30));
+  EXPECT_EQ(dat.substr(196, 30), Padded("Doe Jane", 30));
+  EXPECT_EQ(s.readFile("recip.idx"), Padded("Brown Bob", 30) + Padded("Doe Jane", 30));
+}
+
+TEST(RecipientsStore, AppendAfterAnIncompleteRecordFillsItWithBlanks) {
+  Session s;
+  s.writeFile("recip.dat", std::string(196, 'a') + std::string(120, 'b'));  // counts as 2
+  AppState app;
+  Store(app, 3, Person("Third", ""));
+  const std::string dat = s.readFile("recip.dat");
+  ASSERT_EQ(dat.size(), 588u);
+  EXPECT_EQ(dat.substr(196, 196), std::string(120, 'b') + std::string(76, ' '));
+  EXPECT_EQ(dat.substr(392, 30), Padded("Third", 30));
+}
+
+TEST(RecipientsStore, AFailedWriteLeavesBothFilesAsTheyWere) {
+  struct Case {
+    const char* what;
+    bool indexFails;  // else the data file's write fails
+    int n;            // 3 appends, 1 rewrites in place
+  };
+  const Case cases[] = {{"append, data fails", false, 3}, {"append, index fails", true, 3},
+                        {"edit, data fails", false, 1},   {"edit, index fails", true, 1}};
+  for (const Case& c : cases) {
+    Session s;
+    AppState app;
+    Store(app, 1, Person("Smith John", "A"));
+    Store(app, 2, Person("Doe Jane", "B"));
+    const std::string dat = s.readFile("recip.dat");
+    app.recipient = Person("Changed", "Z");
+    app.recipientIndex.name = app.recipient.name;
+    if (c.indexFails) {
+      // An index that cannot be opened for writing (even by root).
+      std::filesystem::remove(s.dir() / "recip.idx");
+      std::filesystem::create_directory(s.dir() / "recip.idx");
+    } else {
+      platform::InjectWriteFailures(1, ENOSPC);
+    }
+    const std::string idx = s.readFile("recip.idx");
+    const FileOutcome outcome = WriteRecipient(app, c.n);
+    EXPECT_FALSE(outcome.ok()) << c.what;
+    EXPECT_EQ(outcome.file, c.indexFails ? "recip.idx" : "recip.dat") << c.what;
+    EXPECT_EQ(s.readFile("recip.dat"), dat) << c.what;
+    EXPECT_EQ(s.readFile("recip.idx"), idx) << c.what;
+  }
+}
+
+TEST(RecipientsStore, TheFirstFailedAddCreatesNoFile) {
+  Session s;
+  AppState app;
+  app.recipient = Person("Smith John", "");
+  app.recipientIndex.name = app.recipient.name;
+  platform::InjectWriteFailures(1, ENOSPC);
+  EXPECT_EQ(WriteRecipient(app, 1).error, ENOSPC);
+  EXPECT_FALSE(s.fileExists("recip.dat"));
+  EXPECT_FALSE(s.fileExists("recip.idx"));
+}
+
+TEST(RecipientsStore, StartUpCheckRebuildsAnIndexThatDisagrees) {
+  const std::string names = Padded("Smith John", 30) + Padded("Doe Jane", 30);
+  struct Case {
+    const char* what;
+    bool present;
+    std::string index;
+    bool rebuilt;
+  };
+  const Case cases[] = {
+      {"in step", true, names, false},
+      {"missing", false, "", true},
+      {"short (crash between the writes)", true, names.substr(0, 30), true},
+      {"too long", true, names + Padded("Ghost", 30), true},
+      {"same length, other names", true, Padded("Smith John", 30) + Padded("Doe Jim", 30), true},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.writeFile("recip.dat", Padded("Smith John", 196) + Padded("Doe Jane", 196));
+    if (c.present) s.writeFile("recip.idx", c.index);
+    bool rebuilt = false;
+    EXPECT_TRUE(CheckRecipientIndex(2, rebuilt).ok()) << c.what;
+    EXPECT_EQ(rebuilt, c.rebuilt) << c.what;
+    EXPECT_EQ(s.readFile("recip.idx"), names) << c.what;
+  }
+}
+
+TEST(RecipientsStore, StartUpCheckOnAFirstRunCreatesNothing) {
+  Session s;
+  bool rebuilt = true;
+  EXPECT_TRUE(CheckRecipientIndex(0, rebuilt).ok());
+  EXPECT_FALSE(rebuilt);
+  EXPECT_FALSE(s.fileExists("recip.idx"));
+}
+
+TEST(RecipientsStore, StartUpCheckTakesAnIncompleteLastNameBlankPadded) {
+  Session s;
+  s.writeFile("recip.dat", Padded("Smith John", 196) + "Doe J");  // 201 bytes: 1 record
+  bool rebuilt = false;
+  ASSERT_TRUE(CheckRecipientIndex(1, rebuilt).ok());
+  EXPECT_EQ(s.readFile("recip.idx"), Padded("Smith John", 30));
+  s.writeFile("recip.dat", Padded("Smith John", 196) + std::string(110, 'D'));  // 306 bytes: 2 records
+  ASSERT_TRUE(CheckRecipientIndex(2, rebuilt).ok());
+  EXPECT_EQ(s.readFile("recip.idx"), Padded("Smith John", 30) + std::string(30, 'D'));
+}
