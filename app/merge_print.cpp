@@ -1,3 +1,295 @@
 #include "app/merge_print.h"
 
-void PrintLetters(AppState&, ScreenContext&) {}
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "app/file_errors.h"
+#include "app/letters.h"
+#include "app/pick_list.h"
+#include "app/shell.h"
+#include "platform/pc.h"
+#include "platform/printer_port.h"
+#include "platform/safe_file.h"
+#include "services/printer_status.h"
+#include "services/strings.h"
+
+namespace {
+
+constexpr int16_t kEsc = 27;
+constexpr int kReadyStatus = 16;
+constexpr int kNotReadyWaitMs = 5000;
+constexpr char kRecipientFile[] = "recip.dat";
+constexpr char kPrinterName[] = "lpt1:";
+
+enum class Placeholder {
+  Name, FirstName, LastName, Street, City, State, Zip, Phone, Note1, Note2, Date, MyNote1, MyNote2
+};
+
+struct PlaceholderValue {
+  Placeholder which;
+  const char* text;
+  std::string value;
+};
+
+// In the order of replacement; a later placeholder is searched for in the
+// line as the earlier values left it.
+std::vector<PlaceholderValue> PlaceholderValues(const PersonRecord& r, const PersonRecord& sender,
+                                                const std::string& date) {
+  const std::string name = Trim(FieldText(r.name));
+  const std::size_t blank = name.find(' ');
+  const std::string first = blank == std::string::npos ? "" : name.substr(blank + 1) + " ";
+  const std::string last = blank == std::string::npos ? "" : name.substr(0, blank) + " ";
+  return {
+      {Placeholder::Name, "<NAME>", name},
+      {Placeholder::FirstName, "<FIRSTNAME>", first},
+      {Placeholder::LastName, "<LASTNAME>", last},
+      {Placeholder::Street, "<STREET>", Trim(FieldText(r.street))},
+      {Placeholder::City, "<CITY>", Trim(FieldText(r.city))},
+      {Placeholder::State, "<STATE>", FieldText(r.state)},
+      {Placeholder::Zip, "<ZIP>", FieldText(r.zip)},
+      {Placeholder::Phone, "<PHONE>", Trim(FieldText(r.phone))},
+      {Placeholder::Note1, "<NOTE1>", Trim(FieldText(r.note1))},
+      {Placeholder::Note2, "<NOTE2>", Trim(FieldText(r.note2))},
+      {Placeholder::Date, "<DATE>", date},
+      {Placeholder::MyNote1, "<MYNOTE1>", Trim(FieldText(sender.note1))},
+      {Placeholder::MyNote2, "<MYNOTE2>", Trim(FieldText(sender.note2))},
+  };
+}
+
+// Substitutes one line; true when it should be dropped (emptied by a
+// placeholder other than the date).
+bool SubstituteLine(std::string& line, const std::vector<PlaceholderValue>& values) {
+  std::vector<const PlaceholderValue*> found;
+  for (const PlaceholderValue& p : values)
+    if (line.find(p.text) != std::string::npos) found.push_back(&p);
+  bool emptiesLine = false;
+  for (const PlaceholderValue* p : found) {
+    int16_t count = 0;
+    line = ReplaceAll(count, line, p->text, p->value);
+    if (p->which != Placeholder::Date) emptiesLine = true;
+  }
+  return emptiesLine && Trim(line).empty();
+}
+
+std::string WithoutTrailingBlanks(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string WithoutLeadingBlanks(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+// Waits until the time is up or a key is pressed (the key is taken).
+void WaitForKeyOrTimeout(int ms) {
+  platform::Pc& pc = platform::pc();
+  const int64_t start = pc.monotonicMs();
+  while (pc.monotonicMs() - start < ms) {
+    if (!pc.keyboard.empty()) {
+      pc.keyboard.take();
+      return;
+    }
+    pc.waitForInput();
+  }
+}
+
+void ShowPrinterMessage(ScreenContext& ctx, const char* message) {
+  ctx.TopRow = 11, ctx.BottomRow = 13, ctx.LeftCol = 20, ctx.RightCol = 60;
+  DrawBox(ctx);
+  ctx.TopRow = 12, ctx.LeftCol = 30;
+  PrintAt(message, ctx);
+}
+
+void SendToPrinter(ScreenContext& ctx, const std::string& bytes) {
+  std::string error;
+  std::unique_ptr<platform::PrinterJob> job = platform::OpenPrinterJob(error);
+  if (!job || !job->write(bytes, error) || !job->finish(error)) ReportFileError(ctx, kPrinterName, error);
+}
+
+std::string TodayText() { return DateText(platform::pc().localTime()); }
+
+void PrintMergedLetter(AppState& app, ScreenContext& ctx, const std::vector<std::string>& letterLines) {
+  PrintMerged(ctx, MergeLines(letterLines, app.recipient, app.sender, TodayText()));
+}
+
+// The lines of the letter named in app.letter; false after a reported error.
+bool ReadLetterLines(AppState& app, ScreenContext& ctx, std::vector<std::string>& lines) {
+  const std::string fileName = StoredFileName(app.letter);
+  if (!UsableLetterFileName(fileName)) {
+    ReportFileError(ctx, fileName, "not a plain file name in the current directory");
+    return false;
+  }
+  std::string bytes;
+  if (int error = platform::ReadWholeFile(fileName, bytes); error != 0) {
+    ReportFileError(ctx, fileName, std::strerror(error));
+    return false;
+  }
+  lines = LetterFileLines(bytes);
+  return true;
+}
+
+PersonRecord RecipientRecord(const std::string& file, int n) {
+  std::string raw(sizeof(PersonRecord), ' ');
+  const std::size_t offset = static_cast<std::size_t>(n - 1) * sizeof(PersonRecord);
+  if (n >= 1 && offset < file.size()) {
+    raw = file.substr(offset, sizeof(PersonRecord));
+    raw.resize(sizeof(PersonRecord), ' ');
+  }
+  PersonRecord record;
+  std::memcpy(&record, raw.data(), sizeof record);
+  return record;
+}
+
+}  // namespace
+
+std::vector<std::string> LetterFileLines(std::string_view bytes) {
+  const std::size_t end = bytes.find('\x1A');
+  if (end != std::string_view::npos) bytes = bytes.substr(0, end);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t cr = bytes.find('\r', start);
+    if (cr == std::string_view::npos) {
+      lines.emplace_back(bytes.substr(start));
+      break;
+    }
+    lines.emplace_back(bytes.substr(start, cr - start));
+    start = cr + 1;
+    if (start < bytes.size() && bytes[start] == '\n') ++start;
+  }
+  return lines;
+}
+
+std::string DateText(const std::tm& date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.tm_mon + 1, date.tm_mday, (date.tm_year + 1900) % 10000);
+  return text;
+}
+
+void SubstitutePlaceholders(std::vector<std::string>& lines, const PersonRecord& recipient,
+                            const PersonRecord& sender, const std::string& date) {
+  const std::vector<PlaceholderValue> values = PlaceholderValues(recipient, sender, date);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (SubstituteLine(lines[i], values)) continue;
+    if (kept != i) lines[kept] = std::move(lines[i]);
+    ++kept;
+  }
+  lines.resize(kept);
+}
+
+void RewrapLines(std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].size() <= static_cast<std::size_t>(kPrintWidth)) continue;
+    const std::size_t blank = lines[i].rfind(' ', kPrintWidth - 1);
+    if (blank == std::string::npos) continue;
+    const std::size_t keep = blank + 1;  // the blank stays at the end of the line
+    std::string rest = WithoutTrailingBlanks(lines[i].substr(keep));
+    lines[i].resize(keep);
+    if (i + 1 >= lines.size() || Trim(lines[i + 1]).empty()) lines.insert(lines.begin() + static_cast<long>(i) + 1, "");
+    lines[i + 1] = rest + " " + WithoutLeadingBlanks(lines[i + 1]);
+  }
+}
+
+std::vector<std::string> MergeLines(std::vector<std::string> lines, const PersonRecord& recipient,
+                                    const PersonRecord& sender, const std::string& date) {
+  SubstitutePlaceholders(lines, recipient, sender, date);
+  RewrapLines(lines);
+  return lines;
+}
+
+std::string PrintedPages(const std::vector<std::string>& lines) {
+  std::string out;
+  std::size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + 2;
+  out.reserve(size + kPageLines * 4);
+  int c = 0;
+  for (const std::string& line : lines) {
+    ++c;
+    out += line;
+    out += "\r\n";
+    if (c == kPageLines - 1) {
+      out += "\r\n";
+      c = 0;
+    }
+  }
+  for (int k = c; k < kPageLines; ++k) out += "\r\n";
+  return out;
+}
+
+void PrintMerged(ScreenContext& ctx, const std::vector<std::string>& lines) {
+  const int screen = SaveWholeScreen(ctx);
+  const bool ready = PrinterStatus(1) == kReadyStatus;
+  if (ready) {
+    ShowPrinterMessage(ctx, "   PRINTING LETTER(S) ...");
+    SendToPrinter(ctx, PrintedPages(lines));
+  } else {
+    ShowPrinterMessage(ctx, "   PRINTER NOT READY ...");
+    WaitForKeyOrTimeout(kNotReadyWaitMs);
+  }
+  RestoreWholeScreen(ctx, screen);
+}
+
+void MergeLetter(AppState& app, ScreenContext& ctx) {
+  std::vector<std::string> letterLines;
+  if (ReadLetterLines(app, ctx, letterLines)) PrintMergedLetter(app, ctx, letterLines);
+}
+
+void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged, int letterNumber) {
+  if (app.letterCount == 0) return;
+  int error = 0;
+  std::optional<LetterIndexRecord> letter = ReadLetterIndex(letterNumber, error);
+  if (!letter) return ReportFileError(ctx, kLetterIndexFile, std::strerror(error));
+  app.letter = *letter;
+  std::vector<std::string> letterLines;
+  if (!ReadLetterLines(app, ctx, letterLines)) return;
+  std::string recipients;
+  if (app.recipientCount > 0) {
+    if (int readError = platform::ReadWholeFile(kRecipientFile, recipients); readError != 0)
+      return ReportFileError(ctx, kRecipientFile, std::strerror(readError));
+  }
+  for (int i = 1; i <= app.recipientCount && i <= tagged.ubound(); ++i) {
+    if (tagged[i] == 0) continue;
+    app.recipient = RecipientRecord(recipients, tagged[i]);
+    PrintMergedLetter(app, ctx, letterLines);
+  }
+}
+
+void TagRecipientsForPrint(AppState& app, ScreenContext& ctx, Array<int16_t>& tagged) {
+  if (app.recipientCount == 0) return;
+  const int screen = SaveWholeScreen(ctx);
+  tagged = Array<int16_t>(app.recipientCount);
+  PickResult pick = PickList(app, ctx, PickKind::Recipients, "TAG Recipients To Receive Letter", 4, true);
+  if (!pick.cancelled) {
+    int k = 0;
+    for (int record : pick.tagged)
+      if (k < tagged.ubound()) tagged[++k] = static_cast<int16_t>(record);
+  }
+  RestoreWholeScreen(ctx, screen);
+  if (pick.cancelled) ctx.CharOrRow = kEsc;
+}
+
+int SelectLetterToPrint(AppState& app, ScreenContext& ctx) {
+  if (app.letterCount == 0) return 0;
+  const int screen = SaveWholeScreen(ctx);
+  PickResult pick = PickList(app, ctx, PickKind::Letters, "Select Letter To Print", 7, false);
+  RestoreWholeScreen(ctx, screen);
+  if (pick.cancelled) {
+    ctx.CharOrRow = kEsc;
+    return 0;
+  }
+  return pick.chosen;
+}
+
+void PrintLetters(AppState& app, ScreenContext& ctx) {
+  Array<int16_t> tagged(1);
+  TagRecipientsForPrint(app, ctx, tagged);
+  if (ctx.CharOrRow == kEsc) return;
+  const int letterNumber = SelectLetterToPrint(app, ctx);
+  if (ctx.CharOrRow == kEsc) return;
+  PrintTagged(app, ctx, tagged, letterNumber);
+}

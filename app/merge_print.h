@@ -1,6 +1,53 @@
 #pragma once
 // Merge and print: tag recipients, pick a letter, print one merged copy each.
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "app/app_state.h"
+#include "platform/array.h"
 #include "services/screen_context.h"
 
+// Margin of the printed lines and the page length of the printer.
+inline constexpr int kPrintWidth = 75;
+inline constexpr int kPageLines = 66;
+
 void PrintLetters(AppState& app, ScreenContext& ctx);
+
+// Fills `tagged` (elements 1..recipientCount) with the tagged record numbers
+// in list order, zeros after them. CharOrRow is 27 when the user cancelled.
+void TagRecipientsForPrint(AppState& app, ScreenContext& ctx, Array<int16_t>& tagged);
+// The chosen letter's record number; 0 when there is none or on cancel
+// (CharOrRow 27).
+int SelectLetterToPrint(AppState& app, ScreenContext& ctx);
+// Prints one merged copy of letter `letterNumber` for every nonzero element
+// of `tagged`, in order. The letter file is read once for the whole run.
+void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged, int letterNumber);
+// Merges the letter file named in app.letter for app.recipient and prints it.
+void MergeLetter(AppState& app, ScreenContext& ctx);
+// Prints the merged lines as 66-line pages, or shows that the printer is not
+// ready (5 seconds or until a key). A failed print is reported like a file error.
+void PrintMerged(ScreenContext& ctx, const std::vector<std::string>& lines);
+
+// The pure steps, in the order the merge runs them. Lines are held in order
+// (the first printed line is element 0); nothing limits their number, so a
+// long letter is never cut short.
+
+// The lines of a letter file: CR (and an LF after it) ends a line, Ctrl-Z or
+// the end of the file ends the reading.
+std::vector<std::string> LetterFileLines(std::string_view bytes);
+// "<DATE>": MM-DD-YYYY.
+std::string DateText(const std::tm& date);
+// Replaces the placeholders of every line and drops the lines they emptied.
+void SubstitutePlaceholders(std::vector<std::string>& lines, const PersonRecord& recipient,
+                            const PersonRecord& sender, const std::string& date);
+// Breaks lines longer than kPrintWidth after their last blank in reach,
+// carrying the rest into the next line (or a new line before an empty one).
+void RewrapLines(std::vector<std::string>& lines);
+// Both steps over a letter's lines.
+std::vector<std::string> MergeLines(std::vector<std::string> lines, const PersonRecord& recipient,
+                                    const PersonRecord& sender, const std::string& date);
+// The bytes sent to the printer: CR LF lines, 66-line pages, no form feed.
+std::string PrintedPages(const std::vector<std::string>& lines);

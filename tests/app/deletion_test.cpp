@@ -1,0 +1,282 @@
+// Deletion and compaction on disk: the record files, the renumbered letter
+// files, and recovery after a kill at every step.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/deletion.h"
+#include "platform/safe_file.h"
+#include "tests/support/session.h"
+
+namespace {
+
+using testing_support::Session;
+using Snapshot = std::map<std::string, std::string>;
+
+std::string Padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string PersonBytes(int i) { return Padded("Person" + std::to_string(i) + " Given", 196); }
+std::string NameBytes(int i) { return Padded("Person" + std::to_string(i) + " Given", 30); }
+std::string LetterRecord(const std::string& description, const std::string& fileName) {
+  return Padded(description, 50) + Padded(fileName, 12);
+}
+std::string LetterText(int i) { return "text of letter " + std::to_string(i) + "\r\n\x1A"; }
+
+void WriteRecipients(const Session& s, int count) {
+  std::string data, index;
+  for (int i = 1; i <= count; ++i) data += PersonBytes(i), index += NameBytes(i);
+  s.writeFile("recip.dat", data);
+  s.writeFile("recip.idx", index);
+}
+
+void WriteLetters(const Session& s, int count) {
+  std::string index;
+  for (int i = 1; i <= count; ++i) {
+    index += LetterRecord("Letter " + std::to_string(i), std::to_string(i) + ".frm");
+    s.writeFile(std::to_string(i) + ".frm", LetterText(i));
+  }
+  s.writeFile("letter.idx", index);
+}
+
+Snapshot Files(const Session& s) {
+  Snapshot files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(s.dir()))
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), s.dir()).string()] = s.readFile(
+          std::filesystem::relative(entry.path(), s.dir()).string());
+  return files;
+}
+
+std::string Describe(const Snapshot& files) {
+  std::string text;
+  for (const auto& [name, bytes] : files) text += name + " (" + std::to_string(bytes.size()) + " bytes)\n";
+  return text;
+}
+
+struct KilledAt {
+  int step;
+};
+
+// Runs `work` with a kill at step k; true when the kill happened.
+bool RunKilledAt(int k, const std::function<void()>& work) {
+  SetDeletionStepHook([k](int step) {
+    if (step == k) throw KilledAt{step};
+  });
+  bool killed = false;
+  try {
+    work();
+  } catch (const KilledAt&) {
+    killed = true;
+  }
+  SetDeletionStepHook(nullptr);
+  return killed;
+}
+
+}  // namespace
+
+TEST(DeletionRecipients, RemovesOneOfThreeAndMovesTheLastUp) {
+  Session s;
+  WriteRecipients(s, 3);
+  int newCount = 0;
+  EXPECT_TRUE(CompactRecipientFiles(3, {2}, newCount).empty());
+  EXPECT_EQ(newCount, 2);
+  EXPECT_EQ(s.readFile("recip.dat"), PersonBytes(1) + PersonBytes(3));
+  EXPECT_EQ(s.readFile("recip.idx"), NameBytes(1) + NameBytes(3));
+  EXPECT_EQ(Describe(Files(s)), "recip.dat (392 bytes)\nrecip.idx (60 bytes)\n");
+}
+
+TEST(DeletionRecipients, DeletingEveryRecipientLeavesNoRecordFiles) {
+  Session s;
+  WriteRecipients(s, 3);
+  int newCount = 0;
+  EXPECT_TRUE(CompactRecipientFiles(3, {3, 1, 2}, newCount).empty());
+  EXPECT_EQ(newCount, 0);
+  EXPECT_TRUE(Files(s).empty()) << Describe(Files(s));
+}
+
+TEST(DeletionRecipients, AShortIndexIsPaddedNotTrusted) {
+  Session s;
+  WriteRecipients(s, 3);
+  s.writeFile("recip.idx", NameBytes(1));  // two names missing
+  int newCount = 0;
+  EXPECT_TRUE(CompactRecipientFiles(3, {1}, newCount).empty());
+  EXPECT_EQ(s.readFile("recip.dat"), PersonBytes(2) + PersonBytes(3));
+  EXPECT_EQ(s.readFile("recip.idx"), std::string(60, ' '));
+}
+
+TEST(DeletionRecipients, AFullDiskChangesNothing) {
+  Session s;
+  WriteRecipients(s, 3);
+  const Snapshot before = Files(s);
+  platform::InjectWriteFailures(1, ENOSPC);
+  int newCount = 0;
+  std::vector<FileProblem> problems = CompactRecipientFiles(3, {2}, newCount);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].fileName, "temp.dat");
+  EXPECT_EQ(newCount, 3);
+  EXPECT_EQ(Files(s), before);
+}
+
+TEST(DeletionLetters, RenumbersTheSurvivorsAfterDeletingTwoOfFive) {
+  Session s;
+  WriteLetters(s, 5);
+  int newCount = 0;
+  EXPECT_TRUE(CompactLetterFiles(5, {3, 2}, newCount).empty());
+  EXPECT_EQ(newCount, 3);
+  EXPECT_EQ(s.readFile("letter.idx"),
+            LetterRecord("Letter 1", "1.frm") + LetterRecord("Letter 4", "2.frm") + LetterRecord("Letter 5", "3.frm"));
+  EXPECT_EQ(s.readFile("1.frm"), LetterText(1));
+  EXPECT_EQ(s.readFile("2.frm"), LetterText(4));
+  EXPECT_EQ(s.readFile("3.frm"), LetterText(5));
+  EXPECT_EQ(Describe(Files(s)), "1.frm (19 bytes)\n2.frm (19 bytes)\n3.frm (19 bytes)\nletter.idx (186 bytes)\n");
+}
+
+TEST(DeletionLetters, KeepsUntaggedLettersWhateverTheirDescriptionAndDropsMissingFiles) {
+  Session s;
+  WriteLetters(s, 3);
+  s.writeFile("letter.idx", LetterRecord("XXXX", "1.frm") + LetterRecord("Second", "2.frm") +
+                                LetterRecord("Third", "3.frm"));
+  std::filesystem::remove(s.dir() / "2.frm");  // removed outside the program
+  int newCount = 0;
+  EXPECT_TRUE(CompactLetterFiles(3, {2}, newCount).empty());
+  EXPECT_EQ(newCount, 2);
+  EXPECT_EQ(s.readFile("letter.idx"), LetterRecord("XXXX", "1.frm") + LetterRecord("Third", "2.frm"));
+  EXPECT_EQ(s.readFile("2.frm"), LetterText(3));
+}
+
+TEST(DeletionLetters, NothingTaggedRewritesTheSameIndexAndAllTaggedLeavesItEmpty) {
+  Session s;
+  WriteLetters(s, 2);
+  const Snapshot before = Files(s);
+  int newCount = 0;
+  EXPECT_TRUE(CompactLetterFiles(2, {}, newCount).empty());
+  EXPECT_EQ(newCount, 2);
+  EXPECT_EQ(Files(s), before);
+  EXPECT_TRUE(CompactLetterFiles(2, {1, 2}, newCount).empty());
+  EXPECT_EQ(newCount, 0);
+  EXPECT_EQ(Describe(Files(s)), "letter.idx (0 bytes)\n");
+}
+
+TEST(DeletionLetters, AFileInTheWayIsReportedAndKept) {
+  Session s;
+  s.writeFile("letter.idx", LetterRecord("One", "1.frm") + LetterRecord("Three", "3.frm"));
+  s.writeFile("1.frm", LetterText(1));
+  s.writeFile("3.frm", LetterText(3));
+  s.writeFile("2.frm", "not a letter of the index");
+  int newCount = 0;
+  std::vector<FileProblem> problems = CompactLetterFiles(2, {}, newCount);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].fileName, "2.frm");
+  EXPECT_EQ(s.readFile("2.frm"), "not a letter of the index");
+  EXPECT_EQ(s.readFile("3.frm"), LetterText(3));
+  EXPECT_EQ(s.readFile("letter.idx"), LetterRecord("One", "1.frm") + LetterRecord("Three", "3.frm"));
+}
+
+TEST(DeletionLetters, NamesThatAreNotPlainAreNeverTouched) {
+  Session s;
+  std::filesystem::create_directory(s.dir() / "sub");
+  s.writeFile("sub/2.frm", "outside");
+  s.writeFile("letter.idx", LetterRecord("One", "1.frm") + LetterRecord("Sub", "sub/2.frm") +
+                                LetterRecord("Three", "3.frm"));
+  s.writeFile("1.frm", LetterText(1));
+  s.writeFile("3.frm", LetterText(3));
+  int newCount = 0;
+  EXPECT_TRUE(CompactLetterFiles(3, {2}, newCount).empty());
+  EXPECT_EQ(s.readFile("sub/2.frm"), "outside");
+  EXPECT_EQ(s.readFile("letter.idx"), LetterRecord("One", "1.frm") + LetterRecord("Three", "2.frm"));
+  // Kept untagged, the name is still never renamed.
+  std::filesystem::remove(s.dir() / "1.frm");
+  s.writeFile("letter.idx", LetterRecord("Sub", "sub/2.frm"));
+  EXPECT_TRUE(CompactLetterFiles(1, {}, newCount).empty());
+  EXPECT_EQ(s.readFile("sub/2.frm"), "outside");
+}
+
+TEST(DeletionRecovery, StartUpRemovesScratchFilesOfAnUncommittedDeletion) {
+  Session s;
+  WriteRecipients(s, 2);
+  s.writeFile("temp.dat", "partial");
+  s.writeFile("temp.idx", "partial");
+  RecoverInterruptedDeletion();
+  EXPECT_EQ(Describe(Files(s)), "recip.dat (392 bytes)\nrecip.idx (60 bytes)\n");
+}
+
+TEST(DeletionRecovery, StartUpLeavesAJournalItCannotReadAlone) {
+  Session s;
+  s.writeFile("temp.jnl", "something else");
+  RecoverInterruptedDeletion();
+  EXPECT_EQ(s.readFile("temp.jnl"), "something else");
+}
+
+// A kill at every step of a deletion, then at every step of the recovery
+// that follows, then a clean recovery: the files are exactly the old ones or
+// exactly the new ones.
+struct KillCase {
+  const char* what;
+  std::function<void(const Session&)> setUp;
+  std::function<void()> deletion;
+};
+
+class DeletionKill : public ::testing::TestWithParam<int> {};
+
+TEST_P(DeletionKill, EveryStepRecoversToTheOldOrTheNewFiles) {
+  const std::vector<KillCase> cases = {
+      {"recipient 2 of 3", [](const Session& s) { WriteRecipients(s, 3); },
+       [] {
+         int n = 0;
+         CompactRecipientFiles(3, {2}, n);
+       }},
+      {"every recipient", [](const Session& s) { WriteRecipients(s, 2); },
+       [] {
+         int n = 0;
+         CompactRecipientFiles(2, {1, 2}, n);
+       }},
+      {"letters 2 and 3 of 5", [](const Session& s) { WriteLetters(s, 5); },
+       [] {
+         int n = 0;
+         CompactLetterFiles(5, {2, 3}, n);
+       }},
+      {"letters 1 and 4 of 4", [](const Session& s) { WriteLetters(s, 4); },
+       [] {
+         int n = 0;
+         CompactLetterFiles(4, {4, 1}, n);
+       }},
+  };
+  const KillCase& c = cases[static_cast<std::size_t>(GetParam())];
+  Snapshot before, after;
+  {
+    Session s;
+    c.setUp(s);
+    before = Files(s);
+    c.deletion();
+    after = Files(s);
+  }
+  for (int k = 1;; ++k) {
+    bool killed = false;
+    for (int j = 1;; ++j) {
+      Session s;
+      c.setUp(s);
+      killed = RunKilledAt(k, c.deletion);
+      if (!killed) break;
+      const bool recoveryKilled = RunKilledAt(j, RecoverInterruptedDeletion);
+      RecoverInterruptedDeletion();
+      const Snapshot now = Files(s);
+      EXPECT_TRUE(now == before || now == after)
+          << c.what << ", killed at step " << k << " and in recovery at step " << j << ":\n" << Describe(now);
+      if (!recoveryKilled) break;
+    }
+    if (!killed) {
+      EXPECT_GT(k, 3) << c.what;
+      break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeletionKill, ::testing::Range(0, 4));
