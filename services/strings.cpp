@@ -1,15 +1,119 @@
 #include "services/strings.h"
 
-// Placeholder bodies; the string services replace them.
-std::string Trim(std::string_view text) { return std::string(text); }
-std::string RightJustify(int, std::string_view text) { return std::string(text); }
-std::string LeftJustify(int, std::string_view text) { return std::string(text); }
-int LastCharCode(std::string_view text) { return text.empty() ? -1 : static_cast<unsigned char>(text.back()); }
-std::string ReplaceAll(int16_t& count, std::string_view source, std::string_view, std::string_view) {
-  count = 0;
-  return std::string(source);
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "services/screen_context.h"
+
+namespace {
+
+// The services' work area holds at most this many bytes of a built result.
+constexpr std::size_t kWorkAreaBytes = 1024;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\0'; }
+
+// Only A-Z and a-z have a case.
+unsigned char ToLower(char c) {
+  auto b = static_cast<unsigned char>(c);
+  return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + ('a' - 'A')) : b;
 }
-std::string CrcString(int, int32_t& check, std::string_view) {
-  check = 0;
-  return std::string(2, '\0');
+
+bool MatchesAt(std::string_view source, std::size_t at, std::string_view search) {
+  if (source.size() - at < search.size()) return false;
+  for (std::size_t k = 0; k < search.size(); ++k)
+    if (ToLower(source[at + k]) != ToLower(search[k])) return false;
+  return true;
+}
+
+// A width is refused when, taken as unsigned, it exceeds the work area.
+bool WidthFits(int width) { return static_cast<unsigned>(width) <= kWorkAreaBytes; }
+
+constexpr std::array<uint16_t, 256> MakeCrcTable() {
+  std::array<uint16_t, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) {
+    unsigned c = i << 8;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 0x8000) ? ((c << 1) ^ 0x1021) : (c << 1);
+    table[i] = static_cast<uint16_t>(c & 0xFFFF);
+  }
+  return table;
+}
+
+constexpr std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
+
+uint16_t CrcStep(uint16_t c, unsigned char b) {
+  return static_cast<uint16_t>(((c << 8) | b) & 0xFFFF) ^ kCrcTable[c >> 8];
+}
+
+}  // namespace
+
+std::string Trim(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  std::size_t last = text.size();
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return std::string(text.substr(first, last - first));
+}
+
+std::string RightJustify(int width, std::string_view text) {
+  if (!WidthFits(width)) {
+    SetLastError(-1);
+    return {};
+  }
+  SetLastError(0);
+  auto n = static_cast<std::size_t>(width);
+  if (text.size() >= n) return std::string(text.substr(0, n));
+  return std::string(n - text.size(), ' ').append(text);
+}
+
+std::string LeftJustify(int width, std::string_view text) {
+  if (!WidthFits(width)) {
+    SetLastError(-1);
+    return {};
+  }
+  SetLastError(0);
+  auto n = static_cast<std::size_t>(width);
+  if (text.size() >= n) return std::string(text.substr(0, n));
+  return std::string(text).append(n - text.size(), ' ');
+}
+
+int LastCharCode(std::string_view text) { return text.empty() ? -1 : static_cast<unsigned char>(text.back()); }
+
+std::string ReplaceAll(int16_t& count, std::string_view source, std::string_view search, std::string_view replacement) {
+  SetLastError(0);
+  if (search.empty() || source.empty()) return std::string(source);
+  std::string result;
+  result.reserve(std::min(source.size(), kWorkAreaBytes));
+  int replaced = 0;
+  std::size_t at = 0;
+  while (at < source.size()) {
+    bool match = MatchesAt(source, at, search);
+    std::size_t piece = match ? replacement.size() : 1;
+    if (result.size() + piece > kWorkAreaBytes) {
+      SetLastError(-1);
+      break;
+    }
+    if (match) {
+      result.append(replacement);
+      ++replaced;
+      at += search.size();
+    } else {
+      result.push_back(source[at]);
+      ++at;
+    }
+  }
+  // A 16-bit count; only an empty replacement over a huge source could pass it.
+  count = static_cast<int16_t>(std::min(replaced, static_cast<int>(std::numeric_limits<int16_t>::max())));
+  return result;
+}
+
+std::string CrcString(int continueFlag, int32_t& check, std::string_view text) {
+  auto c = static_cast<uint16_t>(check & 0xFFFF);
+  for (char b : text) c = CrcStep(c, static_cast<unsigned char>(b));
+  if (continueFlag == 0) {
+    c = CrcStep(CrcStep(c, 0), 0);
+    c = static_cast<uint16_t>((c >> 8) | (c << 8));
+  }
+  check = c;
+  return std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
 }

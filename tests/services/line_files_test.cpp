@@ -1,0 +1,366 @@
+#include "services/line_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/safe_file.h"
+#include "services/screen_context.h"
+#include "tests/support/session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using testing_support::Session;
+
+constexpr int16_t kNotFound = 256 + ENOENT;
+
+std::vector<std::string> Elements(const Array<std::string>& a) {
+  return std::vector<std::string>(a.raw().begin() + 1, a.raw().end());
+}
+
+Array<std::string> Filled(int n, const std::string& text) {
+  Array<std::string> a(n);
+  for (int i = 1; i <= n; ++i) a[i] = text;
+  return a;
+}
+
+// The line file format read straight from the whole content: what the
+// piecewise reader must give wherever its pieces end.
+struct Expected {
+  std::vector<std::string> lines;
+  int16_t error = 0;
+};
+Expected ReadReference(std::string data, int capacity) {
+  if (std::size_t mark = data.find('\x1A'); mark != std::string::npos) data.resize(mark);
+  std::vector<std::string> raw;
+  std::size_t at = 0;
+  while (at < data.size()) {
+    std::size_t cr = data.find('\r', at);
+    if (cr == std::string::npos) {
+      raw.push_back(data.substr(at));
+      break;
+    }
+    raw.push_back(data.substr(at, cr - at));
+    at = cr + 2;
+  }
+  if (data.empty()) raw.push_back("");
+  Expected e;
+  for (const std::string& line : raw) {
+    if (line.size() > 1023) {
+      e.error = -1;
+      break;
+    }
+    if (static_cast<int>(e.lines.size()) == capacity) {
+      e.error = -4;
+      break;
+    }
+    e.lines.push_back(line);
+  }
+  return e;
+}
+
+TEST(LineFiles, LoadLinesSplitsAsTheFormatSays) {
+  struct Case {
+    const char* what;
+    std::string content;
+    std::vector<std::string> lines;  // the array afterwards (5 elements)
+    int32_t count;
+    int result;
+    int16_t error;
+  };
+  const std::string k1023(1023, 'k'), k1024(1024, 'k');
+  const Case cases[] = {
+      {"empty file", "", {"", "old", "old", "old", "old"}, 1, 0, 0},
+      {"no CR at all", "one line", {"one line", "old", "old", "old", "old"}, 1, 0, 0},
+      {"last line without CR LF", "AB\r\nC", {"AB", "C", "old", "old", "old"}, 2, 0, 0},
+      {"CR LF at the end", "AB\r\nCD\r\n", {"AB", "CD", "old", "old", "old"}, 2, 0, 0},
+      {"end mark after the last line", "AB\r\n\x1A", {"AB", "old", "old", "old", "old"}, 1, 0, 0},
+      {"end mark in the middle", "AB\r\nCD\x1A" "EF\r\nGH\r\n", {"AB", "CD", "old", "old", "old"}, 2, 0, 0},
+      {"end mark first", "\x1A" "AB\r\n", {"", "old", "old", "old", "old"}, 1, 0, 0},
+      {"end mark just after CR", "AB\r\x1A" "CD", {"AB", "old", "old", "old", "old"}, 1, 0, 0},
+      {"byte after CR skipped", "A\rBC\r\r\rD", {"A", "C", "", "old", "old"}, 3, 0, 0},
+      {"empty lines", "\r\n\r\n", {"", "", "old", "old", "old"}, 2, 0, 0},
+      {"LF alone is text", "A\nB\r\n", {"A\nB", "old", "old", "old", "old"}, 1, 0, 0},
+      {"bytes kept", "\0\xFF\t \r\n"s, {"\0\xFF\t "s, "old", "old", "old", "old"}, 1, 0, 0},
+      {"full array", "1\r\n2\r\n3\r\n4\r\n5\r\n\x1A", {"1", "2", "3", "4", "5"}, 5, 0, 0},
+      {"longer than the array", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", {"1", "2", "3", "4", "5"}, 5, -1, -4},
+      {"longest line", k1023 + "\r\nx", {k1023, "x", "old", "old", "old"}, 2, 0, 0},
+      {"line too long", "a\r\n" + k1024 + "\r\nx", {"a", "old", "old", "old", "old"}, 1, -1, -1},
+      {"unended line too long", k1024, {"old", "old", "old", "old", "old"}, 0, -1, -1},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.writeFile("f.frm", c.content);
+    Array<std::string> lines = Filled(5, "old");
+    int32_t count = -9;
+    SetLastError(77);
+    EXPECT_EQ(LoadLines(count, lines, "f.frm"), c.result) << c.what;
+    EXPECT_EQ(count, c.count) << c.what;
+    EXPECT_EQ(LastError(), c.error) << c.what;
+    EXPECT_EQ(Elements(lines), c.lines) << c.what;
+  }
+}
+
+TEST(LineFiles, LoadLinesRefusesWhatItCannotRead) {
+  struct Case {
+    const char* name;
+    int16_t error;
+  };
+  const Case cases[] = {
+      {"", -2},
+      {"missing.frm", kNotFound},
+      {"adir", 256 + EISDIR},
+      {"plain/x.frm", 256 + ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    fs::create_directory("adir");
+    s.writeFile("plain", "x");
+    Array<std::string> lines = Filled(3, "old");
+    int32_t count = 5;
+    EXPECT_EQ(LoadLines(count, lines, c.name), -1) << c.name;
+    EXPECT_EQ(LastError(), c.error) << c.name;
+    EXPECT_EQ(count, 0) << c.name;
+    EXPECT_EQ(Elements(lines), (std::vector<std::string>{"old", "old", "old"})) << c.name;
+  }
+}
+
+TEST(LineFiles, LoadLinesOfMoreLinesThanTheEditorHolds) {
+  Session s;
+  std::string content;
+  for (int i = 1; i <= 1301; ++i) content += "line " + std::to_string(i) + "\r\n";
+  s.writeFile("big.frm", content + "\x1A");
+  Array<std::string> lines(1300);
+  int32_t count = 0;
+  EXPECT_EQ(LoadLines(count, lines, "big.frm"), -1);
+  EXPECT_EQ(count, 1300);
+  EXPECT_EQ(LastError(), -4);
+  EXPECT_EQ(lines[1300], "line 1300");
+}
+
+// The reader takes the file in pieces; line ends, end marks and long lines
+// placed across every piece boundary give what the whole content gives.
+TEST(LineFiles, LoadLinesDoesNotDependOnPieceEnds) {
+  const std::string tails[] = {"\r\nxy", "\r\n", "\r", "\x1A", "\r\x1A", "\rZ\r\n", "Q"};
+  for (int lead = 1015; lead <= 1030; ++lead) {
+    for (const std::string& tail : tails) {
+      Session s;
+      std::string content = "first\r\n" + std::string(static_cast<std::size_t>(lead) - 7, 'm') + tail + "\r\nlast";
+      s.writeFile("p.frm", content);
+      Array<std::string> lines(10);
+      int32_t count = 0;
+      int result = LoadLines(count, lines, "p.frm");
+      Expected e = ReadReference(content, 10);
+      EXPECT_EQ(result, e.error == 0 ? 0 : -1) << lead;
+      EXPECT_EQ(LastError(), e.error) << lead;
+      ASSERT_EQ(count, static_cast<int32_t>(e.lines.size())) << lead;
+      for (int i = 1; i <= count; ++i) EXPECT_EQ(lines[i], e.lines[static_cast<std::size_t>(i) - 1]) << lead;
+    }
+  }
+}
+
+TEST(LineFiles, LoadLinesAgreesWithTheFormatOnRandomFiles) {
+  std::mt19937 random(11);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\x1A', ' ', '\0'};
+  for (int round = 0; round < 200; ++round) {
+    Session s;
+    std::string content;
+    int length = static_cast<int>(random() % 5000);
+    int weight = static_cast<int>(random() % 60) + 1;  // how rare line ends and marks are
+    for (int k = 0; k < length; ++k)
+      content.push_back(random() % static_cast<unsigned>(weight) == 0 ? alphabet[random() % 7] : 'a');
+    s.writeFile("r.frm", content);
+    int capacity = static_cast<int>(random() % 40);
+    Array<std::string> lines(capacity);
+    int32_t count = 0;
+    int result = LoadLines(count, lines, "r.frm");
+    Expected e = ReadReference(content, capacity);
+    ASSERT_EQ(result, e.error == 0 ? 0 : -1) << round;
+    ASSERT_EQ(LastError(), e.error) << round;
+    ASSERT_EQ(count, static_cast<int32_t>(e.lines.size())) << round;
+    for (int i = 1; i <= count; ++i) ASSERT_EQ(lines[i], e.lines[static_cast<std::size_t>(i) - 1]) << round;
+  }
+}
+
+TEST(LineFiles, SaveLinesWritesTheFormat) {
+  struct Case {
+    int32_t countIn;
+    std::string bytes;
+    int32_t countOut;
+  };
+  const Case cases[] = {
+      {3, "Dear Sir\r\n\r\nYours\r\n\x1A", 3},
+      {0, "Dear Sir\r\n\r\nYours\r\nlast\r\n\x1A", 4},  // 0: every element
+      {9, "Dear Sir\r\n\r\nYours\r\nlast\r\n\x1A", 4},  // more than there are: every element
+      {-1, "Dear Sir\r\n\r\nYours\r\nlast\r\n\x1A", 4},
+      {1, "Dear Sir\r\n\x1A", 1},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    Array<std::string> lines{"Dear Sir", "", "Yours", "last"};
+    int32_t count = c.countIn;
+    SetLastError(5);
+    EXPECT_EQ(SaveLines(count, lines, "1.frm"), 0) << c.countIn;
+    EXPECT_EQ(LastError(), 0);
+    EXPECT_EQ(count, c.countOut) << c.countIn;
+    EXPECT_EQ(s.readFile("1.frm"), c.bytes) << c.countIn;
+  }
+}
+
+TEST(LineFiles, SaveLinesThenLoadLinesGivesTheSameLines) {
+  Session s;
+  Array<std::string> lines{"Dear Sir", "", "Yours"};
+  int32_t count = 3;
+  ASSERT_EQ(SaveLines(count, lines, "1.frm"), 0);
+  EXPECT_EQ(s.readFile("1.frm").size(), 20u);
+  Array<std::string> back = Filled(5, "old");
+  ASSERT_EQ(LoadLines(count, back, "1.frm"), 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(Elements(back), (std::vector<std::string>{"Dear Sir", "", "Yours", "old", "old"}));
+  // An array without elements still gets its end mark.
+  Array<std::string> none(0);
+  count = 0;
+  ASSERT_EQ(SaveLines(count, none, "2.frm"), 0);
+  EXPECT_EQ(s.readFile("2.frm"), "\x1A");
+  EXPECT_EQ(count, 0);
+}
+
+TEST(LineFiles, SaveLinesFailuresKeepTheOldFile) {
+  struct Case {
+    const char* name;
+    int16_t error;
+  };
+  const Case cases[] = {
+      {"", -2},
+      {"plain/1.frm", 256 + ENOTDIR},  // even root cannot create beneath a file
+      {"missing/1.frm", kNotFound},
+      {"adir", 256 + EISDIR},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    fs::create_directory("adir");
+    s.writeFile("plain", "keep");
+    Array<std::string> lines{"new"};
+    int32_t count = 0;
+    EXPECT_EQ(SaveLines(count, lines, c.name), -1) << c.name;
+    EXPECT_EQ(LastError(), c.error) << c.name;
+    EXPECT_EQ(count, 0) << c.name;
+    EXPECT_EQ(s.readFile("plain"), "keep");
+    EXPECT_TRUE(fs::is_directory("adir"));
+  }
+}
+
+TEST(LineFiles, SaveLinesIntoADirectoryWithoutWritePermission) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root, which ignores permission bits; the write refusal "
+                                         "is covered by the path beneath a plain file";
+  Session s;
+  fs::create_directory("ro");
+  s.writeFile("ro/1.frm", "old\r\n\x1A");
+  ASSERT_EQ(::chmod("ro", 0555), 0);
+  Array<std::string> lines{"new"};
+  int32_t count = 0;
+  EXPECT_EQ(SaveLines(count, lines, "ro/1.frm"), -1);
+  EXPECT_EQ(LastError(), 256 + EACCES);
+  EXPECT_EQ(s.readFile("ro/1.frm"), "old\r\n\x1A");
+  ::chmod("ro", 0755);
+}
+
+TEST(LineFiles, SaveLinesOnAFullDiskKeepsTheOldFile) {
+  for (int error : {ENOSPC, EDQUOT}) {
+    Session s;
+    s.writeFile("1.frm", "old text\r\n\x1A");
+    Array<std::string> lines{"new text", "more"};
+    int32_t count = 2;
+    platform::InjectWriteFailures(1, error);
+    EXPECT_EQ(SaveLines(count, lines, "1.frm"), -1);
+    EXPECT_EQ(LastError(), 11);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(s.readFile("1.frm"), "old text\r\n\x1A");
+    EXPECT_EQ(std::distance(fs::directory_iterator(s.dir()), fs::directory_iterator{}), 1);  // no temporary left
+  }
+}
+
+// A real full file system: a tiny tmpfs, filled up. Needs mount rights.
+TEST(LineFiles, SaveLinesOnARealFullFileSystem) {
+  Session s;
+  fs::create_directory("small");
+  if (::mount("tmpfs", "small", "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                 << "); the full disk is covered by the injected failure";
+  s.writeFile("small/1.frm", "old text\r\n\x1A");
+  // Fill what is left.
+  std::string block(4096, 'f');
+  for (int i = 0; platform::WriteAtAndSync("small/filler", int64_t{i} * 4096, block) == 0 && i < 1000; ++i) {
+  }
+  Array<std::string> lines(200);
+  for (int i = 1; i <= 200; ++i) lines[i] = std::string(100, 'n');
+  int32_t count = 0;
+  int result = SaveLines(count, lines, "small/1.frm");
+  int16_t error = LastError();
+  std::string after = s.readFile("small/1.frm");
+  ::umount2("small", MNT_DETACH);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(error, 11);
+  EXPECT_EQ(after, "old text\r\n\x1A");
+}
+
+TEST(LineFiles, FileExists) {
+  Session s;
+  s.writeFile("recip.dat", "");
+  s.writeFile(".hidden", "");
+  s.writeFile("odd[1].txt", "");
+  fs::create_directory("dir1");
+  fs::create_directory("sub");
+  s.writeFile("sub/x.txt", "");
+  ASSERT_EQ(::chmod("recip.dat", 0444), 0);  // read-only files count
+  struct Case {
+    const char* name;
+    int result;
+    int16_t error;
+  };
+  const Case cases[] = {
+      {"recip.dat", -1, 0},
+      {"recip.dat\\", -1, 0},     // one trailing backslash dropped
+      {"recip.dat\\\\", 0, 0},    // only one
+      {"recip.???", -1, 0},
+      {"r*.dat", -1, 0},
+      {"*.dat", -1, 0},
+      {"*", -1, 0},
+      {"recip.da?", -1, 0},
+      {"recip.dat?", 0, 0},       // ? needs a character
+      {"recip*", -1, 0},
+      {"*.xyz", 0, 0},
+      {"re*x", 0, 0},
+      {".hidden", -1, 0},         // hidden files count
+      {"*den", -1, 0},
+      {"odd[1].txt", -1, 0},      // brackets are no wildcards
+      {"odd?1?.txt", -1, 0},
+      {"dir1", 0, 0},             // directories do not count
+      {"dir*", 0, 0},
+      {"sub/x.txt", -1, 0},
+      {"sub/?.txt", -1, 0},
+      {"sub/*.dat", 0, 0},
+      {"missing.dat", 0, 0},
+      {"", 0, -1},
+      {"nosuchdir/x.txt", 0, kNotFound},  // a path that does not exist
+      {"nosuchdir/*", 0, kNotFound},
+      {"recip.dat/x", 0, 256 + ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    SetLastError(123);
+    EXPECT_EQ(FileExists(c.name), c.result) << c.name;
+    EXPECT_EQ(LastError(), c.error) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "services/sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "services/strings.h"
+#include "tests/support/session.h"
+
+namespace {
+
+// The application's sort: entries 1..n by the 30-byte name, ignoring case.
+ScreenContext NameSort(int n) {
+  ScreenContext ctx;
+  ctx.Option1 = 1;
+  ctx.LastIndex = static_cast<int16_t>(n);
+  ctx.Option2 = 1;
+  ctx.Count = 30;
+  ctx.Option3 = 2;
+  ctx.Option4 = 0;
+  ctx.CaseSensitive = 0;
+  return ctx;
+}
+
+std::vector<std::string> Elements(const Array<std::string>& a) {
+  return std::vector<std::string>(a.raw().begin() + 1, a.raw().end());
+}
+
+std::string Entry(const std::string& name, int record) {
+  std::string padded = name;
+  padded.resize(30, ' ');
+  std::string number = std::to_string(record);
+  return padded + std::string(6 - number.size(), ' ') + number;
+}
+
+TEST(Sort, NamesIgnoringCaseOrExactly) {
+  Array<std::string> a{Entry("Smith John", 1), Entry("adams mary", 2), Entry("Adams Bob", 3)};
+  ScreenContext ctx = NameSort(3);
+  ASSERT_EQ(SortArray(a, ctx), 0);
+  EXPECT_EQ(Elements(a), (std::vector<std::string>{Entry("Adams Bob", 3), Entry("adams mary", 2), Entry("Smith John", 1)}));
+
+  Array<std::string> b{Entry("Smith John", 1), Entry("adams mary", 2), Entry("Adams Bob", 3)};
+  ctx.CaseSensitive = -1;
+  ASSERT_EQ(SortArray(b, ctx), 0);
+  EXPECT_EQ(Elements(b), (std::vector<std::string>{Entry("Adams Bob", 3), Entry("Smith John", 1), Entry("adams mary", 2)}));
+}
+
+TEST(Sort, RangeResults) {
+  struct Case {
+    int option1, lastIndex, ubound;
+    int result;
+    std::vector<std::string> after;  // elements 1..ubound
+  };
+  const Case cases[] = {
+      {2, 2, 3, 0, {"c", "b", "a"}},    // one element: nothing changes
+      {3, 2, 3, -4, {"c", "b", "a"}},   // LastIndex below Option1
+      {1, 0, 3, -4, {"c", "b", "a"}},
+      {1, 5, 0, -4, {}},                // an array without elements
+      {0, 99, 3, 0, {"a", "b", "c"}},   // clipped to the array's bounds
+      {-5, 2, 3, 0, {"b", "c", "a"}},
+      {2, 3, 3, 0, {"c", "a", "b"}},
+  };
+  for (const Case& c : cases) {
+    Array<std::string> a(c.ubound);
+    const char* start[] = {"c", "b", "a"};
+    for (int i = 1; i <= c.ubound; ++i) a[i] = start[i - 1];
+    ScreenContext ctx;
+    ctx.Option1 = static_cast<int16_t>(c.option1);
+    ctx.LastIndex = static_cast<int16_t>(c.lastIndex);
+    EXPECT_EQ(SortArray(a, ctx), c.result) << c.option1 << ".." << c.lastIndex;
+    EXPECT_EQ(Elements(a), c.after) << c.option1 << ".." << c.lastIndex;
+  }
+}
+
+TEST(Sort, KeyPositionLengthAndDirection) {
+  struct Case {
+    int position, length, descending;
+    std::vector<std::string> in, out;
+  };
+  const Case cases[] = {
+      {1, 0, 0, {"b2", "a3", "c1"}, {"a3", "b2", "c1"}},
+      {2, 0, 0, {"b2", "a3", "c1"}, {"c1", "b2", "a3"}},
+      {0, 0, 0, {"b2", "a3", "c1"}, {"a3", "b2", "c1"}},       // position 0 counts as 1
+      {1, 0, -1, {"b2", "a3", "c1"}, {"c1", "b2", "a3"}},      // descending
+      {3, 0, 0, {"xyB", "x", "xyA"}, {"x", "xyA", "xyB"}},    // shorter than the position: empty key first
+      {1, 0, 0, {"abc", "ab", "b"}, {"ab", "abc", "b"}},       // a prefix comes first
+      {1, 0, -1, {"abc", "ab", "b"}, {"b", "abc", "ab"}},
+      {1, 0, 0, {"\xE1", "z", "\x80"}, {"z", "\x80", "\xE1"}}, // unsigned bytes
+      {1, 0, 0, {"_", "Z", "a"}, {"a", "Z", "_"}},             // a-z count as A-Z, which sort before '_' 
+  };
+  for (const Case& c : cases) {
+    Array<std::string> a(static_cast<int>(c.in.size()));
+    for (std::size_t i = 0; i < c.in.size(); ++i) a[static_cast<int>(i) + 1] = c.in[i];
+    ScreenContext ctx;
+    ctx.Option1 = 1;
+    ctx.LastIndex = static_cast<int16_t>(c.in.size());
+    ctx.Option2 = static_cast<int16_t>(c.position);
+    ctx.Count = static_cast<int16_t>(c.length);
+    ctx.Option4 = static_cast<int16_t>(c.descending);
+    ASSERT_EQ(SortArray(a, ctx), 0);
+    EXPECT_EQ(Elements(a), c.out) << c.position << "/" << c.length << "/" << c.descending;
+  }
+}
+
+// Equal keys are left in the order the fixed quicksort sequence gives, not
+// ordered by the bytes after the key. The orders below follow that sequence
+// step by step.
+TEST(Sort, EqualKeysFollowTheFixedSequence) {
+  struct Case {
+    std::string names;  // one letter per entry; entry k gets record number k
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {"AA", {1, 2}},
+      {"AAA", {1, 3, 2}},
+      {"AAAA", {1, 3, 4, 2}},
+      {"AAAAA", {1, 5, 4, 2, 3}},
+      {"BABA", {2, 4, 1, 3}},
+      {"bAaB", {2, 3, 1, 4}},
+  };
+  for (const Case& c : cases) {
+    Array<std::string> a(static_cast<int>(c.names.size()));
+    for (int i = 1; i <= a.ubound(); ++i) a[i] = Entry(std::string(1, c.names[i - 1]), i);
+    ASSERT_EQ(SortArray(a, NameSort(a.ubound())), 0);
+    std::vector<int> got;
+    for (int i = 1; i <= a.ubound(); ++i) got.push_back(std::stoi(a[i].substr(30)));
+    EXPECT_EQ(got, c.expected) << c.names;
+  }
+}
+
+TEST(Sort, TheLargestListSortsByName) {
+  constexpr int kEntries = 32767;
+  std::mt19937 random(7);
+  Array<std::string> a(kEntries);
+  for (int i = 1; i <= kEntries; ++i) {
+    std::string name;
+    for (int k = 0; k < 12; ++k) name.push_back(static_cast<char>((random() % 2 ? 'a' : 'A') + random() % 26));
+    a[i] = Entry(name, i);
+  }
+  auto buffers = [&a] {
+    std::vector<const char*> v;
+    for (int i = 1; i <= a.ubound(); ++i) v.push_back(a[i].data());
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  const std::vector<const char*> buffersBefore = buffers();
+  std::vector<std::string> before = Elements(a);
+  ASSERT_EQ(SortArray(a, NameSort(kEntries)), 0);
+
+  auto folded = [](const std::string& s) {
+    std::string k = s.substr(0, 30);
+    for (char& ch : k) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return k;
+  };
+  for (int i = 2; i <= kEntries; ++i) ASSERT_LE(folded(a[i - 1]), folded(a[i])) << i;
+  std::vector<std::string> after = Elements(a);
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(before, after);  // a permutation: nothing lost or duplicated
+  // Handles were swapped, texts never copied: the same buffers hold them.
+  EXPECT_EQ(buffers(), buffersBefore);
+}
+
+TEST(Sort, AlreadySortedAndReversedInputs) {
+  testing_support::Session s;
+  for (bool reversed : {false, true}) {
+    constexpr int kEntries = 5000;
+    Array<std::string> a(kEntries);
+    for (int i = 1; i <= kEntries; ++i) a[i] = RightJustify(30, std::to_string(reversed ? kEntries - i : i));
+    ASSERT_EQ(SortArray(a, NameSort(kEntries)), 0);
+    for (int i = 2; i <= kEntries; ++i) ASSERT_LE(a[i - 1], a[i]);
+  }
+}
+
+}  // namespace

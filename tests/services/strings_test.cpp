@@ -1,0 +1,182 @@
+#include "services/strings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "services/screen_context.h"
+#include "tests/support/session.h"
+
+namespace {
+
+using namespace std::string_literals;
+using testing_support::Session;
+
+TEST(Strings, Trim) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"\t  AB \0"s, "AB"},
+      {"", ""},
+      {" \t\0 "s, ""},
+      {"A \t\0B"s, "A \t\0B"s},  // inner blanks stay
+      {"\nX\r", "\nX\r"},        // only space, tab and zero are blanks
+      {"  x", "x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Trim(c.in), c.out) << c.in;
+}
+
+TEST(Strings, JustifyPadsCutsAndRefusesLargeWidths) {
+  Session s;
+  struct Case {
+    bool right;
+    int width;
+    std::string in, out;
+    int16_t error;
+  };
+  const Case cases[] = {
+      {true, 6, "12", "    12", 0},
+      {true, 6, "1234567", "123456", 0},  // cut on the right, not the left
+      {true, 0, "abc", "", 0},
+      {true, 1024, "", std::string(1024, ' '), 0},
+      {true, 1025, "x", "", -1},
+      {true, -1, "x", "", -1},  // taken as unsigned
+      {false, 5, "", "     ", 0},
+      {false, 3, "abcdef", "abc", 0},
+      {false, 4, "ab", "ab  ", 0},
+      {false, 1025, "x", "", -1},
+      {false, -6, "x", "", -1},
+  };
+  for (const Case& c : cases) {
+    SetLastError(99);
+    std::string got = c.right ? RightJustify(c.width, c.in) : LeftJustify(c.width, c.in);
+    EXPECT_EQ(got, c.out) << c.right << " " << c.width << " " << c.in;
+    EXPECT_EQ(LastError(), c.error) << c.right << " " << c.width;
+  }
+}
+
+TEST(Strings, LastCharCode) {
+  EXPECT_EQ(LastCharCode("AB"), 66);
+  EXPECT_EQ(LastCharCode(""), -1);
+  EXPECT_EQ(LastCharCode("\xFF"), 255);
+  EXPECT_EQ(LastCharCode("x\0"s), 0);
+}
+
+TEST(Strings, ReplaceAllCases) {
+  Session s;
+  struct Case {
+    std::string source, search, replacement, out;
+    int16_t count;
+  };
+  const Case cases[] = {
+      {"Dear Name, see NAME", "NAME", "Ann", "Dear Ann, see Ann", 2},
+      {"aaaa", "aa", "b", "bb", 2},                      // no overlapping matches
+      {"<name> <NaMe>", "<NAME>", "<name>", "<name> <name>", 2},  // inserted text not searched again
+      {"<NAME>x", "<NAME>", "", "x", 1},                 // empty replacement removes
+      {"abc", "abcd", "X", "abc", 0},                    // the match must lie inside the source
+      {"xab", "AB", "!", "x!", 1},
+      {"\x8E\x84", "\x84", "-", "\x8E-", 1},             // no case outside A-Z
+      {"\x8E", "\x84", "-", "\x8E", 0},
+      {"[@`{", "{`@[", "", "[@`{", 0},                   // bytes next to the letters have no case
+  };
+  for (const Case& c : cases) {
+    SetLastError(5);
+    int16_t count = -7;
+    EXPECT_EQ(ReplaceAll(count, c.source, c.search, c.replacement), c.out) << c.source;
+    EXPECT_EQ(count, c.count) << c.source;
+    EXPECT_EQ(LastError(), 0);
+  }
+}
+
+TEST(Strings, ReplaceAllWithEmptySourceOrSearchKeepsTheCount) {
+  Session s;
+  int16_t count = 42;
+  SetLastError(5);
+  EXPECT_EQ(ReplaceAll(count, "", "a", "b"), "");
+  EXPECT_EQ(count, 42);
+  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(ReplaceAll(count, "abc", "", "b"), "abc");
+  EXPECT_EQ(count, 42);
+}
+
+TEST(Strings, ReplaceAllStopsBeforeThePieceThatDoesNotFit) {
+  Session s;
+  const std::string x1019(1019, 'x'), x1020(1020, 'x');
+  struct Case {
+    std::string source, search, replacement, out;
+    int16_t count;
+    int16_t error;
+  };
+  const Case cases[] = {
+      // 1020 bytes, then a 5-byte replacement: cut before it.
+      {x1020 + "<N>yy", "<N>", "ABCDE", x1020, 0, -1},
+      // 1019 bytes and the replacement fill the area; the next byte does not fit.
+      {x1019 + "<N>yy", "<N>", "ABCDE", x1019 + "ABCDE", 1, -1},
+      // Exactly 1024 bytes of result: no cut.
+      {x1019 + "<N>", "<N>", "ABCDE", x1019 + "ABCDE", 1, 0},
+      // Plain bytes beyond 1024 are cut.
+      {std::string(2000, 'x'), "<N>", "", std::string(1024, 'x'), 0, -1},
+      // Removing text lets a long source fit.
+      {std::string(600, 'a') + std::string(600, 'b'), "B", "", std::string(600, 'a'), 600, 0},
+  };
+  for (const Case& c : cases) {
+    int16_t count = -1;
+    EXPECT_EQ(ReplaceAll(count, c.source, c.search, c.replacement), c.out) << "source of " << c.source.size();
+    EXPECT_EQ(count, c.count) << "source of " << c.source.size();
+    EXPECT_EQ(LastError(), c.error) << "source of " << c.source.size();
+  }
+}
+
+uint16_t Swapped(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
+
+TEST(Strings, CrcStringMatchesXmodemAndSwapsBytes) {
+  struct Case {
+    std::string text;
+    uint16_t xmodem;  // CRC-16/XMODEM of the text
+  };
+  const Case cases[] = {
+      {"123456789", 0x31C3},
+      {"", 0x0000},
+      {"A", 0x58E5},
+      {"\0"s, 0x0000},
+      {"\xFF", 0x1EF0},
+  };
+  for (const Case& c : cases) {
+    int32_t check = 0;
+    std::string out = CrcString(0, check, c.text);
+    EXPECT_EQ(check, Swapped(c.xmodem)) << c.text;
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(out[0]), c.xmodem >> 8) << c.text;
+    EXPECT_EQ(static_cast<unsigned char>(out[1]), c.xmodem & 0xFF) << c.text;
+  }
+}
+
+TEST(Strings, CrcStringContinuesOverSeveralTexts) {
+  // With the continuation flag set, no zero bytes and no swap: running texts
+  // one after another is the same as running their concatenation, and the
+  // list box's check over items differs when any item changes.
+  auto run = [](std::initializer_list<std::string> items) {
+    int32_t check = 0;
+    int flag = 0;
+    for (const std::string& item : items) {
+      CrcString(flag, check, item);
+      flag = 1;
+    }
+    return check;
+  };
+  int32_t a = 0, b = 0;
+  CrcString(1, a, "1234");
+  CrcString(1, a, "56789");
+  CrcString(1, b, "123456789");
+  EXPECT_EQ(a, b);
+  EXPECT_NE(run({"Adams", "Brown"}), run({"Adams", "Browm"}));
+  EXPECT_NE(run({"Adams", "Brown"}), run({"Brown", "Adams"}));
+  EXPECT_EQ(run({"Adams", "Brown"}), run({"Adams", "Brown"}));
+  // Only the low 16 bits of the check variable are taken.
+  int32_t wide = 0x10000, zero = 0;
+  EXPECT_EQ(CrcString(0, wide, "x"), CrcString(0, zero, "x"));
+  EXPECT_EQ(wide, zero);
+}
+
+}  // namespace
