@@ -1,0 +1,25 @@
+#pragma once
+// What terminfo tells the terminal backend about a terminal before ncurses
+// starts: whether the TERM is known, its own key strings, mouse support, and
+// the bytes that give the terminal back after a crash.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/input_decoder.h"
+
+namespace platform {
+
+struct TerminalFacts {
+  std::vector<std::pair<std::string, TermKey>> keyStrings;
+  bool mouse = false;      // the terminal reports mouse events (xterm protocol)
+  std::string crashReset;  // normal attributes, cursor shown, normal screen
+};
+
+// Looks TERM up in terminfo for the terminal on fd; false when unknown.
+bool ProbeTerminal(const std::string& term, int fd, TerminalFacts& facts);
+
+// Decoder settings for this process: the locale's encoding, ESCDELAY.
+DecoderOptions DecoderOptionsFromEnvironment();
+
+}  // namespace platform

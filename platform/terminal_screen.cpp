@@ -1,0 +1,267 @@
+#include "platform/terminal_screen.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/cp437.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <term.h>
+
+namespace platform {
+namespace {
+
+// Mouse buttons, drag and SGR coordinates, then bracketed paste; undone in
+// reverse order.
+constexpr const char* kEnableModes = "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
+constexpr const char* kDisableModes = "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
+// Cursor shapes of DECSCUSR: blinking block and blinking underline.
+constexpr int kBlockShape = 1;
+constexpr int kUnderlineShape = 3;
+
+std::string TerminfoString(const char* name) {
+  char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return value;
+}
+
+std::string FormatShape(const std::string& ss, int shape) {
+  if (ss.empty()) return {};
+  char* s = tiparm(ss.c_str(), shape);
+  return s != nullptr ? std::string(s) : std::string{};
+}
+
+}  // namespace
+
+int64_t BytesWrittenByProcess() {
+  FILE* f = std::fopen("/proc/self/io", "re");
+  if (f == nullptr) return 0;
+  char line[128];
+  long long value = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, "wchar: %lld", &value) == 1) break;
+  std::fclose(f);
+  return value;
+}
+
+bool TerminalScreen::open(int fd, const std::string& term, std::string& error) {
+  fd_ = fd;
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  int outFd = dup(fd), inFd = dup(fd);
+  out_ = outFd >= 0 ? fdopen(outFd, "w") : nullptr;
+  in_ = inFd >= 0 ? fdopen(inFd, "r") : nullptr;
+  if (out_ == nullptr || in_ == nullptr) {
+    error = std::string("cannot use the terminal: ") + std::strerror(errno);
+    if (out_ == nullptr && outFd >= 0) ::close(outFd);
+    if (in_ == nullptr && inFd >= 0) ::close(inFd);
+    close();
+    return false;
+  }
+  screen_ = newterm(term.c_str(), out_, in_);
+  if (screen_ == nullptr) {
+    error = "cannot start the terminal \"" + term + "\"";
+    close();
+    return false;
+  }
+  set_term(screen_);
+  raw();
+  noecho();
+  nonl();
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  initColours();
+  initGlyphs();
+  setShape_ = TerminfoString("Ss");
+  const std::string se = TerminfoString("Se");
+  cursorReset_ = se.empty() ? FormatShape(setShape_, 0) : se;
+  resetModes_ = kDisableModes;
+  writeRaw(kEnableModes);
+  rows_ = LINES, cols_ = COLS;
+  resize(rows_, cols_);
+  return true;
+}
+
+void TerminalScreen::initColours() {
+  ColourCaps caps;
+  if (has_colors() && start_color() == OK) caps = ColourCaps{COLORS, COLOR_PAIRS};
+  scheme_ = SchemeFor(caps);
+  pairs_ = caps.pairs;
+  const int count = PairCount(scheme_, pairs_);
+  for (int pair = 1; pair <= count; ++pair) {
+    PairColours c = ColoursOfPair(pair, scheme_, pairs_);
+    init_pair(static_cast<short>(pair), static_cast<short>(c.fg), static_cast<short>(c.bg));
+  }
+}
+
+void TerminalScreen::initGlyphs() {
+  for (int code = 0; code < 256; ++code) {
+    Glyph& g = glyphs_[static_cast<std::size_t>(code)];
+    const auto c = static_cast<uint8_t>(code);
+    g.wide = static_cast<wchar_t>(Cp437ToUnicode(c));
+    if (utf8_) continue;
+    // Without a UTF-8 locale: line drawing from the alternate set, then the
+    // locale's own characters where it has them, then ASCII look-alikes.
+    NarrowGlyph n = Cp437ToNarrow(c);
+    char probe[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const bool localeHasIt = c >= 128 && !n.acs && std::wcrtomb(probe, g.wide, &state) != static_cast<size_t>(-1);
+    if (localeHasIt) continue;
+    g.narrow = true;
+    g.chtype = n.acs ? NCURSES_ACS(n.ch) : static_cast<chtype>(static_cast<unsigned char>(n.ch));
+  }
+}
+
+void TerminalScreen::close() {
+  if (screen_ != nullptr) {
+    set_term(screen_);
+    leave();
+    delscreen(screen_);
+    screen_ = nullptr;
+  }
+  if (out_ != nullptr) std::fclose(out_);
+  if (in_ != nullptr) std::fclose(in_);
+  out_ = in_ = nullptr;
+}
+
+void TerminalScreen::writeRaw(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void TerminalScreen::leave() {
+  if (screen_ == nullptr || isendwin()) return;
+  writeRaw(kDisableModes + (setShape_.empty() ? std::string{} : cursorReset_));
+  endwin();
+}
+
+void TerminalScreen::reenter() {
+  if (screen_ == nullptr) return;
+  reset_prog_mode();
+  writeRaw(kEnableModes);
+  clearok(curscr, TRUE);
+  shownValid_ = false;
+  cursorKnown_ = false;
+  noticeShown_ = false;
+}
+
+void TerminalScreen::resize(int rows, int cols) {
+  if (screen_ == nullptr) return;
+  rows_ = rows, cols_ = cols;
+  resize_term(rows, cols);
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  tooSmall_ = rows < kScreenRows || cols < kScreenCols;
+  shownValid_ = false;
+  cursorKnown_ = false;
+  noticeShown_ = false;
+}
+
+void TerminalScreen::drawCell(int index, const Cell& cell, bool mono) {
+  const CellStyle style = StyleOfAttr(cell.attr, mono ? ColourScheme::Mono : scheme_, pairs_);
+  attr_t attrs = A_NORMAL;
+  if (style.bold) attrs |= A_BOLD;
+  if (style.blink) attrs |= A_BLINK;
+  if (style.reverse) attrs |= A_REVERSE;
+  if (style.underline) attrs |= A_UNDERLINE;
+  const Glyph& g = glyphs_[style.invisible ? ' ' : cell.ch];
+  const int row = index / kScreenCols, col = index % kScreenCols;
+  if (g.narrow) {
+    mvwaddch(stdscr, row, col, static_cast<chtype>(g.chtype) | attrs | COLOR_PAIR(style.pair));
+    return;
+  }
+  wchar_t text[2] = {g.wide, L'\0'};
+  cchar_t cc;
+  setcchar(&cc, text, attrs, static_cast<short>(style.pair), nullptr);
+  mvwadd_wch(stdscr, row, col, &cc);
+}
+
+void TerminalScreen::showNotice() {
+  if (noticeShown_) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "need %dx%d, have %dx%d", kScreenCols, kScreenRows, cols_, rows_);
+  const int64_t before = BytesWrittenByProcess();
+  werase(stdscr);
+  mvwaddnstr(stdscr, 0, 0, text, cols_);
+  curs_set(0);
+  wnoutrefresh(stdscr);
+  doupdate();
+  stats_.bytes += BytesWrittenByProcess() - before;
+  ++stats_.updates;
+  noticeShown_ = true;
+}
+
+void TerminalScreen::present(const Pc& pc) {
+  if (screen_ == nullptr) return;
+  ++stats_.presents;
+  if (tooSmall_) {
+    showNotice();
+    return;
+  }
+  const bool mono = scheme_ == ColourScheme::Mono || pc.video.mode == kMonoTextMode;
+  bool changed = false;
+  for (int i = 0; i < kScreenRows * kScreenCols; ++i) {
+    const Cell& cell = pc.video.cell(i);
+    const auto at = static_cast<std::size_t>(i);
+    if (shownValid_ && shownMono_ == mono && shown_[at] == cell) {
+      ++stats_.cellsSkipped;
+      continue;
+    }
+    drawCell(i, cell, mono);
+    shown_[at] = cell;
+    ++stats_.cellsSent;
+    changed = true;
+  }
+  shownValid_ = true;
+  shownMono_ = mono;
+
+  const Cursor& c = pc.video.cursor;
+  CursorState want;
+  want.visible = c.visible && c.top <= c.bottom && c.top < 32 && c.row >= 1 && c.row <= kScreenRows &&
+                 c.col >= 1 && c.col <= kScreenCols;
+  if (want.visible) {
+    // A shape that starts in the upper half of the cell is the insert shape.
+    const int cellHeight = pc.video.mode == kMonoTextMode ? 14 : 8;
+    want.row = c.row, want.col = c.col, want.block = c.top * 2 <= cellHeight;
+  }
+  if (!changed && cursorKnown_ && want == cursor_) return;
+
+  const int64_t before = BytesWrittenByProcess();
+  placeCursor(want);
+  wnoutrefresh(stdscr);
+  doupdate();
+  if (want.visible && !setShape_.empty() && (!cursorKnown_ || want.block != cursor_.block || !cursor_.visible))
+    writeRaw(FormatShape(setShape_, want.block ? kBlockShape : kUnderlineShape));
+  stats_.bytes += BytesWrittenByProcess() - before;
+  ++stats_.updates;
+  cursor_ = want;
+  cursorKnown_ = true;
+}
+
+void TerminalScreen::placeCursor(const CursorState& want) {
+  if (!want.visible) {
+    if (!cursorKnown_ || cursor_.visible) curs_set(0);
+    return;
+  }
+  wmove(stdscr, want.row - 1, want.col - 1);
+  // Without a shape sequence the two visibility levels tell the shapes apart.
+  const int level = setShape_.empty() && want.block ? 2 : 1;
+  if (!cursorKnown_ || !cursor_.visible || (setShape_.empty() && want.block != cursor_.block)) curs_set(level);
+}
+
+}  // namespace platform

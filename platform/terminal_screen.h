@@ -1,0 +1,95 @@
+#pragma once
+// The output side of the terminal backend: the PC's 80x25 cells shown
+// through ncursesw. Only cells that changed since the last frame are sent,
+// in one doupdate() per frame; what each frame cost is counted.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/pc.h"
+#include "platform/terminal_colour.h"
+
+struct screen;
+
+namespace platform {
+
+struct PresentStats {
+  long presents = 0;      // present() calls
+  long updates = 0;       // frames actually sent (doupdate calls)
+  long cellsSent = 0;     // cells handed to ncurses
+  long cellsSkipped = 0;  // cells unchanged since the last frame
+  long bytes = 0;         // bytes written to the terminal for frames
+};
+
+class TerminalScreen {
+ public:
+  TerminalScreen() = default;
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+  ~TerminalScreen() { close(); }
+
+  // Starts ncursesw on the terminal fd for TERM `term`; false with `error`.
+  bool open(int fd, const std::string& term, std::string& error);
+  // Ends ncursesw and gives the terminal its modes back. Idempotent.
+  void close();
+  bool isOpen() const { return screen_ != nullptr; }
+
+  void present(const Pc& pc);
+  // The terminal now has this size: redraw everything at the next present.
+  void resize(int rows, int cols);
+  // Leaves the terminal to the shell (suspend) and takes it back.
+  void leave();
+  void reenter();
+
+  bool tooSmall() const { return tooSmall_; }
+  ColourScheme scheme() const { return scheme_; }
+  const PresentStats& stats() const { return stats_; }
+  // The bytes that undo our terminal modes (for the crash restore).
+  const std::string& resetModes() const { return resetModes_; }
+  const std::string& cursorReset() const { return cursorReset_; }
+
+ private:
+  struct CursorState {
+    bool visible = false;
+    int row = 0, col = 0;
+    bool block = false;
+    bool operator==(const CursorState&) const = default;
+  };
+  void initColours();
+  void initGlyphs();
+  void drawCell(int index, const Cell& cell, bool mono);
+  void showNotice();
+  void placeCursor(const CursorState& want);
+  void writeRaw(const std::string& bytes);
+
+  int fd_ = -1;
+  struct screen* screen_ = nullptr;
+  FILE* out_ = nullptr;
+  FILE* in_ = nullptr;
+  bool utf8_ = true;
+  ColourScheme scheme_ = ColourScheme::Mono;
+  int pairs_ = 0;
+  std::string setShape_;  // terminfo Ss, empty when absent
+  std::string resetModes_, cursorReset_;
+  struct Glyph {
+    wchar_t wide = L' ';
+    bool narrow = false;  // shown with addch (ASCII or line drawing)
+    unsigned long chtype = ' ';
+  };
+  std::array<Glyph, 256> glyphs_{};
+
+  std::array<Cell, kScreenRows * kScreenCols> shown_{};
+  bool shownValid_ = false;
+  bool shownMono_ = false;
+  CursorState cursor_{};
+  bool cursorKnown_ = false;
+  bool tooSmall_ = false;
+  bool noticeShown_ = false;
+  int rows_ = 0, cols_ = 0;
+  PresentStats stats_;
+};
+
+// Bytes this process has written so far (for counting frame costs).
+int64_t BytesWrittenByProcess();
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+// Signals of the terminal backend. Handlers only record: SIGWINCH, SIGCONT,
+// SIGTSTP and the ending signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT) write
+// their number to a self-pipe that the input loop polls with the terminal.
+// Crash signals are the exception: they run one async-signal-safe restore of
+// the terminal (fixed bytes and the saved termios) and die by the signal.
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+namespace platform::terminal_signals {
+
+// Installs the handlers. `emergency` is written to ttyFd by a crash signal
+// before `saved` is put back. False with `error` set on failure.
+bool Install(int ttyFd, const termios& saved, const std::string& emergency, std::string& error);
+// Puts the previous handlers back and closes the pipe.
+void Remove();
+// The pipe's reading end, to poll; -1 when not installed.
+int PipeFd();
+// The signals recorded since the last call, in order of arrival.
+std::vector<int> Take();
+// True for the signals that end the program.
+bool IsEnding(int sig);
+// Stops the process as the default SIGTSTP does; returns once continued.
+void StopSelf();
+// Dies by `sig` with its default action.
+[[noreturn]] void DieBy(int sig);
+
+}  // namespace platform::terminal_signals
