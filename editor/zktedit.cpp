@@ -1,3 +1,174 @@
 #include "editor/zktedit.h"
 
-void TextEdit(ScreenContext&, const std::string&, Array<std::string>&, const Array<std::string>&, int16_t&) {}
+#include <algorithm>
+#include <utility>
+
+#include "editor/display.h"
+#include "editor/edit_state.h"
+#include "editor/edit_session.h"
+#include "editor/keys.h"
+#include "editor/reflow.h"
+#include "editor/text_model.h"
+#include "platform/keycodes.h"
+#include "platform/pc.h"
+#include "services/mouse.h"
+#include "services/screen_areas.h"
+#include "widgets/zkmuinky.h"
+
+namespace editor {
+
+namespace {
+
+struct Hooks {
+  std::function<void(const EditState&)> observer;
+};
+platform::PcState<Hooks> g_hooks;
+
+constexpr uint8_t kInsertBit = 0x80;
+
+void Notify(const EditState& st) {
+  const auto& observer = g_hooks.get().observer;
+  if (observer) observer(st);
+}
+
+// Every element becomes one paragraph; U is the last element with text.
+void MarkText(EditState& st) {
+  for (int i = 1; i <= st.n; ++i) {
+    std::string& s = st.text(i);
+    if (!s.empty()) st.u = i;
+    s.push_back(kMark);
+  }
+}
+
+// Waits for a key or a pressed button; a key with scan code 0 is dropped.
+void ReadEvent(EditState& st, int16_t& readerData) {
+  MouseShow();
+  do ReadKeyMouse(st.ctx, st.key, readerData);
+  while (st.ctx.ScanOrCol == 0);
+  MouseHide();
+}
+
+bool IsExit(const EditState& st, const Array<std::string>& exitKeys) {
+  if (exitKeys.ubound() < 1) return false;
+  if (st.leaveByMouse) return true;
+  if (st.key.empty()) return false;
+  for (int i = 1; i <= exitKeys.ubound(); ++i)
+    if (exitKeys[i] == st.key) return true;
+  return false;
+}
+
+// Joins the continued lines of a paragraph to its first line, moving the
+// rest of the text up, as RemoveLine would line by line.
+void JoinParagraphs(EditState& st) {
+  const int inUse = std::min(st.u, st.n);
+  int to = 1;
+  for (int from = 1; from <= inUse; ++to) {
+    std::string s = std::move(st.text(from++));
+    while (!EndsWithMark(s) && from <= inUse) {
+      if (!s.empty() && !IsBreakChar(s.back())) s.push_back(' ');
+      s += st.text(from++);
+      --st.u;
+    }
+    if (EndsWithMark(s)) s.pop_back();
+    st.text(to) = std::move(s);
+  }
+  for (; to <= inUse; ++to) st.text(to).clear();
+  for (int i = inUse + 1; i <= st.n; ++i)
+    if (EndsWithMark(st.text(i))) st.text(i).pop_back();
+}
+
+void StripMarks(EditState& st) {
+  for (int i = 1; i <= st.n; ++i)
+    if (EndsWithMark(st.text(i))) st.text(i).pop_back();
+}
+
+}  // namespace
+
+void SetEditObserver(std::function<void(const EditState&)> observer) { g_hooks.get().observer = std::move(observer); }
+
+bool StartEdit(EditState& st) {
+  ScreenContext& ctx = st.ctx;
+  st.graphic = platform::pc().video.mode > 3 && platform::pc().video.mode != platform::kMonoTextMode;
+  if (!st.graphic && ctx.WidgetMode == 0) {
+    ctx.SaveBlock = 0;
+    const int handle = SaveArea(ctx);
+    if (handle == -1) {
+      ctx.CharOrRow = 256;
+      return false;
+    }
+    st.saveHandle = handle;
+  }
+  st.insert = (platform::pc().keyboard.shiftByte() & kInsertBit) != 0;
+  st.n = st.lines.ubound();
+  st.m = std::abs(static_cast<int>(ctx.EditWidth));
+  st.width = ctx.RightCol - ctx.LeftCol + 1;
+  st.rows = ctx.BottomRow - ctx.TopRow - 1;
+  st.firstRow = ctx.TopRow + 1;
+  st.lastRow = ctx.BottomRow - 1;
+  st.firstCol = ctx.LeftCol + 1;
+  st.lastCol = ctx.RightCol - 1;
+  if (ctx.BoxStyle != 0) {
+    DrawBox(ctx);
+    if (!st.title.empty()) DrawTitle(st);
+  }
+  MarkText(st);
+  st.line = 1;
+  st.col = 1;
+  st.row = st.firstRow;
+  st.redraw = true;
+  ShowScrollBar(st);
+  Reflow(st);
+  Notify(st);
+  return true;
+}
+
+void EditPass(EditState& st) {
+  st.reflow = false;
+  ActOnKey(st);
+  if (st.reflow)
+    Reflow(st);
+  else if (st.redraw)
+    DrawWindow(st);
+  Notify(st);
+}
+
+void FinishEdit(EditState& st) {
+  if (st.ctx.EditWidth < 0)
+    StripMarks(st);
+  else
+    JoinParagraphs(st);
+  if (st.saveHandle != 0) {
+    ScreenContext restore = st.ctx;
+    restore.SaveBlock = static_cast<int16_t>(st.saveHandle);
+    restore.Option1 = 0;
+    restore.Option2 = 0;
+    RestoreArea(restore);
+    st.saveHandle = 0;
+  }
+  st.ctx.LastIndex = static_cast<int16_t>(st.u);
+}
+
+}  // namespace editor
+
+void TextEdit(ScreenContext& ctx, const std::string& title, Array<std::string>& lines,
+              const Array<std::string>& exitKeys, int16_t& readerData) {
+  using namespace editor;
+  EditState st(ctx, title, lines);
+  if (!StartEdit(st)) return;
+  for (;;) {
+    if (st.pendingDelete) {
+      st.key = KeyString(platform::scan::Del, 0);
+      st.fromClick = false;
+    } else {
+      DrawStatus(st);
+      ShowCursor(st);
+      ReadEvent(st, readerData);
+      st.leaveByMouse = false;
+      st.fromClick = st.ctx.LeftButton != 0 || st.ctx.RightButton != 0;
+      if (st.fromClick) HandleClick(st);
+      if (IsExit(st, exitKeys)) break;
+    }
+    EditPass(st);
+  }
+  FinishEdit(st);
+}

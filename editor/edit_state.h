@@ -1,0 +1,73 @@
+#pragma once
+// The editing state of one TextEdit call, shared by the editor's parts: the
+// text model and line operations, the key actions, the display and the
+// reflow. Nothing here outlives the call.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/array.h"
+#include "services/screen_context.h"
+
+namespace editor {
+
+// Ends the last line of a paragraph while the editor runs; never text.
+inline constexpr char kMark = '\xFF';
+
+struct EditState {
+  EditState(ScreenContext& caller, const std::string& titleText, Array<std::string>& text)
+      : ctx(caller), out(caller), title(titleText), lines(text) {}
+
+  ScreenContext& ctx;        // the caller's record: DrawBox, SaveArea, ScrollBar, ReadKeyMouse
+  ScreenContext out;         // private copy; PrintAt goes through it with row, column and colour set
+  const std::string& title;
+  Array<std::string>& lines;  // 1..n; element 0 is never touched
+
+  int n = 0;     // capacity: the array's upper bound
+  int u = 0;     // lines in use. Invariant: every line after u is the mark alone
+  int m = 0;     // margin, |EditWidth|; 0 = no word wrap
+  int width = 0;  // W, the window width including the frame
+  int rows = 0;   // R, the number of text rows
+  int firstRow = 0, lastRow = 0;  // text rows on the screen
+  int firstCol = 0, lastCol = 0;  // text columns on the screen
+
+  // The cursor in the text; col may lie beyond the line's end. Its screen
+  // column is always firstCol + col - shownFrom (ScreenColumn).
+  int line = 1, col = 1;
+  int row = 0;  // screen row. Invariant: line - (row - firstRow) >= 1
+  bool insert = false;
+
+  int shownFrom = 0;  // F, the line column shown in the first text column; 0 before the first drawing
+  int firstShown = 0, lastShown = 0;  // as left by the last drawing of all rows
+
+  bool redraw = false;
+  bool reflow = false;
+  bool pendingDelete = false;  // Backspace hands its deletion to the next pass
+  bool firstReflowDone = false;
+  bool leaveByMouse = false;
+
+  int statusLine = 0, statusCol = 0;  // what the status line shows; 0 matches nothing
+  bool statusInsert = false;
+
+  bool graphic = false;  // no hardware cursor: a drawn block stands in
+  int cursorCellRow = 0, cursorCellCol = 0;  // the drawn block's cell, row 0 = none
+  uint8_t coveredChar = ' ';
+
+  int saveHandle = 0;  // the saved area under the window, 0 = none
+
+  std::string key;  // the key being acted on
+  bool fromClick = false;
+  int lineNCuts = 0;  // times the reflow cut line n at the margin (text beyond it is gone)
+
+  std::string& text(int i) { return lines[i]; }
+  std::string& current() { return lines[line]; }
+  int len() const { return static_cast<int>(lines[line].size()); }
+  int ScreenColumn() const { return firstCol + col - shownFrom; }
+};
+
+// Test hook: when set, TextEdit calls it after its first reflow and after
+// every pass of its loop. Only tests and the fuzzer set it; it belongs to the
+// installed PC, so every test starts without one.
+void SetEditObserver(std::function<void(const EditState&)> observer);
+
+}  // namespace editor

@@ -1,0 +1,142 @@
+#include "editor/text_model.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "services/sound.h"
+
+namespace editor {
+
+namespace {
+constexpr std::string_view kWordDelimiters = "(){}[];:?.,<> +=-*&^%!";
+constexpr int kErrorEffect = 11;
+}  // namespace
+
+bool EndsWithMark(const std::string& s) { return !s.empty() && s.back() == kMark; }
+bool BeginsWithMark(const std::string& s) { return !s.empty() && s.front() == kMark; }
+int TextLength(const std::string& s) { return static_cast<int>(s.size()) - (EndsWithMark(s) ? 1 : 0); }
+
+char CharAt(const std::string& s, int p) {
+  return p >= 1 && p <= static_cast<int>(s.size()) ? s[static_cast<std::size_t>(p - 1)] : '\0';
+}
+
+bool IsBreakChar(char c) { return c == ' ' || c == '-'; }
+bool IsKeepEndChar(char c) { return c == ':' || c == '_' || c == kMark; }
+bool IsWordDelimiter(char c) { return kWordDelimiters.find(c) != std::string_view::npos; }
+
+// Whole strings change places; no text is copied.
+void MoveLinesDown(EditState& st, int from, int to) {
+  if (from >= to) return;
+  auto& v = st.lines.raw();
+  std::rotate(v.begin() + from, v.begin() + to, v.begin() + to + 1);
+}
+
+void MoveLinesUp(EditState& st, int from, int to) {
+  if (from >= to) return;
+  auto& v = st.lines.raw();
+  std::rotate(v.begin() + from, v.begin() + from + 1, v.begin() + to + 1);
+}
+
+void ErrorSignal() { PlaySound(kErrorEffect); }
+
+void CursorUp(EditState& st) {
+  if (st.line <= 1) {
+    ErrorSignal();
+    return;
+  }
+  --st.line;
+  if (--st.row < st.firstRow) {
+    st.row = st.firstRow;
+    st.redraw = true;
+  }
+}
+
+void CursorDown(EditState& st) {
+  if (st.line >= st.n) {
+    ErrorSignal();
+    return;
+  }
+  ++st.line;
+  st.u = std::max(st.u, st.line);
+  if (++st.row > st.lastRow) {
+    st.row = st.lastRow;
+    st.redraw = true;
+  }
+}
+
+bool CursorLeftOfView(const EditState& st) { return st.ScreenColumn() < st.firstCol; }
+bool CursorRightOfView(const EditState& st) { return st.ScreenColumn() > st.lastCol; }
+
+void CursorRight(EditState& st) {
+  ++st.col;
+  if (CursorRightOfView(st)) st.redraw = true;
+}
+
+void RemoveLine(EditState& st, int k) {
+  const int target = st.line + k;
+  const int last = std::min(st.n, st.u);
+  // Beyond the lines in use there is nothing to remove (and line `last`,
+  // which would be blanked, still holds text).
+  if (st.u >= st.line && target >= 1 && target <= last) {
+    MoveLinesUp(st, target, last);
+    st.text(last) = std::string(1, kMark);
+    st.u = std::max(st.u - 1, 0);
+    if (st.u < st.line && st.line > 1) CursorUp(st);
+    st.redraw = true;
+    st.reflow = true;
+  }
+  if (st.u == 0) {
+    st.u = 1;
+    st.col = 1;
+    st.row = st.firstRow;
+  }
+}
+
+void OpenLine(EditState& st, int k) {
+  const int at = st.line + k - 1;
+  const int free = st.u + 1;
+  if (free > st.n) return;  // callers check that a line is free
+  if (at <= free) {
+    MoveLinesDown(st, at, free);
+    st.text(at) = std::string(1, kMark);
+  }
+  ++st.u;
+  st.redraw = true;
+}
+
+void PadToCursor(EditState& st) {
+  std::string& s = st.current();
+  const int len = static_cast<int>(s.size());
+  if (len > st.col) return;
+  if (EndsWithMark(s))
+    s.insert(s.size() - 1, static_cast<std::size_t>(st.col - len), ' ');
+  else
+    s.append(static_cast<std::size_t>(st.col - len), ' ');
+}
+
+void GoLineEnd(EditState& st) {
+  std::string& s = st.current();
+  const int len = static_cast<int>(s.size());
+  if (len <= 1) {
+    st.col = 1;
+    if (s.empty() || s[0] == kMark) s = std::string{' ', kMark};
+    return;
+  }
+  const int before = st.col;
+  const int inner = st.width - 2;
+  if (st.ctx.EditWidth > 0)
+    st.col = std::min(len, inner);
+  else
+    st.col = EndsWithMark(s) ? len : len + 1;
+  if (before >= inner) {
+    if (len > st.width + before) {
+      st.col = st.width + before - 2;
+    } else {
+      st.col = len;
+      if (st.m != 0 && st.m < st.col) st.col = st.m;
+    }
+  }
+  st.redraw = true;
+}
+
+}  // namespace editor

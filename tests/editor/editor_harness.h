@@ -1,0 +1,49 @@
+#pragma once
+// Scripted TextEdit sessions for the editor tests. Keys are written as text
+// with named keys in braces ("ab{Enter}{Left}") and clicks as
+// "{click:row,col}" or "{rclick:row,col}"; texts during editing show the
+// paragraph mark as '$'.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/edit_state.h"
+#include "services/screen_context.h"
+#include "tests/support/session.h"
+
+namespace editor_testing {
+
+// Queues the keys of `keys` into the session.
+void QueueKeys(testing_support::Session& s, std::string_view keys);
+
+// The window of the letter screen: the whole screen, BoxStyle 4, mouse
+// clicks outside ending the editing, with the given margin.
+ScreenContext LetterWindow(int editWidth);
+
+// What one editor call left behind.
+struct Outcome {
+  bool returned = false;
+  std::vector<std::string> editing;  // lines 1..U after the last pass, marks as '$'
+  int line = 0, col = 0;             // cursor after the last pass
+  int u = 0;
+  int firstShown = 0, shownFrom = 0, row = 0;
+  Array<std::string> handedBack;
+  ScreenContext ctx;
+};
+
+struct EditRun {
+  std::vector<std::string> text;  // elements 1..n on entry
+  int capacity = 0;               // n; 0 = text.size() + 10
+  int editWidth = 10;
+  bool insert = true;
+};
+
+// Runs TextEdit on the session over `run.text` with the queued keys followed
+// by ESC; `adjust` may change the window record first.
+Outcome RunEditor(testing_support::Session& s, const EditRun& run, std::string_view keys,
+                  const std::function<void(ScreenContext&)>& adjust = {});
+
+std::string Shown(const std::string& line);  // the mark as '$'
+
+}  // namespace editor_testing
