@@ -42,6 +42,13 @@ inline constexpr uint8_t KeypadEnter = 224;  // with character 13 (or 10 for Ctr
 inline constexpr uint8_t Foreign = 86;
 }  // namespace scan
 
+// True when ch is the grey-key marker rather than the character 0xE0 that it
+// also is: the character arrives with scan code 0 (typed as Alt plus keypad
+// digits) or with the scan code of typed non-ASCII characters.
+inline bool IsGreyKeyMarker(uint8_t scan, uint8_t ch) {
+  return ch == kGreyKey && scan != 0 && scan != scan::Foreign;
+}
+
 // Scan code of the US-layout key that types the ASCII character c (plain or
 // shifted), 0 when no key types it. Control characters 1-26 give the scan code
 // of their letter (Ctrl+A .. Ctrl+Z); 8, 9, 13 and 27 give Backspace, Tab,

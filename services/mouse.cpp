@@ -72,8 +72,14 @@ void MouseConfine(const ScreenContext& ctx) {
   if (!g_mouse.get().present) return;
   platform::Mouse& m = platform::pc().mouse;
   m.confine = platform::Rect{ctx.TopRow, ctx.LeftCol, ctx.BottomRow, ctx.RightCol};
-  m.row = std::clamp(m.row, std::max(1, m.confine.top), std::max(1, m.confine.bottom));
-  m.col = std::clamp(m.col, std::max(1, m.confine.left), std::max(1, m.confine.right));
+  // A rectangle partly off the screen or upside down still leaves the pointer on a cell.
+  auto keep = [](int value, int lo, int hi, int limit) {
+    lo = std::clamp(lo, 1, limit);
+    hi = std::clamp(hi, lo, limit);
+    return std::clamp(value, lo, hi);
+  };
+  m.row = keep(m.row, m.confine.top, m.confine.bottom, platform::kScreenRows);
+  m.col = keep(m.col, m.confine.left, m.confine.right, platform::kScreenCols);
 }
 
 int MouseRead(ScreenContext& ctx) {
@@ -84,12 +90,18 @@ int MouseRead(ScreenContext& ctx) {
 int PollInput(ScreenContext& ctx) {
   platform::Pc& pc = platform::pc();
   ctx.ShiftState = 0;
-  if (pc.keyboard.empty()) pc.waitForInput();
+  // Let input arrive. While a button is held the mouse is followed even with
+  // a key waiting (the key stays until the release, which must be seen);
+  // with nothing waiting, the wait is what keeps pollers from burning CPU.
+  if (g_mouse.get().present && (pc.mouse.buttons & 7) != 0)
+    pc.refreshInput();
+  else if (pc.keyboard.empty())
+    pc.waitForInput();
   platform::Key key;
   if (pc.keyboard.peek(key)) {
     uint8_t scan = key.scan, ch = key.ch;
     if (scan == 0 && ch == 0) scan = platform::scan::CtrlBreak;
-    if (ch == platform::kGreyKey) ch = 0;
+    if (platform::IsGreyKeyMarker(key.scan, key.ch)) ch = 0;
     ctx.ScanOrCol = scan;
     ctx.CharOrRow = ch;
     ctx.ShiftState = pc.keyboard.shiftByte();
@@ -125,5 +137,7 @@ int MouseHit(const Array<HitRect>& rects, const ScreenContext& ctx) {
   }
   return 0;
 }
+
+int MouseButtonsDown() { return g_mouse.get().present ? platform::pc().mouse.buttons & 7 : 0; }
 
 void MouseEndOfProgram() { g_mouse.get() = MouseFlags{}; }

@@ -22,5 +22,9 @@ int MouseRead(ScreenContext& ctx);
 int PollInput(ScreenContext& ctx);
 int MouseHit(const Array<HitRect>& rects, const ScreenContext& ctx);
 
+// The raw button bits as last reported, without asking for new input; 0
+// without a mouse.
+int MouseButtonsDown();
+
 // Clears the mouse flags (the end-of-program clean-up).
 void MouseEndOfProgram();

@@ -125,6 +125,12 @@ int RestoreArea(ScreenContext& ctx) {
   const auto& b = block->bytes;
   const int top0 = Get16(b, at + 6), bottom0 = Get16(b, at + 8), left0 = Get16(b, at + 10), right0 = Get16(b, at + 12);
   const int rows = bottom0 - top0 + 1, cols = right0 - left0 + 1;
+  // A header that names more cells than the block holds is not a saved area.
+  if (rows < 1 || cols < 1 ||
+      at + kHeaderBytes + 2u * static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) > b.size()) {
+    SetLastError(-1);
+    return -1;
+  }
   int top = top0 + 1, left = left0 + 1;
   if (ctx.Option2 != 0) {
     top = ctx.Option3;

@@ -1,0 +1,323 @@
+#include "services/screen_areas.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/support/session.h"
+
+using testing_support::Session;
+
+namespace {
+
+ScreenContext Started() {
+  ScreenContext ctx;
+  ScreenStartup(ctx);
+  ctx.ShadowAttr = 0x08;
+  ctx.ShadowPos = 0;
+  ctx.ShadowWidth = 2;
+  ctx.ShadowHeight = 1;
+  ctx.SaveBlock = 0;
+  ctx.SaveOffset = 0;
+  return ctx;
+}
+
+void SetWindow(ScreenContext& ctx, int top, int left, int bottom, int right) {
+  ctx.TopRow = static_cast<int16_t>(top);
+  ctx.LeftCol = static_cast<int16_t>(left);
+  ctx.BottomRow = static_cast<int16_t>(bottom);
+  ctx.RightCol = static_cast<int16_t>(right);
+}
+
+platform::Cell PatternCell(int r, int c) {
+  return platform::Cell{static_cast<uint8_t>('a' + (r * 7 + c) % 26), static_cast<uint8_t>((r * 80 + c) & 0x7F)};
+}
+
+void FillPattern(Session& s) {
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) s.pc().video.at(r, c) = PatternCell(r, c);
+}
+
+struct Bounds {
+  int top = 99, left = 99, bottom = 0, right = 0;
+  bool operator==(const Bounds&) const = default;
+};
+
+// The rectangle of cells that a restore put back onto a cleared screen.
+Bounds RestoredBounds(Session& s) {
+  Bounds b;
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c)
+      if (s.pc().video.at(r, c) == PatternCell(r, c)) {
+        b.top = std::min(b.top, r), b.bottom = std::max(b.bottom, r);
+        b.left = std::min(b.left, c), b.right = std::max(b.right, c);
+      }
+  return b;
+}
+
+std::string Snapshot(Session& s) {
+  std::string out;
+  for (int i = 0; i < 25 * 80; ++i) {
+    const platform::Cell& cell = s.pc().video.cell(i);
+    out.push_back(static_cast<char>(cell.ch));
+    out.push_back(static_cast<char>(cell.attr));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(SaveArea, WidensTheWindowByTheShadowMarginWhereTheScreenAllows) {
+  struct Case {
+    const char* name;
+    Bounds window;
+    int16_t shadowAttr, pos, width, height;
+    Bounds kept;
+  } cases[] = {
+      {"default shadow", {5, 10, 10, 40}, 8, 0, 2, 1, {5, 10, 11, 42}},
+      {"ShadowAttr 0", {5, 10, 10, 40}, 0, 0, 2, 1, {5, 10, 10, 40}},
+      {"right column 79", {5, 10, 10, 79}, 8, 0, 2, 1, {5, 10, 11, 79}},
+      {"right column 78", {5, 10, 10, 78}, 8, 0, 2, 1, {5, 10, 11, 80}},
+      {"bottom row 25", {20, 10, 25, 40}, 8, 0, 2, 1, {20, 10, 25, 42}},
+      {"full screen", {1, 1, 25, 80}, 8, 0, 2, 1, {1, 1, 25, 80}},
+      {"above left", {5, 10, 10, 40}, 8, 3, 2, 1, {4, 8, 10, 40}},
+      {"left at column 2", {5, 2, 10, 40}, 8, 1, 2, 1, {5, 2, 11, 40}},
+      {"above at row 1", {1, 10, 10, 40}, 8, 2, 2, 1, {1, 10, 10, 42}},
+      {"width 0", {5, 10, 10, 40}, 8, 0, 0, 1, {5, 10, 11, 40}},
+      {"height 0", {5, 10, 10, 40}, 8, 0, 2, 0, {5, 10, 10, 42}},
+      {"one cell", {7, 7, 7, 7}, 0, 0, 2, 1, {7, 7, 7, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    FillPattern(s);
+    ScreenContext ctx = Started();
+    SetWindow(ctx, c.window.top, c.window.left, c.window.bottom, c.window.right);
+    ctx.ShadowAttr = c.shadowAttr, ctx.ShadowPos = c.pos, ctx.ShadowWidth = c.width, ctx.ShadowHeight = c.height;
+    const int handle = SaveArea(ctx);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(LastError(), 0);
+    EXPECT_EQ(ctx.SaveBlock, handle);
+    EXPECT_EQ(ctx.SaveOffset, 0);
+    s.pc().video.clear(0);
+    ctx.Option1 = 0, ctx.Option2 = 0;
+    ASSERT_EQ(RestoreArea(ctx), 0);
+    EXPECT_EQ(RestoredBounds(s), c.kept);
+  }
+}
+
+TEST(SaveArea, RefusesARectangleOffTheScreenOrEmpty) {
+  const Bounds cases[] = {{0, 10, 5, 20}, {5, 0, 10, 20}, {5, 10, 26, 20}, {5, 10, 10, 81}, {6, 10, 5, 20}, {5, 20, 10, 19}};
+  for (const Bounds& b : cases) {
+    Session s;
+    ScreenContext ctx = Started();
+    ctx.ShadowAttr = 0;
+    SetWindow(ctx, b.top, b.left, b.bottom, b.right);
+    EXPECT_EQ(SaveArea(ctx), -1);
+    EXPECT_EQ(LastError(), -1);
+    EXPECT_EQ(ctx.SaveBlock, 0);
+    EXPECT_EQ(HeldAreas(), 0);
+  }
+}
+
+TEST(SaveArea, HoldsFiftyBlocksAndRefusesTheFiftyFirstWithError8) {
+  Session s;
+  ScreenContext ctx = Started();
+  SetWindow(ctx, 2, 2, 3, 3);
+  std::set<int> handles;
+  for (int i = 0; i < kMaxSavedAreas; ++i) {
+    ctx.SaveBlock = 0;
+    const int handle = SaveArea(ctx);
+    ASSERT_GT(handle, 0);
+    ASSERT_LE(handle, 0x7FFF);
+    handles.insert(handle);
+  }
+  EXPECT_EQ(handles.size(), 50u);
+  ctx.SaveBlock = 0;
+  EXPECT_EQ(SaveArea(ctx), -1);
+  EXPECT_EQ(LastError(), 8);
+  EXPECT_EQ(HeldAreas(), 50);
+  // A release makes room again and a good save clears the error.
+  EXPECT_EQ(FreeArea(*handles.begin()), 0);
+  ctx.SaveBlock = 0;
+  EXPECT_GT(SaveArea(ctx), 0);
+  EXPECT_EQ(LastError(), 0);
+}
+
+TEST(RestoreArea, PutsTheCellsBackAndReleasesTheBlockUnlessOption1) {
+  Session s;
+  FillPattern(s);
+  ScreenContext ctx = Started();
+  ctx.ShadowAttr = 0;
+  SetWindow(ctx, 3, 4, 5, 8);
+  const int handle = SaveArea(ctx);
+  s.pc().video.clear(0x11);
+  ctx.Option1 = 1, ctx.Option2 = 0;
+  EXPECT_EQ(RestoreArea(ctx), 0);
+  EXPECT_EQ(HeldAreas(), 1);
+  EXPECT_EQ(s.pc().video.at(5, 8), PatternCell(5, 8));
+  s.pc().video.clear(0x11);
+  ctx.Option1 = 0;
+  EXPECT_EQ(RestoreArea(ctx), 0);
+  EXPECT_EQ(HeldAreas(), 0);
+  EXPECT_EQ(s.pc().video.at(3, 4), PatternCell(3, 4));
+  // The handle is dead now: a second restore finds no block.
+  s.pc().video.clear(0x11);
+  EXPECT_EQ(RestoreArea(ctx), -1);
+  EXPECT_EQ(LastError(), -1);
+  EXPECT_EQ(s.pc().video.at(3, 4).attr, 0x11);
+  EXPECT_EQ(ctx.SaveBlock, handle);
+}
+
+TEST(RestoreArea, RestoresElsewhereWithOption2) {
+  Session s;
+  FillPattern(s);
+  ScreenContext ctx = Started();
+  ctx.ShadowAttr = 0;
+  SetWindow(ctx, 3, 4, 5, 8);
+  SaveArea(ctx);
+  ctx.Option1 = 0, ctx.Option2 = -1, ctx.Option3 = 21, ctx.Option4 = 76;
+  EXPECT_EQ(RestoreArea(ctx), 0);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(s.pc().video.at(21 + r, 76 + c), PatternCell(3 + r, 4 + c));
+  EXPECT_EQ(HeldAreas(), 0);
+}
+
+TEST(RestoreArea, GivesMinus2AndKeepsTheBlockWhenTheRectangleWouldLeaveTheScreen) {
+  struct Case {
+    int16_t row, col;
+  } cases[] = {{23, 70}, {15, 73}, {23, 73}, {0, 10}, {10, 0}, {-3, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << "," << c.col);
+    Session s;
+    FillPattern(s);
+    ScreenContext ctx = Started();
+    ctx.ShadowAttr = 0;
+    SetWindow(ctx, 5, 10, 8, 18);  // 4 rows, 9 columns
+    const int handle = SaveArea(ctx);
+    const std::string before = Snapshot(s);
+    ctx.Option1 = 0, ctx.Option2 = 1, ctx.Option3 = c.row, ctx.Option4 = c.col;
+    EXPECT_EQ(RestoreArea(ctx), -2);
+    EXPECT_EQ(LastError(), -2);
+    EXPECT_TRUE(Snapshot(s) == before) << "the screen changed";
+    EXPECT_EQ(HeldAreas(), 1);
+    EXPECT_EQ(FreeArea(handle), 0);
+  }
+}
+
+TEST(RestoreArea, GivesMinus1ForAHandleWithoutASavedArea) {
+  const int16_t handles[] = {0, -1, 51, 7, 0x7FFF};
+  for (int16_t handle : handles) {
+    Session s;
+    FillPattern(s);
+    ScreenContext ctx = Started();
+    const std::string before = Snapshot(s);
+    ctx.SaveBlock = handle;
+    ctx.Option1 = 0, ctx.Option2 = 0;
+    EXPECT_EQ(RestoreArea(ctx), -1) << handle;
+    EXPECT_EQ(LastError(), -1);
+    EXPECT_TRUE(Snapshot(s) == before) << "the screen changed";
+  }
+}
+
+TEST(RestoreArea, GivesMinus1AtAnOffsetThatDoesNotBeginWithTheMark) {
+  Session s;
+  ScreenContext ctx = Started();
+  SetWindow(ctx, 3, 4, 5, 8);
+  SaveArea(ctx);
+  const int offsets[] = {2, 30, 10000, -1};
+  for (int offset : offsets) {
+    ctx.SaveOffset = static_cast<int16_t>(offset);
+    EXPECT_EQ(RestoreArea(ctx), -1) << offset;
+  }
+  EXPECT_EQ(HeldAreas(), 1);
+}
+
+TEST(FreeArea, ReleasesAHeldBlockOnceAndLeavesTheErrorCodeAlone) {
+  Session s;
+  ScreenContext ctx = Started();
+  SetWindow(ctx, 3, 4, 5, 8);
+  const int handle = SaveArea(ctx);
+  SetLastError(-7);
+  EXPECT_EQ(FreeArea(handle), 0);
+  EXPECT_EQ(FreeArea(handle), -1);
+  EXPECT_EQ(FreeArea(0), -1);
+  EXPECT_EQ(FreeArea(999), -1);
+  EXPECT_EQ(LastError(), -7);
+  EXPECT_EQ(HeldAreas(), 0);
+}
+
+namespace {
+int g_heldAtEnd = -1;
+void RecordHeldAtEnd() { g_heldAtEnd = HeldAreas(); }
+}  // namespace
+
+TEST(ScreenServices, TheEndOfProgramCleanUpReleasesEveryHeldBlock) {
+  g_heldAtEnd = -1;
+  {
+    Session s;
+    // Hooks run newest first: this one runs after the services' clean-up.
+    platform::AtProgramEnd(RecordHeldAtEnd);
+    ScreenContext ctx = Started();
+    SetWindow(ctx, 3, 4, 5, 8);
+    for (int i = 0; i < 3; ++i) {
+      ctx.SaveBlock = 0;
+      ASSERT_GT(SaveArea(ctx), 0);
+    }
+    ASSERT_EQ(HeldAreas(), 3);
+  }
+  EXPECT_EQ(g_heldAtEnd, 0);
+}
+
+TEST(HideCursor, MakesTheCursorInvisible) {
+  Session s;
+  LocateCursor(3, 3);
+  HideCursor();
+  EXPECT_FALSE(s.cursor().visible);
+}
+
+TEST(ScreenChar, ReadsTheCharacterOfACell) {
+  Session s;
+  FillPattern(s);
+  Started();
+  EXPECT_EQ(ScreenChar(1, 1), PatternCell(1, 1).ch);
+  EXPECT_EQ(ScreenChar(25, 80), PatternCell(25, 80).ch);
+  s.pc().video.at(9, 9).ch = 0xFF;
+  EXPECT_EQ(ScreenChar(9, 9), 255);
+}
+
+TEST(ReadScreen, ReadsCellsInReadingOrderAndCutsAt1024Bytes) {
+  struct Case {
+    int16_t top, left, count, option1;
+    std::size_t bytes;
+    int16_t error;
+  } cases[] = {
+      {1, 1, 0, 0, 0, 0},       {2, 79, 3, 0, 6, 0},      {2, 79, 3, 1, 3, 0},     {2, 79, 3, 2, 3, 0},
+      {1, 1, 512, 0, 1024, 0},  {1, 1, 600, 0, 1024, -1}, {1, 1, 1024, 1, 1024, 0}, {1, 1, 1025, 2, 1024, -1},
+      {25, 79, 5, 1, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.top << "," << c.left << " count " << c.count << " option " << c.option1);
+    Session s;
+    FillPattern(s);
+    ScreenContext ctx = Started();
+    SetLastError(3);
+    ctx.TopRow = c.top, ctx.LeftCol = c.left, ctx.Count = c.count, ctx.Option1 = c.option1;
+    const std::string got = ReadScreen(ctx);
+    EXPECT_EQ(got.size(), c.bytes);
+    EXPECT_EQ(LastError(), c.error);
+    // Every byte is the right part of the right cell.
+    int index = (c.top - 1) * 80 + (c.left - 1);
+    for (std::size_t i = 0; i < got.size(); ++index) {
+      const platform::Cell& cell = s.pc().video.cell(index);
+      if (c.option1 != 2) {
+        ASSERT_EQ(static_cast<uint8_t>(got[i]), cell.ch) << i;
+        ++i;
+      }
+      if (c.option1 != 1 && i < got.size()) {
+        ASSERT_EQ(static_cast<uint8_t>(got[i]), cell.attr) << i;
+        ++i;
+      }
+    }
+  }
+}
