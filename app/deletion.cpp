@@ -40,7 +40,7 @@ void Step() {
   if (state.hook) state.hook(state.step);
 }
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) { return ReasonOfErrno(error); }
 
 // One operation of the journal.
 enum class OpKind : char {

@@ -21,7 +21,7 @@ constexpr int16_t kEsc = 27;
 constexpr int16_t kF1Scan = 59;
 constexpr char kLetterTitle[] = "ESC = Abort  F1 = Save     \xB3 ";
 
-std::string SystemReason(int error) { return std::strerror(error); }
+std::string SystemReason(int error) { return ReasonOfErrno(error); }
 
 void PrintAtCell(ScreenContext& ctx, int row, int col, const std::string& text) {
   ctx.TopRow = static_cast<int16_t>(row), ctx.LeftCol = static_cast<int16_t>(col);
@@ -44,8 +44,7 @@ std::string TemplateBytes(const PersonRecord& sender) {
 std::string LoadFailureReason(int16_t error) {
   if (error == -4) return "more than 1300 lines: too long for the editor";
   if (error == -1) return "a line longer than 1023 characters";
-  if (error >= 256) return SystemReason(error - 256);
-  return "cannot be read (error " + std::to_string(error) + ")";
+  return ReasonOfErrorWord(error);
 }
 
 // Removes a letter file; a file already missing is no error.
@@ -188,9 +187,7 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
     }
     // SaveLines replaces the file atomically: the old text is still there.
     int16_t error = LastError();
-    ReportFileError(ctx, fileName, error >= 256 ? SystemReason(error - 256)
-                                   : error == 11 ? "disk full"
-                                                 : "cannot be written (error " + std::to_string(error) + ")");
+    ReportFileError(ctx, fileName, error == 11 ? ReasonOfErrno(ENOSPC) : ReasonOfErrorWord(error));
     if (created) RemoveLetterFile(ctx, fileName);
   } else if (app.letterEditing == 0) {
     RemoveLetterFile(ctx, fileName);

@@ -125,7 +125,7 @@ bool ReadLetterLines(AppState& app, ScreenContext& ctx, std::vector<std::string>
   }
   std::string bytes;
   if (int error = platform::ReadWholeFile(fileName, bytes); error != 0) {
-    ReportFileError(ctx, fileName, std::strerror(error));
+    ReportFileError(ctx, fileName, ReasonOfErrno(error));
     return false;
   }
   lines = LetterFileLines(bytes);
@@ -243,14 +243,14 @@ void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
   if (app.letterCount == 0) return;
   int error = 0;
   std::optional<LetterIndexRecord> letter = ReadLetterIndex(letterNumber, error);
-  if (!letter) return ReportFileError(ctx, kLetterIndexFile, std::strerror(error));
+  if (!letter) return ReportFileError(ctx, kLetterIndexFile, ReasonOfErrno(error));
   app.letter = *letter;
   std::vector<std::string> letterLines;
   if (!ReadLetterLines(app, ctx, letterLines)) return;
   std::string recipients;
   if (app.recipientCount > 0) {
     if (int readError = platform::ReadWholeFile(kRecipientFile, recipients); readError != 0)
-      return ReportFileError(ctx, kRecipientFile, std::strerror(readError));
+      return ReportFileError(ctx, kRecipientFile, ReasonOfErrno(readError));
   }
   for (int i = 1; i <= app.recipientCount && i <= tagged.ubound(); ++i) {
     if (tagged[i] == 0) continue;
