@@ -1,3 +1,5 @@
 #include "services/printer_status.h"
 
-int PrinterStatus(int) { return 2; }
+#include "platform/printer_port.h"
+
+int PrinterStatus(int printer) { return platform::PrinterStatusByte(printer); }

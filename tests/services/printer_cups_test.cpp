@@ -1,0 +1,280 @@
+// The CUPS printer target against a real, private scheduler
+// (tests/printer/private_cupsd.sh). Where cupsd cannot run, these tests
+// are skipped with the reason.
+#include <cups/cups.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/printer_cups.h"
+#include "platform/printer_port.h"
+#include "services/printer_status.h"
+#include "tests/support/private_cupsd.h"
+
+namespace {
+
+using testing_support::PrivateCupsd;
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// A scheduler of our own plus PENWRIGHT_PRINTER, both put back afterwards.
+class CupsPrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* old = std::getenv("PENWRIGHT_PRINTER")) old_ = old;
+    cups_.emplace();
+    if (!cups_->ok()) GTEST_SKIP() << cups_->why();
+  }
+  void TearDown() override {
+    cups_.reset();
+    if (old_) {
+      ::setenv("PENWRIGHT_PRINTER", old_->c_str(), 1);
+    } else {
+      ::unsetenv("PENWRIGHT_PRINTER");
+    }
+  }
+  PrivateCupsd& cups() { return *cups_; }
+  static void target(const std::string& value) { ::setenv("PENWRIGHT_PRINTER", value.c_str(), 1); }
+
+  // Prints one letter through the port; the error when anything fails.
+  static std::string print(const std::string& letter) {
+    std::string error;
+    auto job = platform::OpenPrinterJob(error);
+    if (!job) return "open: " + error;
+    if (!job->write(letter, error)) return "write: " + error;
+    if (!job->finish(error)) return "finish: " + error;
+    return "";
+  }
+
+  // The status once it settles on `expected` (the scheduler takes a moment
+  // to start a job and hear from its backend), or the last one seen.
+  static int statusWithin(int expected, int timeoutMs = 10000) {
+    const auto start = Clock::now();
+    int status = PrinterStatus(1);
+    while (status != expected && MsSince(start) < timeoutMs) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      status = PrinterStatus(1);
+    }
+    return status;
+  }
+
+ private:
+  std::optional<PrivateCupsd> cups_;
+  std::optional<std::string> old_;
+};
+
+std::string Letter(int lines) {
+  std::string letter;
+  for (int i = 1; i <= lines; ++i) {
+    char head[24];
+    std::snprintf(head, sizeof head, "Line %02d ", i);
+    letter += head + std::string(67, static_cast<char>('a' + i % 26)) + "\r\n";
+  }
+  return letter;
+}
+
+// One readiness case: how the queue is put into its state, and the byte.
+struct Readiness {
+  const char* name;
+  std::function<bool(PrivateCupsd&)> arrange;
+  int expected;
+};
+
+void PrintTo(const Readiness& r, std::ostream* os) { *os << r.name; }
+
+bool Queue(PrivateCupsd& cups, const char* reason = "", int exitCode = 0, int hold = 0) {
+  return cups.addCaptureQueue("q", reason, exitCode, hold);
+}
+
+bool Submit(PrivateCupsd& cups) { return cups.command("printf 'x\\r\\n' | lp -d q >/dev/null"); }
+
+const Readiness kReadiness[] = {
+    {"ready", [](PrivateCupsd& c) { return Queue(c); }, 0x10},
+    {"printing", [](PrivateCupsd& c) { return Queue(c, "toner-low-report", 0, 30) && Submit(c); }, 0x10},
+    {"disabled", [](PrivateCupsd& c) { return Queue(c) && c.command("cupsdisable q"); }, 0x08},
+    {"rejecting", [](PrivateCupsd& c) { return Queue(c) && c.command("cupsreject q"); }, 0x00},
+    {"paper_out", [](PrivateCupsd& c) { return Queue(c, "media-empty-error", 0, 30) && Submit(c); }, 0x30},
+    {"paper_out_stopped", [](PrivateCupsd& c) { return Queue(c, "media-empty-error", 4) && Submit(c); }, 0x20},
+    {"jam", [](PrivateCupsd& c) { return Queue(c, "media-jam-error", 0, 30) && Submit(c); }, 0x18},
+    {"offline", [](PrivateCupsd& c) { return Queue(c, "offline-report", 0, 30) && Submit(c); }, 0x00},
+    {"no_queue", [](PrivateCupsd& c) { return Queue(c) && c.command("lpadmin -x q"); }, 2},
+};
+
+class CupsReadinessTest : public CupsPrinterTest, public ::testing::WithParamInterface<Readiness> {};
+
+TEST_P(CupsReadinessTest, StatusByte) {
+  target("cups:q");
+  ASSERT_TRUE(GetParam().arrange(cups()));
+  EXPECT_EQ(statusWithin(GetParam().expected), GetParam().expected);
+  const auto start = Clock::now();
+  PrinterStatus(1);
+  RecordProperty("status_ms", std::to_string(MsSince(start)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, CupsReadinessTest, ::testing::ValuesIn(kReadiness),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CupsPrinterTest, ReasonsOfAFinishedJobAreForgotten) {
+  target("cups:q");
+  ASSERT_TRUE(Queue(cups(), "media-jam-error"));
+  ASSERT_TRUE(Submit(cups()));
+  std::string bytes;
+  ASSERT_TRUE(cups().waitForJob("q", 1, bytes));
+  // The job is done once the queue is idle again; its reason stays behind.
+  const auto start = Clock::now();
+  platform::CupsQuery query = platform::QueryCupsQueue("q");
+  while (query.queue.state != platform::kCupsIdle && MsSince(start) < 10000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    query = platform::QueryCupsQueue("q");
+  }
+  ASSERT_EQ(query.queue.state, platform::kCupsIdle);
+  EXPECT_EQ(PrinterStatus(1), 16);
+}
+
+TEST_F(CupsPrinterTest, NoSchedulerAnswersAtOnce) {
+  target("cups:q");
+  ASSERT_TRUE(Queue(cups()));
+  ASSERT_EQ(PrinterStatus(1), 16);
+  cups().stop();
+  const auto start = Clock::now();
+  EXPECT_EQ(PrinterStatus(1), 2);
+  EXPECT_LT(MsSince(start), 1000);
+  std::string error;
+  EXPECT_EQ(platform::OpenPrinterJob(error), nullptr);
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(CupsPrinterTest, FrozenSchedulerIsNotReadyWithinTheTimeout) {
+  target("cups:q");
+  ASSERT_TRUE(Queue(cups()));
+  ASSERT_EQ(PrinterStatus(1), 16);
+  cups().freeze();
+  const auto start = Clock::now();
+  const int status = PrinterStatus(1);
+  const long long elapsed = MsSince(start);
+  cups().thaw();
+  EXPECT_EQ(status, 2);
+  // One wait for the request to go out and one for the answer, at most.
+  EXPECT_LT(elapsed, 2 * platform::kCupsAnswerMs + 1000);
+  RecordProperty("frozen_status_ms", std::to_string(elapsed));
+}
+
+TEST_F(CupsPrinterTest, DefaultDestinationAndAutomaticChoice) {
+  ASSERT_TRUE(Queue(cups()));
+  for (const char* value : {"cups", ""}) {
+    target(value);
+    EXPECT_EQ(PrinterStatus(1), 2) << "no default destination yet, PENWRIGHT_PRINTER=" << value;
+  }
+  ASSERT_TRUE(cups().command("lpadmin -d q"));
+  ASSERT_TRUE(cups().command("cupsreject q"));
+  for (const char* value : {"cups", ""}) {
+    target(value);
+    EXPECT_EQ(PrinterStatus(1), 0) << "PENWRIGHT_PRINTER=" << value;
+  }
+  ASSERT_TRUE(cups().command("cupsaccept q"));
+  ::unsetenv("PENWRIGHT_PRINTER");
+  EXPECT_EQ(PrinterStatus(1), 16);
+  EXPECT_EQ(print("automatic\r\n"), "");
+  std::string bytes;
+  ASSERT_TRUE(cups().waitForJob("q", 1, bytes));
+  EXPECT_EQ(bytes, "automatic\r\n");
+}
+
+TEST_F(CupsPrinterTest, EachLetterIsOneJobWithExactBytes) {
+  target("cups:cap");
+  ASSERT_TRUE(cups().addCaptureQueue("cap"));
+  std::string first = Letter(66);  // with bytes a text filter would not pass unchanged
+  first[10] = '\x1A';
+  first[11] = '\xB3';
+  first[12] = '\0';
+  const std::string second = Letter(132);
+  for (const std::string* letter : {static_cast<const std::string*>(&first), &second}) {
+    std::string error;
+    auto job = platform::OpenPrinterJob(error);
+    ASSERT_NE(job, nullptr) << error;
+    // In pieces, as a print run sends its lines.
+    for (std::size_t at = 0; at < letter->size(); at += 77) {
+      ASSERT_TRUE(job->write(std::string_view(*letter).substr(at, 77), error)) << error;
+    }
+    ASSERT_TRUE(job->finish(error)) << error;
+  }
+  std::string bytes;
+  ASSERT_TRUE(cups().waitForJob("cap", 1, bytes));
+  EXPECT_EQ(bytes, first);
+  ASSERT_TRUE(cups().waitForJob("cap", 2, bytes));
+  EXPECT_EQ(bytes, second);
+}
+
+TEST_F(CupsPrinterTest, UnfinishedLetterIsWithdrawn) {
+  target("cups:cap");
+  ASSERT_TRUE(cups().addCaptureQueue("cap"));
+  {
+    std::string error;
+    auto job = platform::OpenPrinterJob(error);
+    ASSERT_NE(job, nullptr) << error;
+    ASSERT_TRUE(job->write("half a let", error)) << error;
+  }
+  EXPECT_EQ(print("whole\r\n"), "");
+  std::string bytes;
+  ASSERT_TRUE(cups().waitForJob("cap", 2, bytes));
+  EXPECT_EQ(bytes, "whole\r\n");
+  EXPECT_FALSE(cups().capturedJob("cap", 1).has_value());
+}
+
+TEST_F(CupsPrinterTest, MissingQueueIsReportedWithTheReason) {
+  target("cups:nosuch");
+  EXPECT_EQ(PrinterStatus(1), 2);
+  std::string error;
+  EXPECT_EQ(platform::OpenPrinterJob(error), nullptr);
+  EXPECT_NE(error.find("nosuch"), std::string::npos) << error;
+}
+
+std::optional<int> PdfPages(const std::string& pdf) {
+  const std::string file = std::filesystem::temp_directory_path() / ("penwright-sheets-" + std::to_string(::getpid()) + ".pdf");
+  std::ofstream(file, std::ios::binary) << pdf;
+  std::optional<int> pages;
+  if (FILE* p = ::popen(("pdfinfo '" + file + "' 2>/dev/null").c_str(), "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) {
+      int n = 0;
+      if (std::sscanf(line, "Pages: %d", &n) == 1) pages = n;
+    }
+    ::pclose(p);
+  }
+  std::filesystem::remove(file);
+  return pages;
+}
+
+// The scheduler's text filter would break a 66-line page over two sheets by itself.
+TEST_F(CupsPrinterTest, EachPageOfALetterFillsOneSheet) {
+  if (std::system("command -v pdfinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+  target("cups:pdf");
+  ASSERT_TRUE(cups().addPdfQueue("pdf"));
+  struct Case {
+    const char* media;
+    int lines, sheets;
+  } cases[] = {{"Letter", 66, 1}, {"Letter", 132, 2}, {"A4", 66, 1}, {"A4", 198, 3}};
+  int job = 0;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(cups().command(std::string("lpadmin -p pdf -o PageSize=") + c.media));
+    ASSERT_EQ(print(Letter(c.lines)), "");
+    std::string pdf;
+    ASSERT_TRUE(cups().waitForJob("pdf", ++job, pdf, 30000)) << c.media << " " << c.lines;
+    EXPECT_EQ(PdfPages(pdf), c.sheets) << c.media << ", " << c.lines << " lines";
+  }
+}
+
+}  // namespace
