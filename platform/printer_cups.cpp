@@ -37,6 +37,7 @@ int GiveUp(http_t*, void*) { return 0; }
 
 // Our own connection: a frozen scheduler costs at most the timeout per wait.
 Http Connect(int timeoutMs) {
+  cupsSetServer(nullptr);  // follow CUPS_SERVER and client.conf as they are now
   Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                          timeoutMs, nullptr));
   if (http) httpSetTimeout(http.get(), timeoutMs / 1000.0, GiveUp, nullptr);
