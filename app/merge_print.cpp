@@ -30,7 +30,7 @@ enum class Placeholder {
 
 struct PlaceholderValue {
   Placeholder which;
-  const char* text;
+  std::string_view text;
   std::string value;
 };
 
@@ -62,6 +62,7 @@ std::vector<PlaceholderValue> PlaceholderValues(const PersonRecord& r, const Per
 // Substitutes one line; true when it should be dropped (emptied by a
 // placeholder other than the date).
 bool SubstituteLine(std::string& line, const std::vector<PlaceholderValue>& values) {
+  if (line.find('<') == std::string::npos) return false;  // most lines hold no placeholder
   std::vector<const PlaceholderValue*> found;
   for (const PlaceholderValue& p : values)
     if (line.find(p.text) != std::string::npos) found.push_back(&p);
@@ -165,9 +166,11 @@ std::vector<std::string> LetterFileLines(std::string_view bytes) {
 }
 
 std::string DateText(const std::tm& date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.tm_mon + 1, date.tm_mday, (date.tm_year + 1900) % 10000);
-  return text;
+  auto digits = [](int value, int width) {
+    std::string text = std::to_string(value);
+    return std::string(text.size() < static_cast<std::size_t>(width) ? width - text.size() : 0, '0') + text;
+  };
+  return digits(date.tm_mon + 1, 2) + "-" + digits(date.tm_mday, 2) + "-" + digits(date.tm_year + 1900, 4);
 }
 
 void SubstitutePlaceholders(std::vector<std::string>& lines, const PersonRecord& recipient,

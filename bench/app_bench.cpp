@@ -1,0 +1,150 @@
+// Timings of the application's heavy runs: a print run of 10,000 letters to a
+// file target against simply writing the same bytes, and opening the tag list
+// over the most recipients the record counts allow.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "app/merge_print.h"
+#include "tests/support/session.h"
+#include "widgets/zkmuinit.h"
+
+namespace {
+
+using testing_support::Session;
+
+std::string Padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string RandomName(std::mt19937& random) {
+  std::string family, given;
+  for (int k = 0, n = 5 + static_cast<int>(random() % 9); k < n; ++k)
+    family.push_back(static_cast<char>(k == 0 ? 'A' + random() % 26 : 'a' + random() % 26));
+  for (int k = 0, n = 3 + static_cast<int>(random() % 7); k < n; ++k)
+    given.push_back(static_cast<char>(k == 0 ? 'A' + random() % 26 : 'a' + random() % 26));
+  return family + " " + given;
+}
+
+// recip.dat and recip.idx of n recipients with random names.
+void WriteRecipients(const Session& s, int n) {
+  std::mt19937 random(2026);
+  std::string data, index;
+  data.reserve(static_cast<std::size_t>(n) * 196);
+  for (int i = 1; i <= n; ++i) {
+    PersonRecord r;
+    SetField(r.name, RandomName(random));
+    SetField(r.street, std::to_string(i) + " Oak Street");
+    SetField(r.city, "Springfield");
+    SetField(r.state, "IL");
+    SetField(r.zip, "62701");
+    SetField(r.phone, "555-0100");
+    SetField(r.note1, "a customer since 2019");
+    SetField(r.note2, "");
+    data.append(reinterpret_cast<const char*>(&r), sizeof r);
+    index += FieldText(r.name);
+  }
+  s.writeFile("recip.dat", data);
+  s.writeFile("recip.idx", index);
+}
+
+// A one-page letter: letterhead, address block with placeholders, and
+// paragraphs saved as single long lines, as the editor saves them.
+std::string OnePageLetter() {
+  std::string paragraph;
+  for (int i = 0; i < 60; ++i) paragraph += "word" + std::to_string(i) + " ";
+  std::string text = Padded("Anne Brown ", 30) + "\r\n" + Padded("1 Main St", 30) + "\r\nSalem , MA 01970     \r\n" +
+                     " \r\n<DATE>\r\n \r\n<NAME>\r\n<STREET>\r\n<CITY> , <STATE> <ZIP>\r\n<NOTE2>\r\n \r\n" +
+                     "Dear <FIRSTNAME>,\r\n\r\n";
+  for (int p = 0; p < 4; ++p) text += paragraph + "<NOTE1>.\r\n\r\n";
+  return text + "Yours sincerely,\r\n\r\nAnne Brown\r\n\r\n\x1A";
+}
+
+struct PrintDesk {
+  AppState app;
+  ScreenContext ctx;
+  Array<int16_t> tagged;
+};
+
+PrintDesk MakePrintDesk(Session& s, int recipients) {
+  PrintDesk d;
+  InitScreenAndMouse(d.ctx);
+  d.ctx.EditAttr = d.ctx.FrameAttr;
+  WriteRecipients(s, recipients);
+  s.writeFile("letter.idx", Padded("Offer", 50) + Padded("1.frm", 12));
+  s.writeFile("1.frm", OnePageLetter());
+  d.app.recipientCount = static_cast<int16_t>(recipients);
+  d.app.letterCount = 1;
+  d.tagged = Array<int16_t>(recipients);
+  for (int i = 1; i <= recipients; ++i) d.tagged[i] = static_cast<int16_t>(i);
+  return d;
+}
+
+constexpr int kPrintRunLetters = 10000;
+
+void BM_PrintRunToFile(benchmark::State& state) {
+  Session s;
+  PrintDesk d = MakePrintDesk(s, kPrintRunLetters);
+  const std::string out = (s.dir() / "printed").string();
+  setenv("PENWRIGHT_PRINTER", ("file:" + out).c_str(), 1);
+  for (auto _ : state) {
+    std::filesystem::remove(out);
+    s.run([&] { PrintTagged(d.app, d.ctx, d.tagged, 1); });
+  }
+  unsetenv("PENWRIGHT_PRINTER");
+  state.counters["letters/s"] =
+      benchmark::Counter(static_cast<double>(kPrintRunLetters) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(out));
+}
+BENCHMARK(BM_PrintRunToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same bytes written as the run writes them, one append per letter,
+// with nothing merged or drawn: the disk's share of the print run.
+void BM_WriteSameBytes(benchmark::State& state) {
+  Session s;
+  PrintDesk d = MakePrintDesk(s, kPrintRunLetters);
+  const std::string sample = (s.dir() / "sample").string();
+  setenv("PENWRIGHT_PRINTER", ("file:" + sample).c_str(), 1);
+  s.run([&] { PrintTagged(d.app, d.ctx, d.tagged, 1); });
+  unsetenv("PENWRIGHT_PRINTER");
+  const std::string bytes = s.readFile("sample");
+  const std::size_t letter = bytes.size() / kPrintRunLetters;
+  const std::string out = (s.dir() / "plain").string();
+  for (auto _ : state) {
+    std::filesystem::remove(out);
+    for (int i = 0; i < kPrintRunLetters; ++i) {
+      int fd = ::open(out.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+      if (::write(fd, bytes.data() + static_cast<std::size_t>(i) * letter, letter) < 0) state.SkipWithError("write");
+      ::close(fd);
+    }
+  }
+  state.counters["letters/s"] =
+      benchmark::Counter(static_cast<double>(kPrintRunLetters) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening the tag list over 32,767 recipients and leaving it with Enter:
+// reading recip.idx, sorting, drawing and the list box's first screen.
+void BM_OpenTagListOfAllRecipients(benchmark::State& state) {
+  constexpr int kMostRecipients = 32767;
+  Session s;
+  PrintDesk d = MakePrintDesk(s, kMostRecipients);
+  for (auto _ : state) {
+    s.key(testing_support::Enter);
+    Array<int16_t> tagged(1);
+    s.run([&] { TagRecipientsForPrint(d.app, d.ctx, tagged); });
+  }
+}
+BENCHMARK(BM_OpenTagListOfAllRecipients)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
