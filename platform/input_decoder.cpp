@@ -458,8 +458,12 @@ void InputDecoder::feed(std::string_view bytes, int64_t nowMs, std::vector<Input
   if (pending_.size() < total) pendingSinceMs_ = nowMs;  // what is left came in this batch
 }
 
+// Inside a paste, the start of the end marker waits for the rest however long
+// it takes: dropping it would leave the paste open.
+bool InputDecoder::waitsForPasteEnd() const { return pasting_ && kPasteEnd.starts_with(pending_); }
+
 void InputDecoder::expire(int64_t nowMs, std::vector<InputEvent>& out) {
-  if (pending_.empty()) return;
+  if (pending_.empty() || waitsForPasteEnd()) return;
   const int64_t age = nowMs - pendingSinceMs_;
   const bool loneEscapes = !pasting_ && (pending_ == "\x1b" || pending_ == "\x1b\x1b");
   if (loneEscapes && age >= options_.escDelayMs) {
@@ -471,7 +475,7 @@ void InputDecoder::expire(int64_t nowMs, std::vector<InputEvent>& out) {
 }
 
 int InputDecoder::msUntilExpiry(int64_t nowMs) const {
-  if (pending_.empty()) return -1;
+  if (pending_.empty() || waitsForPasteEnd()) return -1;
   const bool loneEscapes = !pasting_ && (pending_ == "\x1b" || pending_ == "\x1b\x1b");
   const int64_t limit = loneEscapes ? options_.escDelayMs : options_.incompleteMs;
   return static_cast<int>(std::max<int64_t>(0, pendingSinceMs_ + limit - nowMs));

@@ -88,6 +88,7 @@ class InputDecoder {
   Step parsePasted(std::string_view buf);
   bool matchKeyString(std::string_view buf, unsigned extra, Step& step) const;
   void drain(std::vector<InputEvent>& out);
+  bool waitsForPasteEnd() const;
 
   DecoderOptions options_;
   std::vector<std::pair<std::string, TermKey>> keyStrings_;

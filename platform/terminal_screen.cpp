@@ -94,7 +94,12 @@ bool TerminalScreen::open(int fd, const std::string& term, std::string& error) {
 
 void TerminalScreen::initColours() {
   ColourCaps caps;
-  if (has_colors() && start_color() == OK) caps = ColourCaps{COLORS, COLOR_PAIRS};
+  if (has_colors() && start_color() == OK) {
+    // Pair 0 is the terminal's own colours: the cheapest reset after a
+    // frame, and what the area beside a larger screen shows.
+    use_default_colors();
+    caps = ColourCaps{COLORS, COLOR_PAIRS};
+  }
   scheme_ = SchemeFor(caps);
   pairs_ = caps.pairs;
   const int count = PairCount(scheme_, pairs_);
