@@ -1,5 +1,7 @@
 #include "tests/editor/editor_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -37,6 +39,11 @@ void QueueKeys(Session& s, std::string_view keys) {
       int row = 0, col = 0;
       if (std::sscanf(std::string(name).c_str(), "click:%d,%d", &row, &col) == 2) {
         s.click(row, col);
+        keys.remove_prefix(end + 1);
+        continue;
+      }
+      if (std::sscanf(std::string(name).c_str(), "hold:%d,%d", &row, &col) == 2) {
+        s.mouseDown(row, col).wait(50).mouseUp();
         keys.remove_prefix(end + 1);
         continue;
       }
@@ -109,6 +116,18 @@ Outcome RunEditor(Session& s, const EditRun& run, std::string_view keys,
   });
   editor::SetEditObserver({});
   return out;
+}
+
+std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+
+void check(const Case& c) {
+  SCOPED_TRACE(std::string(c.name) + ": keys " + c.keys);
+  Session s;
+  Outcome out = RunEditor(s, EditRun{c.before, c.capacity, c.editWidth, c.insert}, c.keys);
+  ASSERT_TRUE(out.returned);
+  EXPECT_EQ(out.editing, c.after);
+  EXPECT_EQ(out.line, c.line);
+  EXPECT_EQ(out.col, c.col);
 }
 
 }  // namespace editor_testing

@@ -1,9 +1,11 @@
 #pragma once
 // Scripted TextEdit sessions for the editor tests. Keys are written as text
 // with named keys in braces ("ab{Enter}{Left}") and clicks as
-// "{click:row,col}" or "{rclick:row,col}"; texts during editing show the
+// "{click:row,col}", "{rclick:row,col}" or "{hold:row,col}" (a press held
+// for a moment, for the scroll bar); texts during editing show the
 // paragraph mark as '$'.
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,5 +47,21 @@ Outcome RunEditor(testing_support::Session& s, const EditRun& run, std::string_v
                   const std::function<void(ScreenContext&)>& adjust = {});
 
 std::string Shown(const std::string& line);  // the mark as '$'
+
+// One row of a before -> keys -> after table.
+struct Case {
+  const char* name;
+  std::vector<std::string> before;
+  const char* keys;
+  std::vector<std::string> after;  // lines in use while editing, after the keys
+  int line, col;                   // the cursor after the keys
+  int editWidth = 75;
+  bool insert = true;
+  int capacity = 0;
+};
+std::ostream& operator<<(std::ostream& os, const Case& c);
+
+// Runs the case and compares text and cursor.
+void check(const Case& c);
 
 }  // namespace editor_testing

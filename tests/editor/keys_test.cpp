@@ -8,32 +8,11 @@
 
 namespace {
 
-using editor_testing::Outcome;
+using editor_testing::check;
+using editor_testing::Case;
 using editor_testing::EditRun;
+using editor_testing::Outcome;
 using editor_testing::RunEditor;
-
-struct Case {
-  const char* name;
-  std::vector<std::string> before;
-  const char* keys;
-  std::vector<std::string> after;  // lines in use while editing
-  int line, col;                   // the cursor after the keys
-  int editWidth = 75;
-  bool insert = true;
-  int capacity = 0;
-};
-
-std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
-
-void check(const Case& c) {
-  SCOPED_TRACE(std::string(c.name) + ": keys " + c.keys);
-  testing_support::Session s;
-  Outcome out = RunEditor(s, EditRun{c.before, c.capacity, c.editWidth, c.insert}, c.keys);
-  ASSERT_TRUE(out.returned);
-  EXPECT_EQ(out.editing, c.after);
-  EXPECT_EQ(out.line, c.line);
-  EXPECT_EQ(out.col, c.col);
-}
 
 class KeyTable : public testing::TestWithParam<Case> {};
 TEST_P(KeyTable, Acts) { check(GetParam()); }

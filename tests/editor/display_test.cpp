@@ -1,0 +1,129 @@
+// What the editor shows: title, status line, sideways scrolling, the
+// hardware cursor and the drawn block cursor of graphic screens.
+#include <gtest/gtest.h>
+
+#include "tests/editor/editor_harness.h"
+
+namespace {
+
+using editor_testing::EditRun;
+using editor_testing::Outcome;
+using editor_testing::QueueKeys;
+using editor_testing::RunEditor;
+using testing_support::Session;
+
+constexpr char kFrameLine = '\xC4';
+
+TEST(EditorDisplay, TitleBetweenFramePieces) {
+  Session s;
+  s.then([&] {
+    EXPECT_EQ(s.ch(1, 3), 180);
+    EXPECT_EQ(s.text(1, 4, 6), "Letter");
+    EXPECT_EQ(s.ch(1, 10), 195);
+    EXPECT_EQ(s.attr(1, 3), 0x34);
+    EXPECT_EQ(s.attr(1, 4), 0x1F);
+  });
+  ASSERT_TRUE(RunEditor(s, EditRun{{"ab"}}, "").returned);
+}
+
+TEST(EditorDisplay, StatusLineWithFramePieces) {
+  Session s;
+  s.then([&] {
+    EXPECT_EQ(s.ch(25, 3), 180);
+    EXPECT_EQ(s.text(25, 4, 11), "Row 1 Col 1");
+    EXPECT_EQ(s.ch(25, 15), 195);
+    EXPECT_EQ(s.text(25, 16, 4), std::string(4, kFrameLine));
+    EXPECT_EQ(s.attr(25, 4), 0x34);
+  });
+  QueueKeys(s, "{click:12,40}");
+  s.then([&] { EXPECT_EQ(s.text(25, 3, 15), "\xB4Row 11 Col 39\xC3"); });
+  QueueKeys(s, "{CtrlHome}");
+  s.then([&] {
+    // The longer status is wiped with frame line.
+    EXPECT_EQ(s.text(25, 3, 13), "\xB4Row 1 Col 1\xC3");
+    EXPECT_EQ(s.text(25, 16, 5), std::string(5, kFrameLine));
+  });
+  ASSERT_TRUE(RunEditor(s, EditRun{{"ab"}}, "").returned);
+}
+
+TEST(EditorDisplay, StatusLineWithoutFramePieces) {
+  Session s;
+  s.then([&] { EXPECT_EQ(s.text(25, 3, 13), " Row 1 Col 1 "); });
+  ASSERT_TRUE(RunEditor(s, EditRun{{"ab"}}, "", [](ScreenContext& ctx) { ctx.BoxStyle = 0; }).returned);
+}
+
+std::string Alphabet(int length) {
+  std::string s;
+  for (int i = 0; i < length; ++i) s.push_back(static_cast<char>('A' + i % 26));
+  return s;
+}
+
+TEST(EditorDisplay, NoMarginScrollsSideways) {
+  const std::string line = Alphabet(100);
+  Session s;
+  QueueKeys(s, "{End}");
+  s.then([&] {
+    EXPECT_EQ(s.cursor().col, 79);  // the last text column
+    EXPECT_EQ(s.text(2, 2, 77), line.substr(23));
+    EXPECT_EQ(s.ch(2, 79), 255);
+  });
+  QueueKeys(s, "{Left}{Left}");
+  s.then([&] {
+    EXPECT_EQ(s.cursor().col, 77);  // the view stays
+    EXPECT_EQ(s.text(2, 2, 3), line.substr(23, 3));
+  });
+  // Typing draws: the view moves under the cursor, and once more when the
+  // cursor steps past the last text column.
+  QueueKeys(s, "x");
+  Outcome out = RunEditor(s, EditRun{{line}, 0, 0, false}, "");
+  ASSERT_TRUE(out.returned);
+  EXPECT_EQ(out.col, 100);
+  EXPECT_EQ(out.shownFrom, 23);
+  EXPECT_EQ(out.handedBack[1], line.substr(0, 98) + "x" + line.substr(99));
+}
+
+TEST(EditorDisplay, LetterWindowNeverScrollsSideways) {
+  Session s;
+  Outcome out = RunEditor(s, EditRun{{std::string(200, 'a') + " b"}}, "{End}{CtrlRight}{End}");
+  ASSERT_TRUE(out.returned);
+  EXPECT_EQ(out.shownFrom, 1);
+}
+
+TEST(EditorDisplay, HardwareCursorShapeFollowsInsertMode) {
+  Session s;
+  s.then([&] {
+    EXPECT_EQ(s.cursor().row, 2);
+    EXPECT_EQ(s.cursor().col, 2);
+    EXPECT_TRUE(s.cursor().visible);
+    EXPECT_EQ(s.cursor().top, 4);
+    EXPECT_EQ(s.cursor().bottom, 7);
+  });
+  QueueKeys(s, "{Ins}");
+  s.then([&] {
+    EXPECT_EQ(s.cursor().top, 6);
+    EXPECT_EQ(s.cursor().bottom, 7);
+  });
+  ASSERT_TRUE(RunEditor(s, EditRun{{"ab"}}, "").returned);
+}
+
+TEST(EditorDisplay, GraphicScreenDrawsABlinkingBlock) {
+  Session s;
+  s.pc().video.mode = 0x12;
+  s.then([&] {
+    EXPECT_EQ(s.ch(2, 2), 219);  // overtype: full block
+    EXPECT_EQ(s.attr(2, 2), 14 | 128);
+  });
+  QueueKeys(s, "{Right}");
+  s.then([&] {
+    EXPECT_EQ(s.ch(2, 2), 'a');  // the covered character is back
+    EXPECT_EQ(s.attr(2, 2), 14);
+    EXPECT_EQ(s.ch(2, 3), 219);
+  });
+  QueueKeys(s, "{Ins}");
+  s.then([&] { EXPECT_EQ(s.ch(2, 3), 220); });  // insert: lower half block
+  Outcome out = RunEditor(s, EditRun{{"abc"}, 0, 75, false}, "");
+  ASSERT_TRUE(out.returned);
+  EXPECT_EQ(out.handedBack[1], "abc");
+}
+
+}  // namespace
