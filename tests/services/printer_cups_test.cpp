@@ -3,6 +3,7 @@
 // are skipped with the reason.
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -141,6 +142,9 @@ TEST_F(CupsPrinterTest, ReasonsOfAFinishedJobAreForgotten) {
     query = platform::QueryCupsQueue("q");
   }
   ASSERT_EQ(query.queue.state, platform::kCupsIdle);
+  ASSERT_NE(std::find(query.queue.reasons.begin(), query.queue.reasons.end(), "media-jam-error"),
+            query.queue.reasons.end())
+      << "the idle queue should still carry the old reason for this case to mean anything";
   EXPECT_EQ(PrinterStatus(1), 16);
 }
 
@@ -158,18 +162,21 @@ TEST_F(CupsPrinterTest, NoSchedulerAnswersAtOnce) {
 }
 
 TEST_F(CupsPrinterTest, FrozenSchedulerIsNotReadyWithinTheTimeout) {
-  target("cups:q");
   ASSERT_TRUE(Queue(cups()));
-  ASSERT_EQ(PrinterStatus(1), 16);
-  cups().freeze();
-  const auto start = Clock::now();
-  const int status = PrinterStatus(1);
-  const long long elapsed = MsSince(start);
-  cups().thaw();
-  EXPECT_EQ(status, 2);
-  // One wait for the request to go out and one for the answer, at most.
-  EXPECT_LT(elapsed, 2 * platform::kCupsAnswerMs + 1000);
-  RecordProperty("frozen_status_ms", std::to_string(elapsed));
+  ASSERT_TRUE(cups().command("lpadmin -d q"));
+  for (const char* value : {"cups:q", "cups", ""}) {
+    target(value);
+    ASSERT_EQ(PrinterStatus(1), 16) << "PENWRIGHT_PRINTER=" << value;
+    cups().freeze();
+    const auto start = Clock::now();
+    const int status = PrinterStatus(1);
+    const long long elapsed = MsSince(start);
+    cups().thaw();
+    EXPECT_EQ(status, 2) << "PENWRIGHT_PRINTER=" << value;
+    // One wait for the request to go out and one for the answer, at most.
+    EXPECT_LT(elapsed, 2 * platform::kCupsAnswerMs + 1000) << "PENWRIGHT_PRINTER=" << value;
+    RecordProperty(std::string("frozen_status_ms_") + (*value ? value : "automatic"), std::to_string(elapsed));
+  }
 }
 
 TEST_F(CupsPrinterTest, DefaultDestinationAndAutomaticChoice) {
