@@ -6,16 +6,32 @@
 #include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/deletion.h"
+#include "app/letters.h"
 #include "platform/safe_file.h"
 #include "tests/support/session.h"
+#include "widgets/zkmuinit.h"
 
 namespace {
 
+using testing_support::Down;
+using testing_support::Enter;
+using testing_support::Esc;
+using testing_support::F1;
 using testing_support::Session;
+using testing_support::Space;
+
+// Runs the flow to its end and checks that it used the whole script, so no
+// check queued with then() is skipped.
+void RunAll(Session& s, const std::function<void()>& body) {
+  ASSERT_TRUE(s.run(body)) << "the flow waited for more input";
+  EXPECT_TRUE(s.script().exhausted()) << "the flow ended before the script did";
+}
+
 using Snapshot = std::map<std::string, std::string>;
 
 std::string Padded(std::string text, std::size_t width) {
@@ -280,3 +296,72 @@ TEST_P(DeletionKill, EveryStepRecoversToTheOldOrTheNewFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeletionKill, ::testing::Range(0, 4));
+
+// The flows from the menus: tagging in the pick list is the confirmation.
+namespace {
+
+struct Desk {
+  AppState app;
+  ScreenContext ctx;
+};
+
+Desk StartedDesk() {
+  Desk d;
+  InitScreenAndMouse(d.ctx);
+  d.ctx.EditAttr = d.ctx.FrameAttr;
+  SetField(d.app.sender.name, "Brown Anne");
+  return d;
+}
+
+}  // namespace
+
+TEST(DeletionFlows, TaggedLettersGoAndTheNextLetterTakesTheNextNumber) {
+  Session s;
+  Desk d = StartedDesk();
+  WriteLetters(s, 5);
+  d.app.letterCount = 5;
+  s.key(Down).key(Space).key(Down).key(Space).key(Enter);  // Letter 2 and Letter 3
+  s.type("Newest").key(Enter).key(F1);
+  RunAll(s, [&] {
+    DeleteLetters(d.app, d.ctx);
+    EXPECT_EQ(d.app.letterCount, 3);
+    AddLetter(d.app, d.ctx);
+  });
+  EXPECT_EQ(d.app.letterCount, 4);
+  EXPECT_EQ(s.readFile("letter.idx"), LetterRecord("Letter 1", "1.frm") + LetterRecord("Letter 4", "2.frm") +
+                                          LetterRecord("Letter 5", "3.frm") + LetterRecord("Newest", "4.frm"));
+  EXPECT_EQ(s.readFile("3.frm"), LetterText(5));
+  EXPECT_TRUE(s.fileExists("4.frm"));
+  EXPECT_FALSE(s.fileExists("5.frm"));
+}
+
+TEST(DeletionFlows, RecipientsTaggedInNameOrderAreDeletedAndEscChangesNothing) {
+  Session s;
+  Desk d = StartedDesk();
+  WriteRecipients(s, 3);
+  d.app.recipientCount = 3;
+  const Snapshot before = Files(s);
+  s.key(Space).key(Esc);                // cancelled
+  s.key(Enter);                         // nothing tagged
+  s.key(Down).key(Space).key(Enter);    // Person2
+  RunAll(s, [&] {
+    DeleteRecipients(d.app, d.ctx);
+    EXPECT_EQ(Files(s), before);
+    DeleteRecipients(d.app, d.ctx);
+    EXPECT_EQ(Files(s), before);
+    DeleteRecipients(d.app, d.ctx);
+  });
+  EXPECT_EQ(d.app.recipientCount, 2);
+  EXPECT_EQ(s.readFile("recip.dat"), PersonBytes(1) + PersonBytes(3));
+}
+
+TEST(DeletionFlows, NothingIsDrawnWithoutRecords) {
+  Session s;
+  Desk d = StartedDesk();
+  const std::string row = s.rowText(12);
+  RunAll(s, [&] {
+    DeleteRecipients(d.app, d.ctx);
+    DeleteLetters(d.app, d.ctx);
+  });
+  EXPECT_EQ(s.rowText(12), row);
+}

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,13 @@ using testing_support::Enter;
 using testing_support::Esc;
 using testing_support::Session;
 using testing_support::Space;
+
+// Runs the flow to its end and checks that it used the whole script, so no
+// check queued with then() is skipped.
+void RunAll(Session& s, const std::function<void()>& body) {
+  ASSERT_TRUE(s.run(body)) << "the flow waited for more input";
+  EXPECT_TRUE(s.script().exhausted()) << "the flow ended before the script did";
+}
 
 std::string Padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
@@ -93,7 +101,7 @@ TEST(PrintRun, TaggedRecipientsGetOneMergedCopyEachInNameOrder) {
   PrinterTarget target("file:" + out);
   s.key(Space).key(Down).key(Space).key(Enter);  // tag both
   s.key(Enter);                                  // the only letter
-  ASSERT_TRUE(s.run([&] { PrintLetters(d.app, d.ctx); }));
+  RunAll(s, [&] { PrintLetters(d.app, d.ctx); });
   EXPECT_EQ(s.readFile("printed"), Page({"Dear Mary ,", "second note", "sender note 12345-6789|", ""}) +
                                        Page({"Dear John ,", "sender note 62701     |", ""}));
 }
@@ -104,10 +112,10 @@ TEST(PrintRun, EscInEitherListPrintsNothing) {
   PrinterTarget target("file:" + (s.dir() / "printed").string());
   s.key(Esc);
   s.key(Space).key(Enter).key(Esc);
-  ASSERT_TRUE(s.run([&] {
+  RunAll(s, [&] {
     PrintLetters(d.app, d.ctx);
     PrintLetters(d.app, d.ctx);
-  }));
+  });
   EXPECT_FALSE(s.fileExists("printed"));
 }
 
@@ -116,7 +124,7 @@ TEST(PrintRun, TheDateComesFromTheLocalClock) {
   Desk d = PrintDesk(s, "<DATE>\r\n\x1A");
   PrinterTarget target("file:" + (s.dir() / "printed").string());
   Array<int16_t> tagged{1};
-  ASSERT_TRUE(s.run([&] { PrintTagged(d.app, d.ctx, tagged, 1); }));
+  RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
   EXPECT_EQ(s.readFile("printed"), Page({DateText(s.pc().localTime())}));
 }
 
@@ -133,7 +141,7 @@ TEST(PrintRun, APrinterNotReadyShowsTheMessageFiveSecondsPerRecipient) {
   s.then(showsMessage).key(Enter);                             // a key ends the wait at once
   const int64_t start = s.pc().monotonicMs();
   Array<int16_t> tagged{2, 1};
-  ASSERT_TRUE(s.run([&] { PrintTagged(d.app, d.ctx, tagged, 1); }));
+  RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
   EXPECT_EQ(shown, 3);
   EXPECT_EQ(s.pc().monotonicMs() - start, 5000);
   EXPECT_NE(s.text(12, 30, 24), "   PRINTER NOT READY ...");  // the screen is restored
@@ -152,7 +160,7 @@ TEST(PrintRun, AFailedWriteIsReportedAndTheRunGoesOn) {
   };
   s.then(showsReport).key(Enter).then(showsReport).key(Enter);
   Array<int16_t> tagged{2, 1};
-  ASSERT_TRUE(s.run([&] { PrintTagged(d.app, d.ctx, tagged, 1); }));
+  RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
   EXPECT_EQ(reports, 2);
 }
 
@@ -164,7 +172,7 @@ TEST(PrintRun, AMissingLetterFileIsReportedOnceAndNothingPrinted) {
   s.then([&] { EXPECT_TRUE(ScreenShows(s, "1.frm")); });
   s.key(Enter);
   Array<int16_t> tagged{2, 1};
-  ASSERT_TRUE(s.run([&] { PrintTagged(d.app, d.ctx, tagged, 1); }));
+  RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
   EXPECT_FALSE(s.fileExists("printed"));
 }
 
@@ -202,7 +210,7 @@ TEST(PrintRun, PrintsThroughARealCupsScheduler) {
     Desk d = PrintDesk(s, kLetter);
     PrinterTarget target("cups:letters");
     Array<int16_t> tagged{1};
-    ASSERT_TRUE(s.run([&] { PrintTagged(d.app, d.ctx, tagged, 1); }));
+    RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
   }
   unsetenv("CUPS_SERVER");
   std::string captured;

@@ -1,0 +1,249 @@
+// The form-letter store: the letterhead template, adding and editing letters
+// through the description form and the editor, and failed saves.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/letters.h"
+#include "platform/safe_file.h"
+#include "tests/support/session.h"
+#include "widgets/zkmuinit.h"
+
+namespace {
+
+using testing_support::Enter;
+using testing_support::Esc;
+using testing_support::F1;
+using testing_support::Session;
+
+// Runs the flow to its end and checks that it used the whole script, so no
+// check queued with then() is skipped.
+void RunAll(Session& s, const std::function<void()>& body) {
+  ASSERT_TRUE(s.run(body)) << "the flow waited for more input";
+  EXPECT_TRUE(s.script().exhausted()) << "the flow ended before the script did";
+}
+
+std::string Padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+PersonRecord Sender(const std::string& name) {
+  PersonRecord r;
+  SetField(r.name, name);
+  SetField(r.street, "1 Main St");
+  SetField(r.city, "Salem");
+  SetField(r.state, "MA");
+  SetField(r.zip, "01970");
+  SetField(r.phone, "555-0199");
+  SetField(r.note1, "");
+  SetField(r.note2, "");
+  return r;
+}
+
+std::string FileOf(const std::vector<std::string>& lines, bool endMark) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return endMark ? bytes + "\x1A" : bytes;
+}
+
+const std::vector<std::string> kAnneTemplate = {
+    Padded("Anne Brown ", 30), Padded("1 Main St", 30), "Salem , MA 01970     ", Padded("555-0199", 18), " ",
+    "<DATE>", " "};
+
+struct Desk {
+  AppState app;
+  ScreenContext ctx;
+};
+
+// A started screen and a sender, as the program has them at the main menu.
+Desk StartedDesk(const std::string& senderName = "Brown Anne") {
+  Desk desk;
+  InitScreenAndMouse(desk.ctx);
+  desk.ctx.EditAttr = desk.ctx.FrameAttr;
+  desk.app.sender = Sender(senderName);
+  return desk;
+}
+
+bool ScreenShows(const Session& s, const std::string& text) {
+  for (int row = 1; row <= 25; ++row)
+    if (s.rowText(row).find(text) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(LettersTemplate, TurnsTheSenderNameAndBuildsTheAddressLine) {
+  Session s;
+  EXPECT_EQ(LetterheadTemplate(Sender("Brown Anne")), kAnneTemplate);
+  EXPECT_EQ(LetterheadTemplate(Sender("Cher"))[0], std::string(30, ' '));
+  EXPECT_EQ(TurnedName(Sender("  Le Anne Marie  ")), "Anne Marie Le ");
+  EXPECT_EQ(LetterheadTemplate(Sender("Longfamilynamewithmany Givenname"))[0],  // the field keeps 30
+            "Givenna Longfamilynamewithmany");
+}
+
+TEST(LettersAdd, TheFirstLetterSavedAtOnceGetsTheTemplateAndAnIndexRecord) {
+  Session s;
+  Desk d = StartedDesk();
+  s.type("First letter").key(Enter);
+  s.then([&] {
+    EXPECT_TRUE(ScreenShows(s, "ESC = Abort  F1 = Save     \xB3 First letter"));
+    EXPECT_TRUE(ScreenShows(s, "Anne Brown"));
+  });
+  s.key(F1);
+  RunAll(s, [&] { AddLetter(d.app, d.ctx); });
+  std::vector<std::string> saved = kAnneTemplate;
+  saved.push_back("");
+  EXPECT_EQ(s.readFile("1.frm"), FileOf(saved, true));
+  EXPECT_EQ(s.readFile("letter.idx"), Padded("First letter", 50) + Padded("1.frm", 12));
+  EXPECT_EQ(d.app.letterCount, 1);
+}
+
+TEST(LettersAdd, EscInTheEditorLeavesNeitherFileNorRecord) {
+  Session s;
+  Desk d = StartedDesk();
+  s.type("Draft").key(Enter).key(Esc);
+  s.type("Second try").key(Enter).key(F1);
+  RunAll(s, [&] {
+    AddLetter(d.app, d.ctx);
+    EXPECT_FALSE(s.fileExists("1.frm"));
+    EXPECT_FALSE(s.fileExists("letter.idx"));
+    EXPECT_EQ(d.app.letterCount, 0);
+    AddLetter(d.app, d.ctx);
+  });
+  EXPECT_EQ(s.readFile("letter.idx"), Padded("Second try", 50) + Padded("1.frm", 12));
+}
+
+TEST(LettersAdd, AnEmptyDescriptionOrEscOpensNoEditor) {
+  Session s;
+  Desk d = StartedDesk();
+  s.type("   ").key(Enter);
+  s.type("abc").key(Esc);
+  RunAll(s, [&] {
+    AddLetter(d.app, d.ctx);
+    AddLetter(d.app, d.ctx);
+  });
+  EXPECT_FALSE(s.fileExists("1.frm"));
+  EXPECT_FALSE(s.fileExists("letter.idx"));
+}
+
+TEST(LettersAdd, ATypedParagraphIsSavedAsOneLongLine) {
+  Session s;
+  Desk d = StartedDesk();
+  std::string paragraph;
+  for (int i = 0; i < 20; ++i) paragraph += (i ? " word" : "word");
+  s.type("Long").key(Enter);
+  s.key(testing_support::Ins).key(testing_support::CtrlEnd).key(testing_support::End).key(Enter);
+  s.type(paragraph).key(F1);
+  RunAll(s, [&] { AddLetter(d.app, d.ctx); });
+  std::vector<std::string> saved = kAnneTemplate;
+  saved.push_back(paragraph);
+  saved.push_back("");
+  EXPECT_EQ(s.readFile("1.frm"), FileOf(saved, true));
+}
+
+TEST(LettersAdd, AnExistingFileOfTheNewNameIsOpenedAndDeletedOnEsc) {
+  Session s;
+  Desk d = StartedDesk();
+  s.writeFile("1.frm", "put here by hand\r\n");
+  s.type("Stray").key(Enter);
+  s.then([&] { EXPECT_TRUE(ScreenShows(s, "put here by hand")); });
+  s.key(Esc);
+  RunAll(s, [&] { AddLetter(d.app, d.ctx); });
+  EXPECT_FALSE(s.fileExists("1.frm"));
+}
+
+TEST(LettersEdit, AMissingLetterFileIsRecreatedFromTheTemplate) {
+  Session s;
+  Desk d = StartedDesk();
+  s.writeFile("letter.idx", Padded("Old", 50) + Padded("1.frm", 12));
+  d.app.letterCount = 1;
+  d.app.letterEditing = 1;
+  s.key(Enter);                                         // the only letter in the list
+  s.key(testing_support::End).type(" new").key(Enter);  // the description, accepted with Enter
+  s.then([&] { EXPECT_TRUE(ScreenShows(s, "Anne Brown")); });
+  s.key(Esc);
+  RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+  EXPECT_EQ(s.readFile("1.frm"), FileOf(kAnneTemplate, false));
+  EXPECT_EQ(s.readFile("letter.idx"), Padded("Old", 50) + Padded("1.frm", 12));
+}
+
+TEST(LettersEdit, EnterAcceptsTheChangedDescriptionAndF1StoresIt) {
+  Session s;
+  Desk d = StartedDesk();
+  s.writeFile("letter.idx", Padded("Old", 50) + Padded("1.frm", 12));
+  s.writeFile("1.frm", "Dear <NAME>,\r\n\r\n\x1A");
+  d.app.letterCount = 1;
+  d.app.letterEditing = 1;
+  s.key(Enter).key(testing_support::End).type(" one").key(Enter).key(F1);
+  RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+  EXPECT_EQ(s.readFile("letter.idx"), Padded("Old one", 50) + Padded("1.frm", 12));
+  EXPECT_EQ(s.readFile("1.frm"), "Dear <NAME>,\r\n\r\n\x1A");
+}
+
+TEST(LettersFailures, AFailedSaveIsReportedAndStoresNothing) {
+  Session s;
+  Desk d = StartedDesk();
+  s.writeFile("letter.idx", Padded("Old", 50) + Padded("1.frm", 12));
+  s.writeFile("1.frm", "old text\r\n\x1A");
+  d.app.letterCount = 1;
+  // A new letter whose save fails: no record, no file.
+  s.type("New").key(Enter).key(testing_support::Ins).key(testing_support::CtrlEnd).type("x");
+  s.then([] { platform::InjectWriteFailures(1, ENOSPC); });
+  s.key(F1);
+  s.then([&] { EXPECT_TRUE(ScreenShows(s, "2.frm")); });
+  s.key(Enter);  // dismisses the report
+  // An existing letter whose save fails keeps its text and its record.
+  s.key(Enter).key(Enter).type("y");
+  s.then([] { platform::InjectWriteFailures(1, ENOSPC); });
+  s.key(F1);
+  s.then([&] { EXPECT_TRUE(ScreenShows(s, "1.frm")); });
+  s.key(Enter);
+  RunAll(s, [&] {
+    d.app.letterEditing = 0;
+    AddLetter(d.app, d.ctx);
+    d.app.letterEditing = 1;
+    EditLetter(d.app, d.ctx);
+  });
+  EXPECT_EQ(d.app.letterCount, 1);
+  EXPECT_FALSE(s.fileExists("2.frm"));
+  EXPECT_EQ(s.readFile("letter.idx"), Padded("Old", 50) + Padded("1.frm", 12));
+  EXPECT_EQ(s.readFile("1.frm"), "old text\r\n\x1A");
+}
+
+TEST(LettersFailures, ALetterLongerThanTheEditorHoldsIsNotOpened) {
+  Session s;
+  Desk d = StartedDesk();
+  std::string longLetter;
+  for (int i = 1; i <= kEditorLines + 1; ++i) longLetter += "line " + std::to_string(i) + "\r\n";
+  s.writeFile("letter.idx", Padded("Long", 50) + Padded("1.frm", 12));
+  s.writeFile("1.frm", longLetter);
+  d.app.letterCount = 1;
+  d.app.letterEditing = 1;
+  s.key(Enter).key(Enter);
+  s.then([&] {
+    EXPECT_TRUE(ScreenShows(s, "1.frm"));
+    EXPECT_FALSE(ScreenShows(s, "ESC = Abort"));
+  });
+  s.key(Enter);
+  RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+  EXPECT_EQ(s.readFile("1.frm"), longLetter);
+}
+
+TEST(LettersFailures, ANameThatIsNotPlainIsNeverOpenedOrCreated) {
+  Session s;
+  Desk d = StartedDesk();
+  s.writeFile("letter.idx", Padded("Elsewhere", 50) + Padded("../x.frm", 12));
+  d.app.letterCount = 1;
+  d.app.letterEditing = 1;
+  s.key(Enter).key(Enter);
+  s.then([&] { EXPECT_TRUE(ScreenShows(s, "../x.frm")); });
+  s.key(Enter);
+  RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+  EXPECT_FALSE(std::filesystem::exists(s.dir().parent_path() / "x.frm"));
+  EXPECT_EQ(s.readFile("letter.idx"), Padded("Elsewhere", 50) + Padded("../x.frm", 12));
+}
