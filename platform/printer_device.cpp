@@ -50,7 +50,7 @@ int OpenDevice(const std::string& path) {
 }
 
 PortKind KindOf(int fd) {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return PortKind::Other;
   if (major(st.st_rdev) == kParallelMajor) return PortKind::Parallel;
   if (major(st.st_rdev) == kUsbPrinterMajor) return PortKind::Usb;

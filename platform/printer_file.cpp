@@ -54,7 +54,7 @@ class FileJob final : public PrinterJob {
 
 // Ready when the file could be appended to; asking creates nothing.
 int FileStatusByte(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return kPrinterMissing;
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -76,7 +76,8 @@ std::unique_ptr<PrinterJob> OpenPrinterJob(std::string& error) {
     case TargetKind::Unknown:
       break;
   }
-  error = "PENWRIGHT_PRINTER=" + target.where + " names no printer (use cups, cups:NAME, device:PATH or file:PATH)";
+  error = "PENWRIGHT_PRINTER=" + target.where +
+          " names no printer (use cups, cups:NAME, device:PATH or file:PATH)";
   return nullptr;
 }
 

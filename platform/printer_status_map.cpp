@@ -16,8 +16,8 @@ int UsbStatusByte(int raw) {
 namespace {
 
 struct Reason {
-  std::string_view base;   // without its severity suffix
-  std::string_view suffix; // "error", "warning", "report" or empty
+  std::string_view base;    // without its severity suffix
+  std::string_view suffix;  // "error", "warning", "report" or empty
 };
 
 Reason SplitReason(std::string_view reason) {
@@ -37,7 +37,7 @@ bool IsPaperOut(const Reason& r) {
 // Faults that printers report without a severity suffix (which means an error).
 bool IsUnsuffixedFault(std::string_view base) {
   constexpr std::array<std::string_view, 4> kFaults{"media-jam", "cover-open", "door-open",
-                                                     "interlock-open"};
+                                                    "interlock-open"};
   for (std::string_view fault : kFaults) {
     if (base == fault) return true;
   }

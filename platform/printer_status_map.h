@@ -24,10 +24,10 @@ int UsbStatusByte(int raw);
 
 // What the scheduler says about one queue.
 struct CupsQueueState {
-  bool answered = false;  // the scheduler answered in time
-  bool found = false;     // the queue exists
-  bool accepting = false; // printer-is-accepting-jobs
-  int state = 0;          // printer-state: 3 idle, 4 processing, 5 stopped
+  bool answered = false;             // the scheduler answered in time
+  bool found = false;                // the queue exists
+  bool accepting = false;            // printer-is-accepting-jobs
+  int state = 0;                     // printer-state: 3 idle, 4 processing, 5 stopped
   std::vector<std::string> reasons;  // printer-state-reasons
 };
 

@@ -1,7 +1,10 @@
 // The CUPS printer target against a real, private scheduler
 // (tests/printer/private_cupsd.sh). Where cupsd cannot run, these tests
 // are skipped with the reason.
+#include "platform/printer_cups.h"
+
 #include <cups/cups.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
@@ -15,9 +18,6 @@
 #include <string>
 #include <thread>
 
-#include <gtest/gtest.h>
-
-#include "platform/printer_cups.h"
 #include "platform/printer_port.h"
 #include "services/printer_status.h"
 #include "tests/support/private_cupsd.h"
@@ -104,17 +104,22 @@ bool Submit(PrivateCupsd& cups) { return cups.command("printf 'x\\r\\n' | lp -d 
 
 const Readiness kReadiness[] = {
     {"ready", [](PrivateCupsd& c) { return Queue(c); }, 0x10},
-    {"printing", [](PrivateCupsd& c) { return Queue(c, "toner-low-report", 0, 30) && Submit(c); }, 0x10},
+    {"printing", [](PrivateCupsd& c) { return Queue(c, "toner-low-report", 0, 30) && Submit(c); },
+     0x10},
     {"disabled", [](PrivateCupsd& c) { return Queue(c) && c.command("cupsdisable q"); }, 0x08},
     {"rejecting", [](PrivateCupsd& c) { return Queue(c) && c.command("cupsreject q"); }, 0x00},
-    {"paper_out", [](PrivateCupsd& c) { return Queue(c, "media-empty-error", 0, 30) && Submit(c); }, 0x30},
-    {"paper_out_stopped", [](PrivateCupsd& c) { return Queue(c, "media-empty-error", 4) && Submit(c); }, 0x20},
+    {"paper_out", [](PrivateCupsd& c) { return Queue(c, "media-empty-error", 0, 30) && Submit(c); },
+     0x30},
+    {"paper_out_stopped",
+     [](PrivateCupsd& c) { return Queue(c, "media-empty-error", 4) && Submit(c); }, 0x20},
     {"jam", [](PrivateCupsd& c) { return Queue(c, "media-jam-error", 0, 30) && Submit(c); }, 0x18},
-    {"offline", [](PrivateCupsd& c) { return Queue(c, "offline-report", 0, 30) && Submit(c); }, 0x00},
+    {"offline", [](PrivateCupsd& c) { return Queue(c, "offline-report", 0, 30) && Submit(c); },
+     0x00},
     {"no_queue", [](PrivateCupsd& c) { return Queue(c) && c.command("lpadmin -x q"); }, 2},
 };
 
-class CupsReadinessTest : public CupsPrinterTest, public ::testing::WithParamInterface<Readiness> {};
+class CupsReadinessTest : public CupsPrinterTest,
+                          public ::testing::WithParamInterface<Readiness> {};
 
 TEST_P(CupsReadinessTest, StatusByte) {
   target("cups:q");
@@ -175,7 +180,8 @@ TEST_F(CupsPrinterTest, FrozenSchedulerIsNotReadyWithinTheTimeout) {
     EXPECT_EQ(status, 2) << "PENWRIGHT_PRINTER=" << value;
     // One wait for the request to go out and one for the answer, at most.
     EXPECT_LT(elapsed, 2 * platform::kCupsAnswerMs + 1000) << "PENWRIGHT_PRINTER=" << value;
-    RecordProperty(std::string("frozen_status_ms_") + (*value ? value : "automatic"), std::to_string(elapsed));
+    RecordProperty(std::string("frozen_status_ms_") + (*value ? value : "automatic"),
+                   std::to_string(elapsed));
   }
 }
 
@@ -250,7 +256,8 @@ TEST_F(CupsPrinterTest, MissingQueueIsReportedWithTheReason) {
 }
 
 std::optional<int> PdfPages(const std::string& pdf) {
-  const std::string file = std::filesystem::temp_directory_path() / ("penwright-sheets-" + std::to_string(::getpid()) + ".pdf");
+  const std::string file = std::filesystem::temp_directory_path() /
+                           ("penwright-sheets-" + std::to_string(::getpid()) + ".pdf");
   std::ofstream(file, std::ios::binary) << pdf;
   std::optional<int> pages;
   if (FILE* p = ::popen(("pdfinfo '" + file + "' 2>/dev/null").c_str(), "r")) {
@@ -267,7 +274,8 @@ std::optional<int> PdfPages(const std::string& pdf) {
 
 // The scheduler's text filter would break a 66-line page over two sheets by itself.
 TEST_F(CupsPrinterTest, EachPageOfALetterFillsOneSheet) {
-  if (std::system("command -v pdfinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+  if (std::system("command -v pdfinfo >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
   target("cups:pdf");
   ASSERT_TRUE(cups().addPdfQueue("pdf"));
   struct Case {

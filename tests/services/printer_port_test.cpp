@@ -1,7 +1,10 @@
 // The printer port without a print system: the status mappings, the choice
 // of target, device nodes and the file target.
+#include "platform/printer_port.h"
+
 #include <cups/cups.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,11 +18,8 @@
 #include <string>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "platform/printer_device.h"
 #include "platform/printer_file.h"
-#include "platform/printer_port.h"
 #include "platform/printer_status_map.h"
 #include "platform/printer_target.h"
 #include "services/printer_status.h"
@@ -96,7 +96,8 @@ TEST(PrinterStatusMap, CupsQueueStates) {
       {"jam", queue(kCupsProcessing, {"media-jam-error"}), 0x18},
       {"jam without suffix", queue(kCupsProcessing, {"media-jam"}), 0x18},
       {"other error", queue(kCupsProcessing, {"fuser-over-temp-error"}), 0x18},
-      {"off line and out of paper", queue(kCupsProcessing, {"offline-report", "media-empty-error"}), 0x20},
+      {"off line and out of paper", queue(kCupsProcessing, {"offline-report", "media-empty-error"}),
+       0x20},
       {"stopped by hand", queue(kCupsStopped, {"paused"}), 0x08},
       {"stopped, out of paper", queue(kCupsStopped, {"media-empty-error", "paused"}), 0x20},
       {"stopped, jammed", queue(kCupsStopped, {"media-jam-error", "paused"}), 0x08},
@@ -279,7 +280,8 @@ TEST_F(PrinterPortTest, FifoDeviceIsReadyWhileSomeoneListens) {
   printer.startReading();
   EXPECT_EQ(PrinterStatus(1), 16);
   std::string letter;
-  for (int line = 0; line < 66; ++line) letter += std::string(75, static_cast<char>('A' + line % 26)) + "\r\n";
+  for (int line = 0; line < 66; ++line)
+    letter += std::string(75, static_cast<char>('A' + line % 26)) + "\r\n";
   std::string error;
   auto job = OpenPrinterJob(error);
   ASSERT_NE(job, nullptr) << error;

@@ -74,7 +74,8 @@ PrivateCupsd::PrivateCupsd() {
     return;
   }
   fs::remove(errors);
-  if (const auto pid = ReadWhole(dir_ + "/cupsd.pid")) pid_ = static_cast<pid_t>(std::atoi(pid->c_str()));
+  if (const auto pid = ReadWhole(dir_ + "/cupsd.pid"))
+    pid_ = static_cast<pid_t>(std::atoi(pid->c_str()));
   ::setenv("CUPS_SERVER", socket().c_str(), 1);
   cupsSetServer(nullptr);  // libcups reads CUPS_SERVER again
   ok_ = true;
@@ -98,8 +99,8 @@ bool PrivateCupsd::script(const std::string& args) const {
   return RunShell("bash " + Quote(ScriptPath()) + " " + args + " </dev/null") == 0;
 }
 
-bool PrivateCupsd::addCaptureQueue(const std::string& name, const std::string& reason,
-                                   int exitCode, int holdSeconds) {
+bool PrivateCupsd::addCaptureQueue(const std::string& name, const std::string& reason, int exitCode,
+                                   int holdSeconds) {
   return script("capture " + Quote(dir_) + " " + Quote(name) + " " + Quote(reason) + " " +
                 std::to_string(exitCode) + " " + std::to_string(holdSeconds));
 }

@@ -34,8 +34,8 @@ class PrivateCupsd {
   // A fresh queue whose backend keeps each job's exact bytes. With a
   // reason, the backend reports "STATE: +reason" once it has the job,
   // holds the job holdSeconds, then exits with exitCode (4 stops the queue).
-  bool addCaptureQueue(const std::string& name, const std::string& reason = "",
-                       int exitCode = 0, int holdSeconds = 0);
+  bool addCaptureQueue(const std::string& name, const std::string& reason = "", int exitCode = 0,
+                       int holdSeconds = 0);
   // A fresh queue with the generic PDF driver; each job's PDF is captured.
   bool addPdfQueue(const std::string& name);
 
