@@ -1,5 +1,8 @@
 #include "services/sort.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -30,9 +33,14 @@ struct KeyRule {
   int compare(const std::string& x, const std::string& y) const {
     if (&x == &y) return 0;
     std::string_view a = keyOf(x), b = keyOf(y);
-    std::size_t n = std::min(a.size(), b.size());
+    const std::size_t n = std::min(a.size(), b.size());
     int order = 0;
-    for (std::size_t k = 0; k < n && order == 0; ++k) order = int{fold(a[k])} - int{fold(b[k])};
+    // Equal keys, the costly case, are settled by one memcmp; only a
+    // differing pair of bytes needs the case rule.
+    if (n > 0 && std::memcmp(a.data(), b.data(), n) != 0) {
+      for (std::size_t k = 0; k < n && order == 0; ++k)
+        if (a[k] != b[k]) order = int{fold(a[k])} - int{fold(b[k])};
+    }
     if (order == 0) order = a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
     return descending ? -order : order;
   }
@@ -48,26 +56,68 @@ KeyRule RuleOf(const ScreenContext& ctx) {
   return rule;
 }
 
-// Partitions [left, right) around its middle element and returns the
-// pivot's final index. The scan order is fixed: the order of equal keys
-// after the sort depends on it.
-int Partition(std::vector<std::string>& v, int left, int right, const KeyRule& rule) {
-  const int p = (left - 1 + right) / 2;
-  int i = left - 1;
-  int j = right;
-  for (;;) {
-    ++i;
-    if (i == j) break;
-    if (rule.compare(v[i], v[p]) <= 0) continue;
-    do {
-      --j;
-    } while (j != i && rule.compare(v[j], v[p]) >= 0);
-    if (j == i) break;
-    std::swap(v[i], v[j]);
+class Sorter {
+ public:
+  Sorter(std::vector<std::string>& v, const KeyRule& rule, long budget) : v_(v), rule_(rule), budget_(budget) {}
+
+  int compare(int a, int b) {
+    ++comparisons_;
+    return rule_.compare(v_[static_cast<std::size_t>(a)], v_[static_cast<std::size_t>(b)]);
   }
-  if (p < i) --i;
-  if (p != j) std::swap(v[p], v[i]);
-  return i;
+  void swap(int a, int b) { std::swap(v_[static_cast<std::size_t>(a)], v_[static_cast<std::size_t>(b)]); }
+  bool overBudget() const { return comparisons_ > budget_; }
+
+  // Partitions [left, right) around its middle element and returns the
+  // pivot's final index. The scan order is fixed: the order of equal keys
+  // after the sort depends on it.
+  int partition(int left, int right) {
+    const int p = (left - 1 + right) / 2;
+    int i = left - 1;
+    int j = right;
+    for (;;) {
+      ++i;
+      if (i == j) break;
+      if (compare(i, p) <= 0) continue;
+      do {
+        --j;
+      } while (j != i && compare(j, p) >= 0);
+      if (j == i) break;
+      swap(i, j);
+    }
+    if (p < i) --i;
+    if (p != j) swap(p, i);
+    return i;
+  }
+
+ private:
+  std::vector<std::string>& v_;
+  const KeyRule& rule_;
+  long budget_;
+  long comparisons_ = 0;
+};
+
+// Many equal keys drive the quicksort towards n squared comparisons (a list
+// of 32,767 equal names would take most of a minute). Past this budget, far
+// above what ordinary lists need, the range is finished by a merge sort.
+long ComparisonBudget(int n) { return 8L * n * std::bit_width(static_cast<unsigned>(n)) + 1000; }
+
+// Stable bottom-up merge sort of v[first..last], moving string handles.
+void MergeSortRange(std::vector<std::string>& v, int first, int last, const KeyRule& rule,
+                    std::vector<std::string>& buffer) {
+  const std::size_t n = static_cast<std::size_t>(last - first + 1);
+  std::string* src = v.data() + first;
+  std::string* dst = buffer.data();
+  for (std::size_t width = 1; width < n; width *= 2) {
+    for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+      const std::size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+      std::size_t a = lo, b = mid, out = lo;
+      while (a < mid && b < hi) dst[out++] = std::move(rule.compare(src[b], src[a]) < 0 ? src[b++] : src[a++]);
+      while (a < mid) dst[out++] = std::move(src[a++]);
+      while (b < hi) dst[out++] = std::move(src[b++]);
+    }
+    std::swap(src, dst);
+  }
+  if (src != v.data() + first) std::move(src, src + n, v.data() + first);
 }
 
 }  // namespace
@@ -88,18 +138,31 @@ int SortArray(Array<std::string>& items, const ScreenContext& ctx) {
 
   const KeyRule rule = RuleOf(ctx);
   std::vector<std::string>& v = items.raw();
+  Sorter sorter(v, rule, ComparisonBudget(last - first + 1));
+  bool mergeFallback = true;
   bounds.push_back(last + 1);
   int left = first;
   int right = last + 1;
   for (;;) {
     const int n = right - left;
     if (n >= 3) {
-      const int i = Partition(v, left, right, rule);
+      const int i = sorter.partition(left, right);
       bounds.push_back(i);
       right = i;
+      if (mergeFallback && sorter.overBudget()) {
+        std::vector<std::string> buffer;
+        try {
+          buffer.resize(static_cast<std::size_t>(last - first + 1));
+        } catch (const std::bad_alloc&) {
+          mergeFallback = false;  // no room: the quicksort goes on, only slower
+          continue;
+        }
+        MergeSortRange(v, first, last, rule, buffer);
+        return 0;
+      }
       continue;
     }
-    if (n == 2 && rule.compare(v[left], v[left + 1]) > 0) std::swap(v[left], v[left + 1]);
+    if (n == 2 && sorter.compare(left, left + 1) > 0) sorter.swap(left, left + 1);
     left = bounds.back() + 1;
     bounds.pop_back();
     if (bounds.empty()) return 0;

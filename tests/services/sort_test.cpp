@@ -164,6 +164,26 @@ TEST(Sort, TheLargestListSortsByName) {
   EXPECT_EQ(buffers(), buffersBefore);
 }
 
+// Lists made of few distinct names (here 3, and 1) still sort in good time
+// and lose nothing.
+TEST(Sort, ManyEqualNames) {
+  for (int distinct : {3, 1}) {
+    constexpr int kEntries = 32767;
+    Array<std::string> a(kEntries);
+    const char* names[] = {"Smith", "adams", "Jones"};
+    for (int i = 1; i <= kEntries; ++i) a[i] = Entry(names[(i * 7) % distinct], i);
+    ASSERT_EQ(SortArray(a, NameSort(kEntries)), 0);
+    std::vector<bool> seen(kEntries + 1);
+    for (int i = 1; i <= kEntries; ++i) {
+      if (i > 1) {
+        ASSERT_LE(std::toupper(a[i - 1][0]), std::toupper(a[i][0])) << i;
+      }
+      seen[static_cast<std::size_t>(std::stoi(a[i].substr(30)))] = true;
+    }
+    EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), true), kEntries);
+  }
+}
+
 TEST(Sort, AlreadySortedAndReversedInputs) {
   testing_support::Session s;
   for (bool reversed : {false, true}) {
