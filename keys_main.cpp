@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/keycodes.h"
 #include "platform/pc.h"
 #include "platform/terminal_backend.h"
 #include "services/mouse.h"
@@ -57,6 +58,12 @@ std::string MouseText(int buttons, int row, int col) {
   return text;
 }
 
+// The Insert toggle of the shift byte, which every Ins key flips.
+void ShowInsertState() {
+  const bool on = (platform::pc().keyboard.toggles() & platform::kInsertOn) != 0;
+  PrintAtAttr(on ? "insert=on " : "insert=off", 3, 20, kScreenAttr);
+}
+
 void RunKeys() {
   ScreenContext ctx;
   InitScreenAndMouse(ctx);
@@ -64,6 +71,7 @@ void RunKeys() {
   HideCursor();
   PrintAtAttr(Padded(" penwright-keys: press keys or use the mouse; ESC twice in a row ends"), 1, 1, kTitleAttr);
   PrintAtAttr(ctx.MouseButtons != 0 ? "mouse: present" : "mouse: none", 3, 1, kScreenAttr);
+  ShowInsertState();
   KeyLog log;
   bool lastWasEsc = false;
   int shownButtons = 0, shownRow = 0, shownCol = 0;
@@ -76,6 +84,7 @@ void RunKeys() {
       std::snprintf(text, sizeof text, "scan=%d char=%d shift=%d key=%s", ctx.ScanOrCol, ctx.CharOrRow,
                     ctx.ShiftState, KeyStringText(key).c_str());
       log.add(text);
+      ShowInsertState();
       const bool esc = key == "\x1b";
       if (esc && lastWasEsc) break;
       lastWasEsc = esc;
