@@ -69,6 +69,20 @@ bool RunLetterEditor(AppState& app, ScreenContext& ctx, Array<std::string>& line
   return ctx.ScanOrCol == kF1Scan && ctx.CharOrRow == 0 && ctx.LeftButton == 0;
 }
 
+// True when a record of letter.idx already names `fileName` (after a
+// renumbering that found a file in the way, a letter may keep another
+// number's name): that file must not be taken for a new letter.
+bool NamedByAnIndexRecord(const std::string& fileName) {
+  std::string index;
+  if (platform::ReadWholeFile(kLetterIndexFile, index) != 0) return false;
+  for (std::size_t at = 0; at + kLetterIndexRecordSize <= index.size(); at += kLetterIndexRecordSize) {
+    LetterIndexRecord record;
+    std::memcpy(&record, index.data() + at, sizeof record);
+    if (StoredFileName(record) == fileName) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string LetterFileName(int n) { return std::to_string(n) + ".frm"; }
@@ -200,6 +214,10 @@ void AddLetter(AppState& app, ScreenContext& ctx) {
   if (app.letterCount >= INT16_MAX) return;  // no record number is left
   if (DescribeLetter(app, ctx) == 0) return;
   const int n = app.letterCount + 1;
+  if (NamedByAnIndexRecord(LetterFileName(n))) {
+    ReportFileError(ctx, LetterFileName(n), "already the file of another letter; nothing was added");
+    return;
+  }
   SetField(app.letter.fileName, LetterFileName(n));
   EditLetterText(app, ctx, LetterFileName(n));
   if (ctx.CharOrRow == kEsc) return;

@@ -247,3 +247,18 @@ TEST(LettersFailures, ANameThatIsNotPlainIsNeverOpenedOrCreated) {
   EXPECT_FALSE(std::filesystem::exists(s.dir().parent_path() / "x.frm"));
   EXPECT_EQ(s.readFile("letter.idx"), Padded("Elsewhere", 50) + Padded("../x.frm", 12));
 }
+
+TEST(LettersFailures, ANewLetterNeverTakesAFileThatAnotherLetterUses) {
+  Session s;
+  Desk d = StartedDesk();
+  // After a renumbering that found 2.frm in the way, letter 2 kept 3.frm.
+  s.writeFile("letter.idx", Padded("One", 50) + Padded("1.frm", 12) + Padded("Two", 50) + Padded("3.frm", 12));
+  s.writeFile("3.frm", "letter two\r\n\x1A");
+  d.app.letterCount = 2;
+  s.type("Three").key(Enter);
+  s.then([&] { EXPECT_TRUE(ScreenShows(s, "3.frm")); });
+  s.key(Enter);
+  RunAll(s, [&] { AddLetter(d.app, d.ctx); });
+  EXPECT_EQ(d.app.letterCount, 2);
+  EXPECT_EQ(s.readFile("3.frm"), "letter two\r\n\x1A");
+}
