@@ -143,6 +143,21 @@ TEST(PollInput, AWaitingKeyWinsOverAHeldButtonAndStaysInTheBuffer) {
   EXPECT_EQ(s.pc().keyboard.size(), 1u);
 }
 
+TEST(PollInput, FollowsAHeldButtonWhileAKeyWaits) {
+  Session s;
+  ScreenContext ctx = Started();
+  s.mouseDown(4, 9).type("k").mouseMove(5, 12).mouseUp();
+  ASSERT_TRUE(s.run([&] {
+    EXPECT_EQ(PollInput(ctx), 1);  // the press
+    EXPECT_EQ(PollInput(ctx), 2);  // the key, typed while the button is held
+    PollInput(ctx);                // the drag and the release still arrive
+    PollInput(ctx);
+  }));
+  EXPECT_EQ(s.pc().mouse.buttons, 0);
+  EXPECT_EQ(s.pc().mouse.col, 12);
+  EXPECT_EQ(s.pc().keyboard.size(), 1u);
+}
+
 TEST(PollInput, ReportsKeysAsTheBufferHoldsThem) {
   struct Case {
     const char* name;

@@ -144,6 +144,25 @@ TEST(SaveArea, HoldsFiftyBlocksAndRefusesTheFiftyFirstWithError8) {
   EXPECT_EQ(LastError(), 0);
 }
 
+TEST(SaveArea, WritesIntoTheCallersBlockWhenItHasRoom) {
+  Session s;
+  FillPattern(s);
+  ScreenContext ctx = Started();
+  ctx.ShadowAttr = 0;
+  SetWindow(ctx, 1, 1, 4, 10);
+  const int handle = SaveArea(ctx);
+  SetWindow(ctx, 20, 70, 21, 72);  // smaller: fits at offset 0
+  EXPECT_EQ(SaveArea(ctx), handle);
+  EXPECT_EQ(HeldAreas(), 1);
+  SetWindow(ctx, 1, 1, 5, 10);  // larger: no room
+  EXPECT_EQ(SaveArea(ctx), -1);
+  EXPECT_EQ(LastError(), -1);
+  s.pc().video.clear(0);
+  ctx.Option1 = 0, ctx.Option2 = 0;
+  EXPECT_EQ(RestoreArea(ctx), 0);
+  EXPECT_EQ(RestoredBounds(s), (Bounds{20, 70, 21, 72}));
+}
+
 TEST(RestoreArea, PutsTheCellsBackAndReleasesTheBlockUnlessOption1) {
   Session s;
   FillPattern(s);
