@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "platform/printer_sigpipe.h"
+
 namespace platform {
 namespace {
 
@@ -103,11 +105,13 @@ class CupsJob final : public PrinterJob {
   // A letter that was not finished is withdrawn, not printed in part.
   ~CupsJob() override {
     if (done_) return;
+    const SigpipeGuard guard;
     http_.reset();
     if (Http http = Connect(kCupsAnswerMs)) cupsCancelDestJob(http.get(), dest_.get(), jobId_);
   }
 
   bool write(std::string_view bytes, std::string& error) override {
+    const SigpipeGuard guard;
     if (cupsWriteRequestData(http_.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
       error = "printing to " + std::string(dest_->name) + ": " + LastError();
       return false;
@@ -116,6 +120,7 @@ class CupsJob final : public PrinterJob {
   }
 
   bool finish(std::string& error) override {
+    const SigpipeGuard guard;
     const ipp_status_t status = cupsFinishDestDocument(http_.get(), dest_.get(), info_.get());
     if (!Succeeded(status)) {
       error = "printing to " + std::string(dest_->name) + ": " + LastError();
@@ -136,6 +141,7 @@ class CupsJob final : public PrinterJob {
 }  // namespace
 
 CupsQuery QueryCupsQueue(const std::string& name, int timeoutMs) {
+  const SigpipeGuard guard;
   CupsQuery result;
   const Http http = Connect(timeoutMs);
   if (!http) return result;
@@ -158,6 +164,7 @@ CupsQuery QueryCupsQueue(const std::string& name, int timeoutMs) {
 }
 
 std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& name, std::string& error) {
+  const SigpipeGuard guard;
   Http http = Connect(kCupsJobMs);
   if (!http) {
     error = "cannot reach the print system at " + std::string(cupsServer()) + ": " + LastError();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/printer_sigpipe.h"
 #include "platform/printer_status_map.h"
 
 namespace platform {
@@ -77,6 +78,7 @@ class DeviceJob final : public PrinterJob {
       : fd_(fd), path_(std::move(path)), stallLimitMs_(stallLimitMs) {}
 
   bool write(std::string_view bytes, std::string& error) override {
+    const SigpipeGuard guard;
     long long lastProgress = NowMs();
     while (!bytes.empty()) {
       const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/printer_sigpipe.h"
 #include "platform/printer_status_map.h"
 
 namespace platform {
@@ -23,6 +24,7 @@ class FileJob final : public PrinterJob {
   }
 
   bool write(std::string_view bytes, std::string& error) override {
+    const SigpipeGuard guard;
     while (!bytes.empty()) {
       const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;

@@ -247,6 +247,22 @@ TEST_F(CupsPrinterTest, UnfinishedLetterIsWithdrawn) {
   EXPECT_FALSE(cups().capturedJob("cap", 1).has_value());
 }
 
+TEST_F(CupsPrinterTest, SchedulerGoneInTheMiddleOfALetterIsReported) {
+  target("cups:cap");
+  ASSERT_TRUE(cups().addCaptureQueue("cap"));
+  std::string error;
+  auto job = platform::OpenPrinterJob(error);
+  ASSERT_NE(job, nullptr) << error;
+  ASSERT_TRUE(job->write("Dear Ann,\r\n", error)) << error;
+  cups().stop();
+  const std::string rest = Letter(66);
+  bool written = true;
+  for (int i = 0; i < 20 && written; ++i) written = job->write(rest, error);
+  EXPECT_FALSE(written && job->finish(error));
+  EXPECT_FALSE(error.empty());
+  RecordProperty("error", error);
+}
+
 TEST_F(CupsPrinterTest, MissingQueueIsReportedWithTheReason) {
   target("cups:nosuch");
   EXPECT_EQ(PrinterStatus(1), 2);

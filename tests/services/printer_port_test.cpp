@@ -290,6 +290,19 @@ TEST_F(PrinterPortTest, FifoDeviceIsReadyWhileSomeoneListens) {
   EXPECT_EQ(printer.received(), letter);
 }
 
+TEST_F(PrinterPortTest, DeviceWhoseReaderLeftFailsWithoutEndingTheProgram) {
+  const std::string fifo = path("gone");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::string error;
+  auto job = OpenDeviceJob(fifo, error);
+  ASSERT_NE(job, nullptr) << error;
+  ::close(reader);
+  EXPECT_FALSE(job->write("Dear Ann,\r\n", error));
+  EXPECT_EQ(error, fifo + ": Broken pipe");
+}
+
 TEST_F(PrinterPortTest, DeviceThatTakesNoDataGivesUpInsteadOfHanging) {
   const std::string fifo = path("stuck");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
