@@ -49,9 +49,9 @@ tt_require_tmux() {
 
 tmux_() { tmux -L "$TT_NAME" "$@"; }
 
-# tt_start CMD [ARGS...]: runs the command in a new 80x25 pane. The command
-# line is run by sh in TT_DIR/work (an empty directory); set TT_TERM to
-# choose the TERM the program sees (default tmux-256color).
+# tt_start CMD [ARGS...]: runs the command in a new 80x25 pane, in TT_DIR/work
+# (an empty directory) with a UTF-8 locale; set TT_TERM to choose the TERM
+# the program sees (default tmux-256color).
 tt_start() {
   tt_require_tmux
   mkdir -p "$TT_DIR/work"
@@ -61,11 +61,13 @@ set -g default-size 80x25
 set -g remain-on-exit on
 set -g history-limit 0
 CONF
-  local cmd=""
-  local arg
-  for arg in "$@"; do cmd+=" $(printf '%q' "$arg")"; done
-  tmux_ -f "$TT_DIR/tmux.conf" new-session -d -x 80 -y 25 -s "$TT_NAME" -c "$TT_DIR/work" \
-    "exec env TERM=${TT_TERM:-tmux-256color} LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c $(printf '%q' "${cmd# }")" \
+  {
+    printf 'cd %q || exit 1\n' "$TT_DIR/work"
+    printf 'exec env TERM=%q LANG=C.UTF-8 LC_ALL=C.UTF-8' "${TT_TERM:-tmux-256color}"
+    printf ' %q' "$@"
+    printf '\n'
+  } >"$TT_DIR/run.sh"
+  tmux_ -f "$TT_DIR/tmux.conf" new-session -d -x 80 -y 25 -s "$TT_NAME" "bash $(printf '%q' "$TT_DIR/run.sh")" \
     || tt_fail "cannot start tmux"
 }
 
