@@ -59,12 +59,12 @@ start() {
   chmod 0755 "$dir"
   mkdir -p "$dir"/{bin/backend,spool/temp,cache,state,log,capture,ppd}
   chmod 0755 "$dir/bin" "$dir/bin/backend"
-  chmod 0777 "$dir/capture"
   local sub
   for sub in filter daemon driver cgi-bin monitor notifier; do
     [[ -e "$server_bin/$sub" ]] && ln -sfn "$server_bin/$sub" "$dir/bin/$sub"
   done
-  # Run as root (permissions 0700) so the captured files need no shared owner.
+  # Permissions 0700: cupsd runs the backend as root (as the user when not
+  # root), so it can write the capture folder without opening it to others.
   install -m 0700 "$here/capture_backend.sh" "$dir/bin/backend/penwright-capture"
 
   # As root, filters run as lp and administration is for root; as anyone
