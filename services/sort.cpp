@@ -35,12 +35,14 @@ struct KeyRule {
     std::string_view a = keyOf(x), b = keyOf(y);
     const std::size_t n = std::min(a.size(), b.size());
     int order = 0;
-    // Equal keys, the costly case, are settled by one memcmp; only a
-    // differing pair of bytes needs the case rule.
-    if (n > 0 && std::memcmp(a.data(), b.data(), n) != 0) {
-      for (std::size_t k = 0; k < n && order == 0; ++k)
-        if (a[k] != b[k]) order = int{fold(a[k])} - int{fold(b[k])};
-    }
+    // Keys usually differ early; long equal runs (duplicate names) are
+    // skipped by one memcmp. Only a differing pair of bytes needs the case rule.
+    constexpr std::size_t kHead = 8;
+    std::size_t k = 0;
+    while (k < n && k < kHead && a[k] == b[k]) ++k;
+    if (k == kHead && std::memcmp(a.data() + k, b.data() + k, n - k) == 0) k = n;
+    for (; k < n && order == 0; ++k)
+      if (a[k] != b[k]) order = int{fold(a[k])} - int{fold(b[k])};
     if (order == 0) order = a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
     return descending ? -order : order;
   }
