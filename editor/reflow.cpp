@@ -35,9 +35,10 @@ Step PushDown(EditState& st, int i) {
   const int len = static_cast<int>(s.size());
   const int p = BreakPosition(s, st.m);
   // A line no longer than p gives up its last character; it is not kept
-  // twice.
+  // twice. A line is never moved down whole (a mark alone would make one
+  // empty paragraph after another).
   const int keep = len > p ? p : p - 1;
-  if (keep >= len) return Step::Go;
+  if (keep == 0 || keep >= len) return Step::Go;
   std::string rest = s.substr(static_cast<std::size_t>(keep));
   const char c = rest.back();
   if (c == kMark) {
