@@ -161,6 +161,7 @@ TEST_F(CupsPrinterTest, NoSchedulerAnswersAtOnce) {
   const auto start = Clock::now();
   EXPECT_EQ(PrinterStatus(1), 2);
   EXPECT_LT(MsSince(start), 1000);
+  RecordProperty("status_ms", std::to_string(MsSince(start)));
   std::string error;
   EXPECT_EQ(platform::OpenPrinterJob(error), nullptr);
   EXPECT_FALSE(error.empty());
