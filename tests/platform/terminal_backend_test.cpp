@@ -176,6 +176,55 @@ TEST(TerminalBackend, TooSmallTerminalShowsOnlyTheNoticeUntilLargeEnough) {
   EXPECT_EQ(pc.video.at(1, 1).ch, 'Z');
 }
 
+// Waits until the pty has shown `text` after position `from`.
+bool Shows(Pty& pty, const std::string& text, std::size_t from = 0) {
+  for (int i = 0; i < 100; ++i) {
+    if (pty.output().find(text, from) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+TEST(TerminalBackend, InsertAndOvertypeCursorsDiffer) {
+  struct Case {
+    const char* term;
+    int top, bottom;
+    const char* sent;
+  } cases[] = {
+      {"xterm-256color", 6, 7, "\x1b[3 q"},  // overtype: underline
+      {"xterm-256color", 4, 7, "\x1b[1 q"},  // insert: block
+      {"linux", 6, 7, "\x1b[?0c"},           // no shape sequence: normal visibility
+      {"linux", 4, 7, "\x1b[?8c"},           // very visible
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " shape " + std::to_string(c.top) + "-" + std::to_string(c.bottom));
+    Pty pty(25, 80);
+    Open t(pty, c.term);
+    Pc& pc = t.pc();
+    pc.video.cursor = Cursor{5, 10, true, c.top, c.bottom};
+    pc.backend().present(pc);
+    EXPECT_TRUE(Shows(pty, c.sent));
+    EXPECT_TRUE(Shows(pty, "\x1b[5;10H"));
+  }
+}
+
+TEST(TerminalBackend, HiddenCursorStaysHidden) {
+  Pty pty(25, 80);
+  Open t(pty);
+  Pc& pc = t.pc();
+  pc.video.cursor = Cursor{5, 10, true, 32, 0};
+  pc.backend().present(pc);
+  EXPECT_TRUE(Shows(pty, "\x1b[?25l"));
+}
+
+TEST(TerminalBackend, TerminalWithoutColoursIsMonochrome) {
+  Pty pty(25, 80);
+  Open t(pty, "vt100");
+  EXPECT_EQ(t.pc().video.mode, kMonoTextMode);
+  EXPECT_FALSE(t.pc().video.colour);
+  EXPECT_FALSE(t.pc().mouse.present);
+}
+
 TEST(TerminalBackend, UnknownTermIsRefusedWithTheTerminalUntouched) {
   Pty pty(25, 80);
   std::string error;

@@ -50,8 +50,8 @@ tt_require_tmux() {
 tmux_() { tmux -L "$TT_NAME" "$@"; }
 
 # tt_start CMD [ARGS...]: runs the command in a new 80x25 pane, in TT_DIR/work
-# (an empty directory) with a UTF-8 locale; set TT_TERM to choose the TERM
-# the program sees (default tmux-256color).
+# (an empty directory); TT_TERM chooses the TERM the program sees (default
+# tmux-256color), TT_LOCALE its locale (default C.UTF-8).
 tt_start() {
   tt_require_tmux
   mkdir -p "$TT_DIR/work"
@@ -63,7 +63,7 @@ set -g history-limit 0
 CONF
   {
     printf 'cd %q || exit 1\n' "$TT_DIR/work"
-    printf 'exec env TERM=%q LANG=C.UTF-8 LC_ALL=C.UTF-8' "${TT_TERM:-tmux-256color}"
+    printf 'exec env TERM=%q LANG=%q LC_ALL=%q' "${TT_TERM:-tmux-256color}" "${TT_LOCALE:-C.UTF-8}" "${TT_LOCALE:-C.UTF-8}"
     printf ' %q' "$@"
     printf '\n'
   } >"$TT_DIR/run.sh"

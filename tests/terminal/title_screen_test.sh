@@ -35,4 +35,19 @@ used=$(($(tt_cpu_ticks "$pid") - before))
 ticks=$(getconf CLK_TCK)
 ((used * 10 <= 2 * ticks)) || tt_fail "idle program used $used of $((2 * ticks)) clock ticks"
 echo "idle CPU: $used clock ticks in 2 s (of $((2 * ticks)))"
+tt_cleanup
+
+# A locale without UTF-8: the box through the terminal's line-drawing set,
+# no byte of the screen beyond ASCII, the text as it is.
+mkdir -p "$TT_DIR/work"
+printf '%196s' '' >"$TT_DIR/work/user.dat"
+TT_LOCALE=C TT_TERM=xterm-256color tt_start sh -c 'while [ ! -e go ]; do sleep 0.05; done; exec "$0"' "$PENWRIGHT"
+tt_record "$TT_DIR/written"
+sleep 0.2
+touch "$TT_DIR/work/go"
+tt_wait_for "PENWRIGHT V1.1"
+tt_expect_eq "$(tt_cell 12 33 14)" "PENWRIGHT V1.1" "title text without UTF-8"
+grep -qF $'\e(0' "$TT_DIR/written" || tt_fail "no line-drawing set used without UTF-8"
+LC_ALL=C grep -q $'[\x80-\xff]' "$TT_DIR/written" && tt_fail "bytes beyond ASCII sent to a terminal without UTF-8"
+tt_expect_eq "$(tt_cell 10 25 1)$(tt_cell 10 26 1)$(tt_cell 14 55 1)" "lqj" "box corners as line-drawing letters"
 echo PASS
