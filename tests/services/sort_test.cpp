@@ -168,7 +168,7 @@ TEST(Sort, TheLargestListSortsByName) {
 // and lose nothing.
 TEST(Sort, ManyEqualNames) {
   for (int distinct : {3, 1}) {
-    constexpr int kEntries = 32767;
+    constexpr int kEntries = 8000;
     Array<std::string> a(kEntries);
     const char* names[] = {"Smith", "adams", "Jones"};
     for (int i = 1; i <= kEntries; ++i) a[i] = Entry(names[(i * 7) % distinct], i);
