@@ -99,7 +99,8 @@ class LineSplitter {
 
 bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
-// True when name, holding the wildcards ? and *, matches all of text.
+// True when the pattern, with the wildcards ? (one byte) and * (any run),
+// matches all of text.
 bool WildcardMatch(std::string_view pattern, std::string_view text) {
   std::size_t p = 0, t = 0;
   std::size_t starP = std::string_view::npos, starT = 0;
