@@ -242,7 +242,7 @@ int RunLoop(MenuState& m, const Array<std::string>& items, const Array<std::stri
         p.ScanOrCol = platform::scan::Enter;
         p.CharOrRow = 13;
         p.LeftButton = p.RightButton = 0;
-        key = "\r";
+        key.assign(1, '\r');
         break;
       }
       if (event) break;

@@ -1,0 +1,140 @@
+// Timings of the list box on the longest list the record counts allow:
+// laying it out with its first page, and the keys that move the highlight.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/array.h"
+#include "platform/keycodes.h"
+#include "platform/pc.h"
+#include "platform/scripted_backend.h"
+#include "services/screen_context.h"
+#include "widgets/zkmuinit.h"
+#include "widgets/zkptbox.h"
+
+namespace {
+
+constexpr int kEntries = 32767;
+
+// Pick-list entries: a 30-character name and a 6-character record number.
+const Array<std::string>& Entries() {
+  static const Array<std::string> entries = [] {
+    Array<std::string> e(kEntries);
+    for (int i = 1; i <= kEntries; ++i) {
+      char text[40];
+      std::snprintf(text, sizeof text, "Name %05d%-20s%6d", (i * 7919) % 100000, "", i);
+      e[i] = text;
+    }
+    return e;
+  }();
+  return entries;
+}
+
+struct ListArgs {
+  Array<std::string> entries = Entries();
+  Array<int16_t> tags{0};
+  Array<std::string> exitKeys{"\r", "\x1B"};
+  Array<int16_t> itemData{0};
+};
+
+ScreenContext ListContext() {
+  ScreenContext ctx;
+  InitScreenAndMouse(ctx);
+  ctx.TopRow = 2;
+  ctx.BottomRow = 24;
+  ctx.LeftCol = 40;
+  ctx.RightCol = 77;
+  ctx.BoxStyle = 1;
+  ctx.WidgetMode = 0;
+  ctx.Choice = 1;
+  return ctx;
+}
+
+// Each key is one benchmark iteration: the backend types the next key of
+// the cycle whenever the list box waits for input, and ESC at the end.
+class KeyFeed : public platform::Backend {
+ public:
+  KeyFeed(benchmark::State& state, std::vector<platform::Key> cycle) : state_(state), cycle_(std::move(cycle)) {}
+
+  void present(const platform::Pc&) override {}
+  bool pump(platform::Pc& pc, int timeoutMs) override {
+    if (timeoutMs == 0 || done_) return false;  // a look without waiting finds nothing new
+    if (state_.KeepRunning()) {
+      pc.keyboard.type(cycle_[next_++ % cycle_.size()]);
+    } else {
+      done_ = true;
+      pc.keyboard.type(platform::Key{platform::scan::Esc, 27, 0});
+    }
+    return true;
+  }
+  void sleep(platform::Pc&, int) override {}
+  int64_t monotonicMs() const override { return 0; }
+  int64_t wallClockMs() const override { return 1797759000000; }
+
+ private:
+  benchmark::State& state_;
+  std::vector<platform::Key> cycle_;
+  std::size_t next_ = 0;
+  bool done_ = false;
+};
+
+void RunKeys(benchmark::State& state, std::vector<platform::Key> cycle, int16_t choice) {
+  platform::PcInstallation installation(std::make_unique<KeyFeed>(state, std::move(cycle)));
+  platform::Pc& pc = installation.get();
+  pc.mouse.present = true;
+  pc.mouse.buttonCount = 2;
+  ScreenContext ctx = ListContext();
+  ctx.WrapAround = -1;
+  ctx.Choice = choice;
+  ListArgs args;
+  ListBox(ctx, args.entries, args.tags, args.exitKeys, args.itemData);
+}
+
+platform::Key Key(uint8_t scan) { return platform::Key{scan, 0, 0}; }
+
+}  // namespace
+
+// Counting and checking the 32,767 entries, the frame, the first page, the
+// scroll bar, and the window saved and put back.
+void BM_ListBox_32767_LayOutAndFirstPage(benchmark::State& state) {
+  platform::PcInstallation installation(std::make_unique<platform::ScriptedBackend>());
+  platform::ScriptedBackend& script = static_cast<platform::ScriptedBackend&>(installation.get().backend());
+  script.attach(installation.get());
+  ScreenContext ctx = ListContext();
+  ListArgs args;
+  for (auto _ : state) {
+    script.key(platform::Key{platform::scan::Esc, 27, 0});
+    ctx.ListState = 17000;
+    ListBox(ctx, args.entries, args.tags, args.exitKeys, args.itemData);
+  }
+}
+BENCHMARK(BM_ListBox_32767_LayOutAndFirstPage)->Unit(benchmark::kMicrosecond);
+
+// Down and Up within the shown page: two entries and the thumb redrawn.
+void BM_ListBox_32767_MoveHighlightWithinPage(benchmark::State& state) {
+  RunKeys(state, {Key(platform::scan::Down), Key(platform::scan::Up)}, 1);
+}
+BENCHMARK(BM_ListBox_32767_MoveHighlightWithinPage)->Unit(benchmark::kMicrosecond);
+
+// Down on the last shown entry: the page scrolls by one entry.
+void BM_ListBox_32767_DownScrollsByOne(benchmark::State& state) {
+  RunKeys(state, {Key(platform::scan::Down)}, 21);
+}
+BENCHMARK(BM_ListBox_32767_DownScrollsByOne)->Unit(benchmark::kMicrosecond);
+
+// PgDn on the last shown entry: the page scrolls a window further.
+void BM_ListBox_32767_PgDnScrollsAWindow(benchmark::State& state) {
+  std::vector<platform::Key> cycle(200, Key(platform::scan::PgDn));
+  cycle.push_back(Key(platform::scan::Home));
+  RunKeys(state, cycle, 21);
+}
+BENCHMARK(BM_ListBox_32767_PgDnScrollsAWindow)->Unit(benchmark::kMicrosecond);
+
+// End and Home: from one end of the list to the other.
+void BM_ListBox_32767_EndAndHome(benchmark::State& state) {
+  RunKeys(state, {Key(platform::scan::End), Key(platform::scan::Home)}, 1);
+}
+BENCHMARK(BM_ListBox_32767_EndAndHome)->Unit(benchmark::kMicrosecond);
