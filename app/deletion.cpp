@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <utility>
@@ -86,6 +87,24 @@ std::string EncodeJournal(const std::vector<Op>& ops) {
   return text + "end\n";
 }
 
+// A journal is read from the current directory like any data file: its
+// names are used only where a deletion could have put them.
+bool OpIsSafe(const Op& op) {
+  auto oneOf = [](const std::string& name, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+      if (name == n) return true;
+    return false;
+  };
+  switch (op.kind) {
+    case OpKind::DeleteLetter: return op.record >= 1;
+    case OpKind::RenameLetter: return op.record >= 1 && UsableLetterFileName(op.a) && UsableLetterFileName(op.b);
+    case OpKind::PutInPlace:
+      return oneOf(op.a, {kScratchData, kScratchIndex}) && oneOf(op.b, {kRecipientData, kRecipientIndex, kLetterIndexFile});
+    case OpKind::Remove: return oneOf(op.a, {kRecipientData, kRecipientIndex});
+  }
+  return false;
+}
+
 bool DecodeJournal(const std::string& text, std::vector<Op>& ops, int& done) {
   const std::string header = kJournalHeader;
   if (text.compare(0, header.size(), header) != 0) return false;
@@ -113,6 +132,7 @@ bool DecodeJournal(const std::string& text, std::vector<Op>& ops, int& done) {
     ++pos;
     if (!DecodeName(text, pos, op.b) || pos >= text.size() || text[pos] != '\n') return false;
     ++pos;
+    if (!OpIsSafe(op)) return false;
     ops.push_back(std::move(op));
   }
   return done >= 0 && done <= static_cast<int>(ops.size());

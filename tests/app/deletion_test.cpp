@@ -224,11 +224,24 @@ TEST(DeletionRecovery, StartUpRemovesScratchFilesOfAnUncommittedDeletion) {
   EXPECT_EQ(Describe(Files(s)), "recip.dat (392 bytes)\nrecip.idx (60 bytes)\n");
 }
 
-TEST(DeletionRecovery, StartUpLeavesAJournalItCannotReadAlone) {
+TEST(DeletionRecovery, StartUpLeavesAJournalItCannotTrustAlone) {
   Session s;
-  s.writeFile("temp.jnl", "something else");
-  RecoverInterruptedDeletion();
-  EXPECT_EQ(s.readFile("temp.jnl"), "something else");
+  std::filesystem::create_directory(s.dir() / "sub");
+  s.writeFile("sub/x.frm", "outside");
+  const std::vector<std::string> journals = {
+      "something else",
+      "PENWRIGHT DELETION\ndone 00000000\nD 1 9:sub/x.frm 0:\nend\n",  // replayed, the name skipped
+      "PENWRIGHT DELETION\ndone 00000000\nN 1 9:sub/x.frm 5:1.frm\nend\n",
+      "PENWRIGHT DELETION\ndone 00000000\nP 0 9:sub/x.frm 9:recip.dat\nend\n",
+      "PENWRIGHT DELETION\ndone 00000000\nU 0 9:sub/x.frm 0:\nend\n",
+      "PENWRIGHT DELETION\ndone 00000002\nU 0 9:recip.dat 0:\nend\n",
+  };
+  for (const std::string& journal : journals) {
+    s.writeFile("temp.jnl", journal);
+    RecoverInterruptedDeletion();
+    EXPECT_EQ(s.readFile("sub/x.frm"), "outside") << journal;
+    if (journal.find("D 1") == std::string::npos) EXPECT_EQ(s.readFile("temp.jnl"), journal) << journal;
+  }
 }
 
 // A kill at every step of a deletion, then at every step of the recovery
