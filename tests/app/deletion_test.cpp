@@ -240,7 +240,9 @@ TEST(DeletionRecovery, StartUpLeavesAJournalItCannotTrustAlone) {
     s.writeFile("temp.jnl", journal);
     RecoverInterruptedDeletion();
     EXPECT_EQ(s.readFile("sub/x.frm"), "outside") << journal;
-    if (journal.find("D 1") == std::string::npos) EXPECT_EQ(s.readFile("temp.jnl"), journal) << journal;
+    if (journal.find("D 1") == std::string::npos) {
+      EXPECT_EQ(s.readFile("temp.jnl"), journal) << journal;
+    }
   }
 }
 
