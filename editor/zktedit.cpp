@@ -125,6 +125,8 @@ bool StartEdit(EditState& st) {
 void EditPass(EditState& st) {
   st.reflow = false;
   ActOnKey(st);
+  // A cursor left outside the text columns brings the view along.
+  if (CursorLeftOfView(st) || CursorRightOfView(st)) st.redraw = true;
   if (st.reflow)
     Reflow(st);
   else if (st.redraw)
