@@ -3,16 +3,28 @@
 #include "services/mouse.h"
 #include "widgets/zkmuinky.h"
 
-bool PollWidgetInput(ScreenContext& ctx, std::string& key, int16_t itemData) {
-  ReadKeyMouse(ctx, key, itemData);
-  const bool keyLeftWaiting = ctx.ScanOrCol != 0 && key.empty() && ctx.LeftButton == 0 && ctx.RightButton == 0;
-  if (!keyLeftWaiting) return ctx.ScanOrCol != 0;
-  // The reader left the key in the buffer because a button is down: follow
-  // the button (this also lets new input arrive).
+namespace {
+
+// Follows a held button: reading the mouse lets new input arrive. False
+// once the button is up, so that the caller sees the release before any key
+// typed during the press is taken out of the buffer.
+bool FollowButton(ScreenContext& ctx) {
   MouseRead(ctx);
   ctx.ShiftState = 0;
   if (ctx.LeftButton != 0 || ctx.RightButton != 0) return true;
   ctx.ScanOrCol = 0;
   ctx.CharOrRow = 0;
   return false;
+}
+
+}  // namespace
+
+bool PollWidgetInput(ScreenContext& ctx, std::string& key, int16_t itemData) {
+  key.clear();
+  if ((MouseButtonsDown() & 3) != 0) return FollowButton(ctx);
+  ReadKeyMouse(ctx, key, itemData);
+  // The reader leaves a key in the buffer when a button went down meanwhile.
+  const bool keyLeftWaiting = ctx.ScanOrCol != 0 && key.empty() && ctx.LeftButton == 0 && ctx.RightButton == 0;
+  if (keyLeftWaiting) return FollowButton(ctx);
+  return ctx.ScanOrCol != 0;
 }

@@ -235,8 +235,9 @@ int RunLoop(MenuState& m, const Array<std::string>& items, const Array<std::stri
     MouseShow();
     const int16_t data = highlighted >= 1 && highlighted <= itemData.ubound() ? itemData[highlighted] : 0;
     for (;;) {
-      const bool event = PollWidgetInput(p, key, data);
-      if (mouseTaken && p.LeftButton == 0 && p.RightButton == 0) {
+      // Looked at before the next poll, so that a key typed during the
+      // press stays in the buffer for the caller.
+      if (mouseTaken && (MouseButtonsDown() & 1) == 0) {
         // The button came up over a choice: that chooses it.
         mouseTaken = false;
         p.ScanOrCol = platform::scan::Enter;
@@ -245,7 +246,7 @@ int RunLoop(MenuState& m, const Array<std::string>& items, const Array<std::stri
         key.assign(1, '\r');
         break;
       }
-      if (event) break;
+      if (PollWidgetInput(p, key, data)) break;
     }
     MouseHide();
 

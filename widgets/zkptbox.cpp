@@ -339,14 +339,19 @@ Outcome Box::loop() {
     const bool useData = itemData_.ubound() == entries_.ubound() && s_.highlighted <= itemData_.ubound();
     const int16_t data = useData ? itemData_[s_.highlighted] : 0;
     for (;;) {
+      if (clicked_ && (MouseButtonsDown() & 1) == 0) {
+        // The button came up after a click on an entry: that picks it. A
+        // key typed meanwhile stays in the buffer.
+        clicked_ = false;
+        if (!tagMode_) {
+          p_.ScanOrCol = p_.CharOrRow = 0;
+          p_.LeftButton = p_.RightButton = 0;
+          return Outcome::End;
+        }
+      }
       const bool event = PollWidgetInput(p_, key_, data);
       if (p_.LeftButton == 0) dragEntry_ = 0;
       if (event) break;
-      if (clicked_) {
-        // The button came up after a click on an entry: that picks it.
-        clicked_ = false;
-        if (!tagMode_) return Outcome::End;
-      }
     }
     Outcome outcome = Outcome::GoOn;
     if (p_.LeftButton != 0) {

@@ -231,6 +231,18 @@ TEST(ListBox, PickModeClickHighlightsAndReleasePicks) {
   EXPECT_EQ(ctx.LastIndex, 12);  // 10 cells, the window, and the end of the table
 }
 
+TEST(ListBox, AKeyTypedDuringAClickStaysForTheCaller) {
+  Session s;
+  ScreenContext ctx = ListContext();
+  List l = MakeList(10, 20);
+  s.mouseDown(5, 45).type("x").mouseMove(6, 45).mouseUp();
+  ASSERT_TRUE(RunList(s, ctx, l));
+  EXPECT_EQ(ctx.Choice, 4);
+  EXPECT_EQ(ctx.CharOrRow, 0);
+  ASSERT_EQ(s.pc().keyboard.size(), 1u);
+  EXPECT_EQ(s.pc().keyboard.take().ch, 'x');
+}
+
 TEST(ListBox, ClickOnABlankCellIsIgnored) {
   Session s;
   ScreenContext ctx = ListContext();

@@ -298,6 +298,18 @@ TEST(MenuBar, PressDragAndReleaseChoosesTheChoiceUnderThePointer) {
   EXPECT_EQ(ctx.LastIndex, 5);
 }
 
+TEST(MenuBar, AKeyTypedDuringAPressStaysForTheCaller) {
+  Session s;
+  ScreenContext ctx = MenuContext();
+  Menu m = MainMenu();
+  s.mouseDown(1, 15).type("x").mouseMove(1, 25).mouseUp();
+  RunMenu(s, ctx, m);
+  EXPECT_EQ(ctx.Choice, 3);
+  EXPECT_EQ(ctx.ScanOrCol, 28);
+  ASSERT_EQ(s.pc().keyboard.size(), 1u);
+  EXPECT_EQ(s.pc().keyboard.take().ch, 'x');
+}
+
 TEST(MenuBar, ClickOffTheChoicesWithExitOnOutsideEndsAtOnce) {
   Session s;
   ScreenContext ctx = MenuContext();
