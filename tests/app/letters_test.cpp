@@ -118,6 +118,20 @@ TEST(LettersAdd, EscInTheEditorLeavesNeitherFileNorRecord) {
   EXPECT_EQ(s.readFile("letter.idx"), Padded("Second try", 50) + Padded("1.frm", 12));
 }
 
+TEST(LettersAdd, LeavingTheEditorByMouseStoresNothing) {
+  Session s;
+  Desk d = StartedDesk();
+  s.type("Clicked").key(Enter).click(25, 59);  // the frame, in the column of F1's scan code
+  s.type("Right").key(Enter).click(10, 10, 2);
+  RunAll(s, [&] {
+    AddLetter(d.app, d.ctx);
+    AddLetter(d.app, d.ctx);
+  });
+  EXPECT_FALSE(s.fileExists("1.frm"));
+  EXPECT_FALSE(s.fileExists("letter.idx"));
+  EXPECT_EQ(d.app.letterCount, 0);
+}
+
 TEST(LettersAdd, AnEmptyDescriptionOrEscOpensNoEditor) {
   Session s;
   Desk d = StartedDesk();
@@ -215,23 +229,26 @@ TEST(LettersFailures, AFailedSaveIsReportedAndStoresNothing) {
   EXPECT_EQ(s.readFile("1.frm"), "old text\r\n\x1A");
 }
 
-TEST(LettersFailures, ALetterLongerThanTheEditorHoldsIsNotOpened) {
-  Session s;
-  Desk d = StartedDesk();
-  std::string longLetter;
-  for (int i = 1; i <= kEditorLines + 1; ++i) longLetter += "line " + std::to_string(i) + "\r\n";
-  s.writeFile("letter.idx", Padded("Long", 50) + Padded("1.frm", 12));
-  s.writeFile("1.frm", longLetter);
-  d.app.letterCount = 1;
-  d.app.letterEditing = 1;
-  s.key(Enter).key(Enter);
-  s.then([&] {
-    EXPECT_TRUE(ScreenShows(s, "1.frm"));
-    EXPECT_FALSE(ScreenShows(s, "ESC = Abort"));
-  });
-  s.key(Enter);
-  RunAll(s, [&] { EditLetter(d.app, d.ctx); });
-  EXPECT_EQ(s.readFile("1.frm"), longLetter);
+TEST(LettersFailures, ALetterTheEditorCannotHoldWholeIsNotOpened) {
+  std::string tooManyLines;
+  for (int i = 1; i <= kEditorLines + 1; ++i) tooManyLines += "line " + std::to_string(i) + "\r\n";
+  const std::string tooLongALine = "Dear " + std::string(1100, 'x') + "\r\n\x1A";
+  for (const std::string& letter : {tooManyLines, tooLongALine}) {
+    Session s;
+    Desk d = StartedDesk();
+    s.writeFile("letter.idx", Padded("Long", 50) + Padded("1.frm", 12));
+    s.writeFile("1.frm", letter);
+    d.app.letterCount = 1;
+    d.app.letterEditing = 1;
+    s.key(Enter).key(Enter);
+    s.then([&] {
+      EXPECT_TRUE(ScreenShows(s, "1.frm"));
+      EXPECT_FALSE(ScreenShows(s, "ESC = Abort"));
+    });
+    s.key(Enter);
+    RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+    EXPECT_EQ(s.readFile("1.frm"), letter);
+  }
 }
 
 TEST(LettersFailures, ANameThatIsNotPlainIsNeverOpenedOrCreated) {
