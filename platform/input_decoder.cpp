@@ -195,6 +195,12 @@ Key KeyOfCodepoint(char32_t cp, unsigned mods) {
 
 }  // namespace
 
+HighByteTable Latin1HighBytes() {
+  HighByteTable table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<char32_t>(0x80 + i);
+  return table;
+}
+
 Key PcKeyOf(TermKey key, unsigned mods) {
   const PcForms& f = kPcKeys[static_cast<std::size_t>(key)];
   const bool alt = HasAlt(mods), ctrl = (mods & kModCtrl) != 0, shift = (mods & kModShift) != 0;
@@ -405,7 +411,10 @@ InputDecoder::Step InputDecoder::parseTyped(std::string_view buf, unsigned mods)
     return s;
   }
   if (b < 0x80) return Step::key(1, PcKeyOfChar(b, mods));
-  if (!options_.utf8) return Step::key(1, KeyOfCodepoint(b, mods));
+  if (!options_.utf8) {
+    char32_t cp = options_.highBytes[static_cast<std::size_t>(b - 0x80)];
+    return cp == 0 ? Step::swallow(1) : Step::key(1, KeyOfCodepoint(cp, mods));
+  }
   char32_t cp = 0;
   int len = DecodeUtf8(buf, cp);
   if (len == 0) return Step::needMore();

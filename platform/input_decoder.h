@@ -8,6 +8,7 @@
 // and SS3 forms, rxvt and Linux console variants, the terminal's terminfo
 // strings) into one TermKey plus xterm modifier bits; the second turns a
 // TermKey and modifiers into the PC key.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,10 +52,15 @@ struct InputEvent {
   bool operator==(const InputEvent&) const = default;
 };
 
+// The characters of bytes 0x80-0xFF in a single-byte locale (0: none).
+using HighByteTable = std::array<char32_t, 128>;
+HighByteTable Latin1HighBytes();
+
 struct DecoderOptions {
   int escDelayMs = 25;     // a lone ESC is the ESC key after this long
   int incompleteMs = 150;  // an unfinished sequence is dropped after this long
-  bool utf8 = true;        // bytes from 0x80 on are UTF-8; else Latin-1
+  bool utf8 = true;        // bytes from 0x80 on are UTF-8; else single bytes of highBytes
+  HighByteTable highBytes = Latin1HighBytes();
   bool suspendKey = true;  // Ctrl+Z (byte 26) suspends instead of typing
 };
 

@@ -81,6 +81,10 @@ bool TerminalBackend::open(const std::string& term, std::string& error) {
                          : "unknown terminal type \"" + term + "\"; set TERM to your terminal's type";
     return false;
   }
+  if (!facts.addressable) {
+    error = "the terminal type \"" + term + "\" cannot place the cursor; set TERM to your terminal's type";
+    return false;
+  }
   if (tcgetattr(fd_, &saved_) != 0) {
     error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
     return false;
@@ -222,7 +226,9 @@ bool TerminalBackend::apply(Pc& pc, const std::vector<InputEvent>& events) {
         any = true;
         break;
       case InputEvent::Kind::Mouse:
-        if (mouse_ && pc.mouse.present && !screen_.tooSmall()) {
+        // While only the notice shows, a click means nothing, but a release
+        // must still let go of the button.
+        if (mouse_ && pc.mouse.present && (!screen_.tooSmall() || e.mouse.action == MouseReport::Action::Release)) {
           applyMouse(pc, e.mouse);
           any = true;
         }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string_view>
 
 #ifndef NCURSES_WIDECHAR
@@ -49,6 +50,7 @@ bool ProbeTerminal(const std::string& term, int fd, TerminalFacts& facts) {
     if (!value.empty()) facts.keyStrings.emplace_back(std::move(value), cap.key);
   }
   facts.mouse = !Cap("kmous").empty() || term.starts_with("xterm");
+  facts.addressable = !Cap("cup").empty();
   facts.crashReset = Cap("sgr0") + Cap("cnorm") + Cap("rmcup");
   del_curterm(cur_term);
   return true;
@@ -57,6 +59,13 @@ bool ProbeTerminal(const std::string& term, int fd, TerminalFacts& facts) {
 DecoderOptions DecoderOptionsFromEnvironment() {
   DecoderOptions options;
   options.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (!options.utf8) {
+    // Single-byte locales: what each high byte means in this one.
+    for (std::size_t i = 0; i < options.highBytes.size(); ++i) {
+      wint_t wc = btowc(static_cast<int>(0x80 + i));
+      options.highBytes[i] = wc == WEOF ? 0 : static_cast<char32_t>(wc);
+    }
+  }
   if (const char* delay = std::getenv("ESCDELAY"); delay != nullptr) {
     int ms = 0;
     std::string_view text(delay);

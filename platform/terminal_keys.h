@@ -13,6 +13,7 @@ namespace platform {
 struct TerminalFacts {
   std::vector<std::pair<std::string, TermKey>> keyStrings;
   bool mouse = false;      // the terminal reports mouse events (xterm protocol)
+  bool addressable = false;  // the terminal can put the cursor on any cell
   std::string crashReset;  // normal attributes, cursor shown, normal screen
 };
 

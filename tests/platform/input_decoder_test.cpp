@@ -268,10 +268,14 @@ TEST(DecoderKeyStrings, TerminfoStringWinsAndCanBeSplit) {
   }
 }
 
-TEST(DecoderOptionsTest, Latin1LocaleTypesLatin1Bytes) {
+TEST(DecoderOptionsTest, SingleByteLocaleTypesItsOwnCharacters) {
   DecoderOptions latin1;
   latin1.utf8 = false;
   EXPECT_EQ(Decode({"\xe9"}, latin1), (Events{K(scan::Foreign, 130)}));
+  DecoderOptions other = latin1;
+  other.highBytes[0xe9 - 0x80] = U'\u0394';  // a locale where 0xE9 is not e acute
+  other.highBytes[0xa4 - 0x80] = 0;          // and 0xA4 means nothing
+  EXPECT_EQ(Decode({"\xe9\xa4" "a"}, other), (Events{K(30, 'a')}));
 }
 
 TEST(DecoderOptionsTest, CtrlZTypesWhenSuspendIsOff) {

@@ -54,6 +54,7 @@ tmux_() { tmux -L "$TT_NAME" "$@"; }
 # tmux-256color), TT_LOCALE its locale (default C.UTF-8).
 tt_start() {
   tt_require_tmux
+  tmux_ kill-server >/dev/null 2>&1 || true  # one program at a time
   mkdir -p "$TT_DIR/work"
   cat >"$TT_DIR/tmux.conf" <<'CONF'
 set -g status off
