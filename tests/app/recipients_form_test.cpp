@@ -169,3 +169,22 @@ TEST(RecipientsForm, EditWithNoRecipientsDrawsNothing) {
   ASSERT_FALSE(s.run([] { RunPenwright(); }));
   EXPECT_FALSE(s.fileExists("recip.dat"));
 }
+
+TEST(RecipientsForm, AnIncompleteLastRecordIsEditedBlankPadded) {
+  Session s;
+  StoreSender(s);
+  const std::string second = PersonBytes({"Doe Jane", "Elm", "Town", "ST", "12345", "555-12", "n1", "n2"});
+  const std::string first = PersonBytes({"Smith John", "", "", "", "", "", "", ""});
+  s.writeFile("recip.dat", first + second.substr(0, 98));  // 294 bytes: 1.5 records count as 2
+  Choose(s, 'r').type("e").key(Enter).key(Enter);         // Doe Jane sorts first
+  s.then([&] {
+    EXPECT_EQ(s.text(9, 36, 30), Padded("Doe Jane", 30));
+    EXPECT_EQ(s.text(14, 36, 18), Padded("555-12", 18));
+    EXPECT_EQ(s.text(15, 23, 43), std::string(43, ' '));  // beyond the end of the file
+  });
+  s.key(F1);
+  Leave(s);
+  ASSERT_TRUE(RunsToTheEnd(s, [] { RunPenwright(); }));
+  EXPECT_EQ(s.readFile("recip.dat"), first + PersonBytes({"Doe Jane", "Elm", "Town", "ST", "12345", "555-12", "", ""}));
+  EXPECT_EQ(s.readFile("recip.idx"), Padded("Smith John", 30) + Padded("Doe Jane", 30));
+}
