@@ -68,7 +68,7 @@ void RunList(ScreenContext& ctx, bool tagging) {
   Array<std::string> entries(30);
   for (int i = 1; i <= 30; ++i) {
     char text[40];
-    std::snprintf(text, sizeof text, "Entry number %02d", i);
+    std::snprintf(text, sizeof text, "Entry number %02d of the list", i);
     entries[i] = text;
   }
   Array<int16_t> tags(tagging ? entries.ubound() : 1);
