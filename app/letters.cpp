@@ -211,7 +211,10 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
 }
 
 void AddLetter(AppState& app, ScreenContext& ctx) {
-  if (app.letterCount >= INT16_MAX) return;  // no record number is left
+  if (app.letterCount >= INT16_MAX) {  // the record count is a 16-bit number
+    ShowNotice(ctx, {"No more letters can be stored (32767 at most).", "Nothing was added. Delete letters to make room."});
+    return;
+  }
   if (DescribeLetter(app, ctx) == 0) return;
   const int n = app.letterCount + 1;
   if (NamedByAnIndexRecord(LetterFileName(n))) {

@@ -132,6 +132,16 @@ TEST(LettersAdd, LeavingTheEditorByMouseStoresNothing) {
   EXPECT_EQ(d.app.letterCount, 0);
 }
 
+TEST(LettersAdd, ALetterBeyondTheLastRecordNumberIsRefusedWithANotice) {
+  Session s;
+  Desk d = StartedDesk();
+  d.app.letterCount = 32767;
+  s.then([&] { EXPECT_TRUE(ScreenShows(s, "No more letters can be stored")); }).key(Enter);
+  RunAll(s, [&] { AddLetter(d.app, d.ctx); });
+  EXPECT_EQ(d.app.letterCount, 32767);
+  EXPECT_FALSE(s.fileExists("32768.frm"));
+}
+
 TEST(LettersAdd, AnEmptyDescriptionOrEscOpensNoEditor) {
   Session s;
   Desk d = StartedDesk();
