@@ -9,8 +9,8 @@
 
 namespace {
 
-// The box sits where the data-entry form does, one row lower than a menu's
-// description could reach, and is as wide as the form.
+// The box lies in the middle of the screen, as wide as the data-entry form,
+// with its text in the form's label column.
 constexpr int kTop = 10;
 constexpr int kLeft = 13;
 constexpr int kRight = 67;
