@@ -168,9 +168,11 @@ void ScrollBarClick(EditState& st) {
 }
 
 void TextAreaClick(EditState& st, int r, int c) {
-  // The window may show more rows than the array has lines.
-  st.line = std::clamp(st.line + (r - st.row), 1, st.n);
-  st.row = r;
+  // The window may show more rows than the array has lines: the cursor
+  // then stops on line N.
+  const int line = std::clamp(st.line + (r - st.row), 1, st.n);
+  st.row += line - st.line;
+  st.line = line;
   st.col = std::max(st.col + (c - st.ScreenColumn()), 1);
 }
 

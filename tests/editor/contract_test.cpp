@@ -108,6 +108,7 @@ TEST(EditorContract, ClicksOutsideBecomeCursorKeysWhenAsked) {
       {"{click:24,80}", 2, 1},                // lower arrow: Down
       {"{click:3,5}", 2, 4},                  // text area
       {"{click:12,40}", 11, 39},              // below the lines in use
+      {"{click:24,5}", 13, 4},                // below line N: stops there
   };
   for (const ClickCase& c : cases) {
     SCOPED_TRACE(c.keys);

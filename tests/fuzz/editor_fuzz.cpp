@@ -1,6 +1,7 @@
 // TextEdit under random texts, windows, keys and clicks. After every event:
 // no line is empty, the last line in use ends with the mark and no mark
-// stands inside a line, the lines in use stay within the array, and events
+// stands inside a line, the lines in use stay within the array, the cursor
+// stays on a text row that can show its line, and events
 // that edit nothing (cursor moves, clicks, paging) keep the text's
 // non-blank characters in order, unless line N was cut at the margin.
 //
@@ -33,8 +34,8 @@ struct Reader {
 };
 
 [[noreturn]] void Fail(const char* what, const editor::EditState& st) {
-  std::fprintf(stderr, "invariant broken: %s (line %d col %d, U %d, N %d, key %zu bytes)\n", what, st.line, st.col,
-               st.u, st.n, st.key.size());
+  std::fprintf(stderr, "invariant broken: %s (line %d col %d row %d, U %d, N %d, key %zu bytes)\n", what, st.line,
+               st.col, st.row, st.u, st.n, st.key.size());
   for (int i = 1; i <= st.n && i <= st.u + 1; ++i) {
     std::fprintf(stderr, "  %3d [", i);
     for (char c : st.lines[i]) std::fprintf(stderr, c > 32 && c < 127 ? "%c" : "\\x%02x", static_cast<uint8_t>(c));
@@ -73,6 +74,8 @@ class Checker {
   void operator()(const editor::EditState& st) {
     if (st.u < 1 || st.u > st.n) Fail("U outside 1..N", st);
     if (st.line < 1 || st.line > st.n || st.col < 1) Fail("cursor outside the text", st);
+    if (st.row < st.firstRow || st.row > st.lastRow) Fail("cursor outside the text rows", st);
+    if (st.line - (st.row - st.firstRow) < 1) Fail("cursor row below its line", st);
     for (int i = 1; i <= st.n; ++i) {
       const std::string& s = st.lines[i];
       if (s.empty()) Fail("empty line", st);
