@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -226,6 +227,27 @@ int RunJournal(const std::vector<Op>& ops, int done, std::vector<FileProblem>& p
   return SyncDirectory();
 }
 
+// ".temp.dat.<pid>.<n>.tmp": what an atomic write of a scratch file leaves
+// behind when it is killed before its rename.
+bool IsHalfWrittenScratch(const std::string& name) {
+  for (const char* scratch : {kScratchData, kScratchIndex, kJournal}) {
+    const std::string prefix = std::string(".") + scratch + ".";
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (name.compare(name.size() - 4, 4, ".tmp") != 0) continue;
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (middle.find_first_not_of("0123456789.") == std::string::npos) return true;
+  }
+  return false;
+}
+
+void RemoveHalfWrittenScratch() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+    const std::string name = entry.path().filename().string();
+    if (IsHalfWrittenScratch(name)) RemoveFile(name);
+  }
+}
+
 void RemoveScratchFiles() {
   RemoveFile(kScratchData);
   RemoveFile(kScratchIndex);
@@ -342,6 +364,7 @@ void SetDeletionStepHook(std::function<void(int step)> hook) {
 }
 
 void RecoverInterruptedDeletion() {
+  RemoveHalfWrittenScratch();
   std::string journal;
   if (platform::ReadWholeFile(kJournal, journal) == 0) {
     std::vector<Op> ops;

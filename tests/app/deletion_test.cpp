@@ -220,7 +220,11 @@ TEST(DeletionRecovery, StartUpRemovesScratchFilesOfAnUncommittedDeletion) {
   WriteRecipients(s, 2);
   s.writeFile("temp.dat", "partial");
   s.writeFile("temp.idx", "partial");
+  s.writeFile(".temp.jnl.4711.123456.tmp", "half written");  // killed inside an atomic write
+  s.writeFile(".recip.dat.4711.1.tmp", "not a scratch file");
   RecoverInterruptedDeletion();
+  EXPECT_TRUE(s.fileExists(".recip.dat.4711.1.tmp"));
+  std::filesystem::remove(s.dir() / ".recip.dat.4711.1.tmp");
   EXPECT_EQ(Describe(Files(s)), "recip.dat (392 bytes)\nrecip.idx (60 bytes)\n");
 }
 
