@@ -24,17 +24,21 @@ bool IsBreakChar(char c) { return c == ' ' || c == '-'; }
 bool IsKeepEndChar(char c) { return c == ':' || c == '_' || c == kMark; }
 bool IsWordDelimiter(char c) { return kWordDelimiters.find(c) != std::string_view::npos; }
 
-// Whole strings change places; no text is copied.
+// Whole strings change places (one move each); no text is copied.
 void MoveLinesDown(EditState& st, int from, int to) {
   if (from >= to) return;
   auto& v = st.lines.raw();
-  std::rotate(v.begin() + from, v.begin() + to, v.begin() + to + 1);
+  std::string last = std::move(v[static_cast<std::size_t>(to)]);
+  std::move_backward(v.begin() + from, v.begin() + to, v.begin() + to + 1);
+  v[static_cast<std::size_t>(from)] = std::move(last);
 }
 
 void MoveLinesUp(EditState& st, int from, int to) {
   if (from >= to) return;
   auto& v = st.lines.raw();
-  std::rotate(v.begin() + from, v.begin() + from + 1, v.begin() + to + 1);
+  std::string first = std::move(v[static_cast<std::size_t>(from)]);
+  std::move(v.begin() + from + 1, v.begin() + to + 1, v.begin() + from);
+  v[static_cast<std::size_t>(to)] = std::move(first);
 }
 
 void ErrorSignal() { PlaySound(kErrorEffect); }
