@@ -1,7 +1,9 @@
 # The menu bar in a real terminal: Left and Right with wrapping onto the
 # second layout line, Alt and plain hot letters, Enter, ESC, a click, a
 # press-drag-release, a right click and a click off the choices (SGR mouse
-# reports), and the rows under the bar put back after every call.
+# reports), and the rows under the bar put back after every call. Each
+# mouse step is awaited before the next is sent: a press and its release
+# read in one go would never show a held button.
 #   bash menu_bar_test.sh PENWRIGHT PENWRIGHT_KEYS
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -73,8 +75,8 @@ expect_result "choice=5 char=13 scan=28 left=0"
 # The right button stands for ESC.
 open_menu
 tt_send_raw $'\e[<2;10;10M'
-tt_send_raw $'\e[<2;10;10m'
 expect_result "choice=1 char=27 scan=1 left=0"
+tt_send_raw $'\e[<2;10;10m'
 
 # A click off the choices ends at once with the pointer's cell.
 open_menu
