@@ -37,7 +37,10 @@ void DeleteLetters(AppState& app, ScreenContext& ctx);
 
 // Run at start-up before anything reads the record files: finishes or undoes
 // a deletion that was interrupted (killed, power lost) so that the old or the
-// new records are complete and no scratch file is left.
+// new records are complete and no scratch file is left (a scratch file's
+// atomic write killed before its rename included). A journal that does not
+// read back as one (or names files a deletion never touches) is left alone,
+// and later deletions refuse to start until it is gone.
 void RecoverInterruptedDeletion();
 
 // The disk work of the two flows, without the screen.

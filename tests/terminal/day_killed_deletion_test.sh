@@ -18,7 +18,18 @@ tt_send l Enter
 tt_wait_for " Add Letter"
 tt_send d Enter
 tt_wait_for "TAG Letters To DELETE"
-pid="$(pgrep -P "$(tt_pid)" -x penwright || tt_pid)"
+# The program is the pane's process, or its child when the shell did not exec.
+program_pid() {
+  local pane stat
+  pane="$(tt_pid)"
+  [[ "$(cat "/proc/$pane/comm" 2>/dev/null)" == penwright ]] && { echo "$pane"; return; }
+  for stat in /proc/[0-9]*/stat; do
+    read -r -a f <"$stat" 2>/dev/null || continue
+    [[ "${f[1]}" == "(penwright)" && "${f[3]}" == "$pane" ]] && { echo "${f[0]}"; return; }
+  done
+  tt_fail "no penwright process under the pane"
+}
+pid="$(program_pid)"
 # Letter 1 goes: every other letter moves down one number.
 tt_send Space Enter
 deadline=$((SECONDS + 60))
