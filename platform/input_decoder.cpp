@@ -68,7 +68,8 @@ Key AltOfChar(uint8_t c, unsigned mods) {
 // Ctrl with a sign or digit key: only the ones the PC gives a code.
 Key CtrlOfSign(uint8_t c, unsigned mods) {
   switch (c) {
-    case '2': case '@': case ' ': return c == ' ' ? Make(scan::Space, ' ', mods) : Make(3, 0, mods);
+    case ' ': return Make(scan::Space, ' ', mods);
+    case '2': case '@': return Make(3, 0, mods);
     case '6': case '^': return Make(7, 30, mods);
     case '-': case '_': return Make(12, 31, mods);
     case '[': return Make(26, 27, mods);
@@ -448,14 +449,17 @@ InputDecoder::Step InputDecoder::parsePasted(std::string_view buf) {
 }
 
 void InputDecoder::drain(std::vector<InputEvent>& out) {
-  while (!pending_.empty()) {
-    Step s = pasting_ ? parsePasted(pending_) : parse(pending_);
+  std::size_t at = 0;  // consumed bytes are erased once at the end: a long paste stays linear
+  while (at < pending_.size()) {
+    std::string_view rest = std::string_view(pending_).substr(at);
+    Step s = pasting_ ? parsePasted(rest) : parse(rest);
     if (s.status == Step::Status::NeedMore) break;
     if (s.pasteStart) pasting_ = true, pasteAfterCr_ = false;
     if (s.pasteEnd) pasting_ = false;
     if (s.hasEvent) out.push_back(s.event);
-    pending_.erase(0, std::max<std::size_t>(s.length, 1));
+    at += std::max<std::size_t>(s.length, 1);
   }
+  pending_.erase(0, std::min(at, pending_.size()));
 }
 
 void InputDecoder::feed(std::string_view bytes, int64_t nowMs, std::vector<InputEvent>& out) {

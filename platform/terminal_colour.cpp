@@ -7,9 +7,9 @@ namespace {
 
 constexpr std::array<int, 8> kPcToAnsi{0, 4, 2, 6, 1, 5, 3, 7};
 
-// With only 64 pairs, pair 0 (the terminal's own white on black, which
-// cannot be set) stands for light grey on black, the PC's normal colours,
-// so the other 63 combinations fit.
+// With only 64 pairs, pair 0 (the terminal's own colours, which cannot be
+// set) stands for light grey on black, the PC's normal colours, so the
+// other 63 combinations fit.
 bool SharesPairZero(int pairs) { return pairs < 65; }
 
 int PairOfColours(int fg, int bg, ColourScheme scheme, int pairs) {

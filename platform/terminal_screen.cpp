@@ -1,5 +1,6 @@
 #include "platform/terminal_screen.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -42,21 +43,23 @@ std::string FormatShape(const std::string& ss, int shape) {
   return s != nullptr ? std::string(s) : std::string{};
 }
 
-}  // namespace
-
-int64_t BytesWrittenByProcess() {
-  FILE* f = std::fopen("/proc/self/io", "re");
-  if (f == nullptr) return 0;
-  char line[128];
-  long long value = 0;
-  while (std::fgets(line, sizeof line, f) != nullptr)
-    if (std::sscanf(line, "wchar: %lld", &value) == 1) break;
-  std::fclose(f);
-  return value;
+// Bytes this process has written so far, from its open /proc/self/io (0
+// when that is not available): ncurses writes a frame itself.
+int64_t BytesWrittenByProcess(int fd) {
+  if (fd < 0) return 0;
+  char text[512];
+  ssize_t n = pread(fd, text, sizeof text - 1, 0);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  const char* field = std::strstr(text, "wchar:");
+  return field != nullptr ? std::strtoll(field + 6, nullptr, 10) : 0;
 }
+
+}  // namespace
 
 bool TerminalScreen::open(int fd, const std::string& term, std::string& error) {
   fd_ = fd;
+  ioFd_ = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   int outFd = dup(fd), inFd = dup(fd);
   out_ = outFd >= 0 ? fdopen(outFd, "w") : nullptr;
@@ -137,6 +140,8 @@ void TerminalScreen::close() {
   if (out_ != nullptr) std::fclose(out_);
   if (in_ != nullptr) std::fclose(in_);
   out_ = in_ = nullptr;
+  if (ioFd_ >= 0) ::close(ioFd_);
+  ioFd_ = -1;
 }
 
 void TerminalScreen::writeRaw(const std::string& bytes) {
@@ -200,13 +205,13 @@ void TerminalScreen::showNotice() {
   if (noticeShown_) return;
   char text[64];
   std::snprintf(text, sizeof text, "need %dx%d, have %dx%d", kScreenCols, kScreenRows, cols_, rows_);
-  const int64_t before = BytesWrittenByProcess();
+  const int64_t before = BytesWrittenByProcess(ioFd_);
   werase(stdscr);
   mvwaddnstr(stdscr, 0, 0, text, cols_);
   curs_set(0);
   wnoutrefresh(stdscr);
   doupdate();
-  stats_.bytes += BytesWrittenByProcess() - before;
+  stats_.bytes += BytesWrittenByProcess(ioFd_) - before;
   ++stats_.updates;
   noticeShown_ = true;
 }
@@ -246,13 +251,13 @@ void TerminalScreen::present(const Pc& pc) {
   }
   if (!changed && cursorKnown_ && want == cursor_) return;
 
-  const int64_t before = BytesWrittenByProcess();
+  const int64_t before = BytesWrittenByProcess(ioFd_);
   placeCursor(want);
   wnoutrefresh(stdscr);
   doupdate();
   if (want.visible && !setShape_.empty() && (!cursorKnown_ || want.block != cursor_.block || !cursor_.visible))
     writeRaw(FormatShape(setShape_, want.block ? kBlockShape : kUnderlineShape));
-  stats_.bytes += BytesWrittenByProcess() - before;
+  stats_.bytes += BytesWrittenByProcess(ioFd_) - before;
   ++stats_.updates;
   cursor_ = want;
   cursorKnown_ = true;

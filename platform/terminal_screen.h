@@ -63,6 +63,7 @@ class TerminalScreen {
   void writeRaw(const std::string& bytes);
 
   int fd_ = -1;
+  int ioFd_ = -1;  // /proc/self/io, for counting the bytes of a frame
   struct screen* screen_ = nullptr;
   FILE* out_ = nullptr;
   FILE* in_ = nullptr;
@@ -88,8 +89,5 @@ class TerminalScreen {
   int rows_ = 0, cols_ = 0;
   PresentStats stats_;
 };
-
-// Bytes this process has written so far (for counting frame costs).
-int64_t BytesWrittenByProcess();
 
 }  // namespace platform

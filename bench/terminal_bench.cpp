@@ -1,0 +1,109 @@
+// What the terminal costs: decoding input (a long paste, a stream of keys)
+// and sending frames to a pseudo-terminal (one changed cell, no change),
+// with the bytes each frame writes.
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "platform/input_decoder.h"
+#include "platform/terminal_backend.h"
+
+namespace {
+
+void BM_DecodePaste(benchmark::State& state) {
+  std::string paste = "\x1b[200~";
+  while (paste.size() < 64 * 1024) paste += "Dear <NAME>, thank you for your letter of <DATE>.\r";
+  paste += "\x1b[201~";
+  for (auto _ : state) {
+    platform::InputDecoder decoder;
+    std::vector<platform::InputEvent> events;
+    decoder.feed(paste, 0, events);
+    benchmark::DoNotOptimize(events.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * paste.size()));
+}
+BENCHMARK(BM_DecodePaste);
+
+void BM_DecodeKeys(benchmark::State& state) {
+  const std::string keys = "a\x1b[A\x1b[1;5D\x1bOP\x1b" "x\x1b[<0;10;5M\x1b[<0;10;5m\xc3\xa9\x7f\r";
+  platform::InputDecoder decoder;
+  std::vector<platform::InputEvent> events;
+  for (auto _ : state) {
+    events.clear();
+    decoder.feed(keys, 0, events);
+    benchmark::DoNotOptimize(events.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 9));
+}
+BENCHMARK(BM_DecodeKeys);
+
+// A pseudo-terminal whose output is read away so frames never block.
+class SinkPty {
+ public:
+  SinkPty() {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    openpty(&master_, &slave_, nullptr, nullptr, &ws);
+    reader_ = std::thread([this] {
+      char buf[8192];
+      while (!stop_) {
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, 10) > 0 && read(master_, buf, sizeof buf) <= 0) break;
+      }
+    });
+  }
+  ~SinkPty() {
+    stop_ = true;
+    reader_.join();
+    close(slave_);
+    close(master_);
+  }
+  int slave() const { return slave_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+};
+
+void PresentFrames(benchmark::State& state, bool change) {
+  SinkPty pty;
+  std::string error;
+  auto backend = platform::OpenTerminalBackendOn(pty.slave(), "xterm-256color", error);
+  if (!backend) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  {
+    platform::PcInstallation installation(std::move(backend));
+    platform::Pc& pc = installation.get();
+    pc.video.clear(0x1F);
+    pc.video.cursor.visible = false;
+    pc.backend().present(pc);
+    const platform::PresentStats before = platform::TerminalStats();
+    uint8_t ch = 'a';
+    for (auto _ : state) {
+      if (change) pc.video.at(12, 40).ch = ch = static_cast<uint8_t>(ch == 'z' ? 'a' : ch + 1);
+      pc.backend().present(pc);
+    }
+    const platform::PresentStats after = platform::TerminalStats();
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["bytes/frame"] = static_cast<double>(after.bytes - before.bytes) / frames;
+    state.counters["cells/frame"] = static_cast<double>(after.cellsSent - before.cellsSent) / frames;
+  }
+  platform::RestoreTerminal();
+}
+
+void BM_PresentOneChangedCell(benchmark::State& state) { PresentFrames(state, true); }
+void BM_PresentUnchanged(benchmark::State& state) { PresentFrames(state, false); }
+BENCHMARK(BM_PresentOneChangedCell);
+BENCHMARK(BM_PresentUnchanged);
+
+}  // namespace
