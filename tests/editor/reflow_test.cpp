@@ -63,7 +63,9 @@ TEST(ReflowSweep, EveryMarginKeepsTheText) {
       all += line;
     }
     EXPECT_EQ(NonBlank(all), NonBlank(paragraph));
-    if (m > 15) EXPECT_EQ(out.handedBack[1], paragraph);
+    if (m > 15) {
+      EXPECT_EQ(out.handedBack[1], paragraph);
+    }
   }
 }
 
