@@ -85,7 +85,7 @@ void RunList(ScreenContext& ctx, bool tagging) {
   ListBox(ctx, entries, tags, exitKeys, itemData);
   std::string tagged;
   for (int i = 1; i <= tags.ubound() && tagging; ++i)
-    if (tags[i] != 0) tagged += " " + std::to_string(i);
+    if (tags[i] != 0) tagged.append(1, ' ').append(std::to_string(i));
   ShowResult(ctx, tagging ? " tags" + tagged : "");
 }
 

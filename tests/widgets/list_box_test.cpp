@@ -23,7 +23,7 @@ struct List {
 
 // Entry i: "E001" and so on, filled with dots to `width` characters.
 std::string Entry(int i, int width) {
-  char number[8];
+  char number[16];
   std::snprintf(number, sizeof number, "E%03d", i);
   std::string e = number;
   e.resize(static_cast<std::size_t>(width), '.');

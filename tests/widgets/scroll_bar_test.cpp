@@ -218,7 +218,10 @@ TEST(ScrollBar, HorizontalBarOnTheBottomFrameLine) {
   Session s;
   ScreenContext ctx = ListWindow();
   Bar(ctx, 1, 68, -1);
-  std::string expected = "\x1B" + std::string(1, static_cast<char>(kThumb)) + std::string(33, static_cast<char>(kTrack)) + "\x1A";
+  std::string expected(1, '\x1B');
+  expected += static_cast<char>(kThumb);
+  expected.append(33, static_cast<char>(kTrack));
+  expected += '\x1A';
   EXPECT_EQ(s.text(24, 41, 36), expected);
   EXPECT_EQ(s.attr(24, 42), 0x31);
 
