@@ -21,8 +21,6 @@ constexpr int16_t kEsc = 27;
 constexpr int16_t kF1Scan = 59;
 constexpr char kLetterTitle[] = "ESC = Abort  F1 = Save     \xB3 ";
 
-std::string SystemReason(int error) { return ReasonOfErrno(error); }
-
 void PrintAtCell(ScreenContext& ctx, int row, int col, const std::string& text) {
   ctx.TopRow = static_cast<int16_t>(row), ctx.LeftCol = static_cast<int16_t>(col);
   PrintAt(text, ctx);
@@ -49,7 +47,7 @@ std::string LoadFailureReason(int16_t error) {
 
 // Removes a letter file; a file already missing is no error.
 void RemoveLetterFile(ScreenContext& ctx, const std::string& fileName) {
-  if (std::remove(fileName.c_str()) != 0 && errno != ENOENT) ReportFileError(ctx, fileName, SystemReason(errno));
+  if (std::remove(fileName.c_str()) != 0 && errno != ENOENT) ReportFileError(ctx, fileName, ReasonOfErrno(errno));
 }
 
 // Runs the editor over `lines`; true when it ended with F1 (a click at
@@ -116,7 +114,7 @@ bool WriteLetterIndex(AppState& app, ScreenContext& ctx, int n) {
   std::string bytes(reinterpret_cast<const char*>(&app.letter), sizeof app.letter);
   int error = platform::WriteAtAndSync(kLetterIndexFile, static_cast<int64_t>(n - 1) * kLetterIndexRecordSize, bytes);
   if (error == 0) return true;
-  ReportFileError(ctx, kLetterIndexFile, SystemReason(error));
+  ReportFileError(ctx, kLetterIndexFile, ReasonOfErrno(error));
   return false;
 }
 
@@ -178,7 +176,7 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
   if (FileExists(fileName) == 0) {
     int error = platform::ReplaceFileAtomically(fileName, TemplateBytes(app.sender));
     if (error != 0) {
-      ReportFileError(ctx, fileName, SystemReason(error));
+      ReportFileError(ctx, fileName, ReasonOfErrno(error));
       return notSaved();
     }
     created = true;
@@ -236,7 +234,7 @@ void EditLetter(AppState& app, ScreenContext& ctx) {
     int error = 0;
     std::optional<LetterIndexRecord> record = ReadLetterIndex(n, error);
     if (!record) {
-      ReportFileError(ctx, kLetterIndexFile, SystemReason(error));
+      ReportFileError(ctx, kLetterIndexFile, ReasonOfErrno(error));
     } else {
       app.letter = *record;
       if (DescribeLetter(app, ctx) != 0) {
