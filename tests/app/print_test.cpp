@@ -164,16 +164,21 @@ TEST(PrintRun, AFailedWriteIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(reports, 2);
 }
 
-TEST(PrintRun, AMissingLetterFileIsReportedOnceAndNothingPrinted) {
-  Session s;
-  Desk d = PrintDesk(s, kLetter);
-  std::filesystem::remove(s.dir() / "1.frm");
-  PrinterTarget target("file:" + (s.dir() / "printed").string());
-  s.then([&] { EXPECT_TRUE(ScreenShows(s, "1.frm")); });
-  s.key(Enter);
-  Array<int16_t> tagged{2, 1};
-  RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
-  EXPECT_FALSE(s.fileExists("printed"));
+TEST(PrintRun, AMissingOrUntrustedLetterFileIsReportedOnceAndNothingPrinted) {
+  for (const std::string name : {"1.frm", "sub/1.frm"}) {
+    Session s;
+    Desk d = PrintDesk(s, kLetter);
+    if (name == "1.frm") std::filesystem::remove(s.dir() / "1.frm");
+    s.writeFile("letter.idx", Padded("Invitation", 50) + Padded(name, 12));
+    std::filesystem::create_directory(s.dir() / "sub");
+    s.writeFile("sub/1.frm", kLetter);  // there, but never opened by a name with a separator
+    PrinterTarget target("file:" + (s.dir() / "printed").string());
+    s.then([&] { EXPECT_TRUE(ScreenShows(s, name)); });
+    s.key(Enter);
+    Array<int16_t> tagged{2, 1};
+    RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
+    EXPECT_FALSE(s.fileExists("printed")) << name;
+  }
 }
 
 // The one run through the real print system: a private scheduler with a
