@@ -29,6 +29,16 @@ expect_result() {
 TT_TERM=xterm-256color tt_start "$DEMO"
 tt_wait_for "under the description"
 
+# Waiting for input costs next to no CPU.
+open_menu
+pid="$(tt_pid)"
+before="$(tt_cpu_ticks "$pid")"
+sleep 1
+after="$(tt_cpu_ticks "$pid")"
+(( after - before <= 10 )) || tt_fail "the waiting menu used $((after - before)) clock ticks in a second"
+tt_send Escape
+expect_result "choice=1 char=27 scan=1 left=0"
+
 # Keys: Right, Left wrapping from the first choice to the last (second line).
 open_menu
 tt_expect_eq "$(tt_cell 25 1 21)" " About Alpha choice 1" "first description"
