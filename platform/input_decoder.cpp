@@ -320,13 +320,15 @@ InputDecoder::Step InputDecoder::parseCsi(std::string_view buf, unsigned extra) 
     if (buf.size() < 6) return Step::needMore();
     int cb = static_cast<uint8_t>(buf[3]) - 32;
     int col = static_cast<uint8_t>(buf[4]) - 32, row = static_cast<uint8_t>(buf[5]) - 32;
-    if (cb < 0 || (cb & 64)) return Step::swallow(6);  // wheel
+    if (cb < 0 || (cb & 64) || col < 1 || row < 1) return Step::swallow(6);  // wheel or no cell
     uint8_t bit = kButtonBits[static_cast<std::size_t>(cb & 3)];
     if (cb & 32) return Step::mouse(6, Action::Move, bit, row, col);
     return Step::mouse(6, bit == 0 ? Action::Release : Action::Press, bit, row, col);
   }
   std::size_t i = 2;
   while (i < buf.size() && buf[i] >= 0x30 && buf[i] <= 0x3F) ++i;
+  // Garbage that never ends: cut at a fixed length, however the reads fell.
+  if (i >= kMaxSequence) return Step::swallow(kMaxSequence);
   const std::size_t paramsEnd = i;
   std::string_view params = buf.substr(2, paramsEnd - 2);
   const bool plain = params.empty() || (params[0] >= '0' && params[0] <= ';');
@@ -338,7 +340,8 @@ InputDecoder::Step InputDecoder::parseCsi(std::string_view buf, unsigned extra) 
     return Step::swallow(i + 1);
   }
   while (i < buf.size() && buf[i] >= 0x20 && buf[i] <= 0x2F) ++i;
-  if (i >= buf.size()) return buf.size() > kMaxSequence ? Step::swallow(buf.size()) : Step::needMore();
+  if (i >= kMaxSequence) return Step::swallow(kMaxSequence);
+  if (i >= buf.size()) return Step::needMore();
   const char final = buf[i];
   const std::size_t length = i + 1;
   if (final < 0x40 || final > 0x7E) return Step::swallow(i);  // broken off: drop up to the stray byte
@@ -387,7 +390,8 @@ InputDecoder::Step InputDecoder::parseCsi(std::string_view buf, unsigned extra) 
 InputDecoder::Step InputDecoder::parseSs3(std::string_view buf, unsigned extra) const {
   std::size_t i = 2;
   while (i < buf.size() && ((buf[i] >= '0' && buf[i] <= '9') || buf[i] == ';')) ++i;
-  if (i >= buf.size()) return buf.size() > kMaxSequence ? Step::swallow(buf.size()) : Step::needMore();
+  if (i >= kMaxSequence) return Step::swallow(kMaxSequence);
+  if (i >= buf.size()) return Step::needMore();
   const char final = buf[i];
   const std::size_t length = i + 1;
   std::vector<int> p = ParseParams(buf.substr(2, i - 2));

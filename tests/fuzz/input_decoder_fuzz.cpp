@@ -1,0 +1,39 @@
+// The terminal input decoder under arbitrary bytes: it never crashes, every
+// event is a real key or a mouse report on a cell, and how the bytes are cut
+// into reads does not change what they mean.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/input_decoder.h"
+
+namespace {
+
+using platform::InputDecoder;
+using platform::InputEvent;
+
+std::vector<InputEvent> Decode(const std::string& bytes, std::size_t step) {
+  InputDecoder decoder;
+  std::vector<InputEvent> out;
+  for (std::size_t at = 0; at < bytes.size(); at += step) decoder.feed(bytes.substr(at, step), 0, out);
+  if (decoder.msUntilExpiry(0) < -1) std::abort();
+  decoder.expire(100000, out);
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t step = 1 + data[0] % 7;
+  const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::vector<InputEvent> whole = Decode(bytes, bytes.size() + 1);
+  for (const InputEvent& e : whole) {
+    if (e.kind == InputEvent::Kind::Key && e.key.scan == 0 && e.key.ch == 0) std::abort();
+    if (e.kind == InputEvent::Kind::Mouse && (e.mouse.row < 1 || e.mouse.col < 1)) std::abort();
+  }
+  if (Decode(bytes, step) != whole) std::abort();
+  return 0;
+}
