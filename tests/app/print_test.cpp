@@ -3,6 +3,9 @@
 // real CUPS scheduler.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -201,7 +204,9 @@ TEST(PrintRun, PrintsThroughARealCupsScheduler) {
     }
     std::filesystem::remove(dir.string() + ".why");
     std::system(("bash '" + script.string() + "' stop '" + dir.string() + "' >/dev/null 2>&1").c_str());
-    GTEST_SKIP() << "cupsd cannot run here: " << why;
+    // 77 is the harness's word for "cupsd cannot run on this machine"; anything else is a failure.
+    if (WIFEXITED(started) && WEXITSTATUS(started) == 77) GTEST_SKIP() << "cupsd cannot run here: " << why;
+    FAIL() << "the private cupsd did not start: " << why;
   }
   std::filesystem::remove(dir.string() + ".why");
   struct Stop {
