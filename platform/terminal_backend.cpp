@@ -212,7 +212,10 @@ void TerminalBackend::suspend(Pc& pc) {
   screen_.leave();
   sig::StopSelf();
   screen_.reenter();
-  sig::Take();  // the SIGCONT of this resume
+  // The SIGCONT of this resume needs nothing more; an ending signal that
+  // came while stopped still ends the program.
+  for (int s : sig::Take())
+    if (sig::IsEnding(s)) endBy(s);
   checkSize();
   screen_.present(pc);
 }

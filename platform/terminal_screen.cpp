@@ -223,33 +223,9 @@ void TerminalScreen::present(const Pc& pc) {
     showNotice();
     return;
   }
-  const bool mono = scheme_ == ColourScheme::Mono || pc.video.mode == kMonoTextMode;
-  bool changed = false;
-  for (int i = 0; i < kScreenRows * kScreenCols; ++i) {
-    const Cell& cell = pc.video.cell(i);
-    const auto at = static_cast<std::size_t>(i);
-    if (shownValid_ && shownMono_ == mono && shown_[at] == cell) {
-      ++stats_.cellsSkipped;
-      continue;
-    }
-    drawCell(i, cell, mono);
-    shown_[at] = cell;
-    ++stats_.cellsSent;
-    changed = true;
-  }
-  shownValid_ = true;
-  shownMono_ = mono;
-
-  const Cursor& c = pc.video.cursor;
-  CursorState want;
-  want.visible = c.visible && c.top <= c.bottom && c.top < 32 && c.row >= 1 && c.row <= kScreenRows &&
-                 c.col >= 1 && c.col <= kScreenCols;
-  if (want.visible) {
-    // A shape that starts in the upper half of the cell is the insert shape.
-    const int cellHeight = pc.video.mode == kMonoTextMode ? 14 : 8;
-    want.row = c.row, want.col = c.col, want.block = c.top * 2 <= cellHeight;
-  }
-  if (!changed && cursorKnown_ && want == cursor_) return;
+  const bool changed = drawChangedCells(pc.video);
+  const CursorState want = cursorWanted(pc.video);
+  if (!changed && cursorKnown_ && want == cursor_) return;  // nothing to send
 
   const int64_t before = BytesWrittenByProcess(ioFd_);
   placeCursor(want);
@@ -261,6 +237,40 @@ void TerminalScreen::present(const Pc& pc) {
   ++stats_.updates;
   cursor_ = want;
   cursorKnown_ = true;
+}
+
+bool TerminalScreen::drawChangedCells(const Video& video) {
+  const bool mono = scheme_ == ColourScheme::Mono || video.mode == kMonoTextMode;
+  const bool all = !shownValid_ || shownMono_ != mono;
+  bool changed = false;
+  for (int i = 0; i < kScreenRows * kScreenCols; ++i) {
+    const Cell& cell = video.cell(i);
+    Cell& shown = shown_[static_cast<std::size_t>(i)];
+    if (!all && shown == cell) {
+      ++stats_.cellsSkipped;
+      continue;
+    }
+    drawCell(i, cell, mono);
+    shown = cell;
+    ++stats_.cellsSent;
+    changed = true;
+  }
+  shownValid_ = true;
+  shownMono_ = mono;
+  return changed;
+}
+
+TerminalScreen::CursorState TerminalScreen::cursorWanted(const Video& video) {
+  const Cursor& c = video.cursor;
+  CursorState want;
+  want.visible = c.visible && c.top <= c.bottom && c.top < 32 && c.row >= 1 && c.row <= kScreenRows &&
+                 c.col >= 1 && c.col <= kScreenCols;
+  if (want.visible) {
+    // A shape that starts in the upper half of the cell is the insert shape.
+    const int cellHeight = video.mode == kMonoTextMode ? 14 : 8;
+    want.row = c.row, want.col = c.col, want.block = c.top * 2 <= cellHeight;
+  }
+  return want;
 }
 
 void TerminalScreen::placeCursor(const CursorState& want) {

@@ -57,6 +57,9 @@ class TerminalScreen {
   };
   void initColours();
   void initGlyphs();
+  // Hands ncurses the cells that differ from the last frame; true if any did.
+  bool drawChangedCells(const Video& video);
+  static CursorState cursorWanted(const Video& video);
   void drawCell(int index, const Cell& cell, bool mono);
   void showNotice();
   void placeCursor(const CursorState& want);
