@@ -2,7 +2,6 @@
 // letter screen's (text from row 2, column 2); texts show the mark as '$'.
 #include <gtest/gtest.h>
 
-#include <ostream>
 
 #include "tests/editor/editor_harness.h"
 
