@@ -316,15 +316,7 @@ InputDecoder::Step InputDecoder::parseCsi(std::string_view buf, unsigned extra) 
       return Step::key(4, PcKeyOf(static_cast<TermKey>(static_cast<int>(TermKey::F1) + buf[3] - 'A'), extra));
     return Step::swallow(4);
   }
-  if (buf[2] == 'M') {  // X10 mouse: ESC [ M button x y, each plus 32
-    if (buf.size() < 6) return Step::needMore();
-    int cb = static_cast<uint8_t>(buf[3]) - 32;
-    int col = static_cast<uint8_t>(buf[4]) - 32, row = static_cast<uint8_t>(buf[5]) - 32;
-    if (cb < 0 || (cb & 64) || col < 1 || row < 1) return Step::swallow(6);  // wheel or no cell
-    uint8_t bit = kButtonBits[static_cast<std::size_t>(cb & 3)];
-    if (cb & 32) return Step::mouse(6, Action::Move, bit, row, col);
-    return Step::mouse(6, bit == 0 ? Action::Release : Action::Press, bit, row, col);
-  }
+  if (buf[2] == 'M') return parseX10Mouse(buf);
   std::size_t i = 2;
   while (i < buf.size() && buf[i] >= 0x30 && buf[i] <= 0x3F) ++i;
   // Garbage that never ends: cut at a fixed length, however the reads fell.
@@ -347,17 +339,13 @@ InputDecoder::Step InputDecoder::parseCsi(std::string_view buf, unsigned extra) 
   if (final < 0x40 || final > 0x7E) return Step::swallow(i);  // broken off: drop up to the stray byte
   if (i != paramsEnd) return Step::swallow(length);          // intermediates: no key of ours
 
-  if (!params.empty() && params[0] == '<') {  // SGR mouse: ESC [ < b ; x ; y M/m
-    std::vector<int> p = ParseParams(params.substr(1));
-    int b = Param(p, 0), col = Param(p, 1), row = Param(p, 2);
-    if ((final != 'M' && final != 'm') || b < 0 || col < 1 || row < 1 || (b & 64)) return Step::swallow(length);
-    uint8_t bit = kButtonBits[static_cast<std::size_t>(b & 3)];
-    if (final == 'm') return Step::mouse(length, Action::Release, bit, row, col);
-    if (b & 32) return Step::mouse(length, Action::Move, bit, row, col);
-    return bit == 0 ? Step::swallow(length) : Step::mouse(length, Action::Press, bit, row, col);
-  }
+  if (!params.empty() && params[0] == '<') return parseSgrMouse(params.substr(1), final, length);
   if (!plain) return Step::swallow(length);  // replies and private forms
+  return csiKey(params, final, length, extra);
+}
 
+// The key of a complete CSI sequence with plain parameters.
+InputDecoder::Step InputDecoder::csiKey(std::string_view params, char final, std::size_t length, unsigned extra) const {
   std::vector<int> p = ParseParams(params);
   const unsigned mods = ModsOfParam(Param(p, 1)) | extra;
   switch (final) {
@@ -370,9 +358,9 @@ InputDecoder::Step InputDecoder::parseCsi(std::string_view buf, unsigned extra) 
       }
       if (final == '~' && n == 27 && p.size() >= 3)  // modifyOtherKeys: CSI 27 ; mods ; code ~
         return Step::key(length, KeyOfCodepoint(static_cast<char32_t>(std::max(Param(p, 2), 0)), mods));
-      unsigned extra = final == '^' ? kModCtrl : final == '@' ? kModCtrl | kModShift : 0;
+      const unsigned rxvt = final == '^' ? kModCtrl : final == '@' ? kModCtrl | kModShift : 0;
       for (const TildeForm& f : kTildeForms)
-        if (f.number == n) return Step::key(length, PcKeyOf(f.key, f.mods | mods | extra));
+        if (f.number == n) return Step::key(length, PcKeyOf(f.key, f.mods | mods | rxvt));
       return Step::swallow(length);
     }
     case 'u':  // CSI-u: CSI code ; mods u
@@ -385,6 +373,28 @@ InputDecoder::Step InputDecoder::parseCsi(std::string_view buf, unsigned extra) 
   if (std::size_t k = kRxvtArrows.find(final); k != std::string_view::npos && params.empty())
     return Step::key(length, PcKeyOf(kRxvtArrowKeys[k], kModShift | extra));
   return Step::swallow(length);
+}
+
+// X10 mouse: ESC [ M button x y, each plus 32.
+InputDecoder::Step InputDecoder::parseX10Mouse(std::string_view buf) {
+  if (buf.size() < 6) return Step::needMore();
+  int cb = static_cast<uint8_t>(buf[3]) - 32;
+  int col = static_cast<uint8_t>(buf[4]) - 32, row = static_cast<uint8_t>(buf[5]) - 32;
+  if (cb < 0 || (cb & 64) || col < 1 || row < 1) return Step::swallow(6);  // wheel or no cell
+  uint8_t bit = kButtonBits[static_cast<std::size_t>(cb & 3)];
+  if (cb & 32) return Step::mouse(6, Action::Move, bit, row, col);
+  return Step::mouse(6, bit == 0 ? Action::Release : Action::Press, bit, row, col);
+}
+
+// SGR mouse: ESC [ < button ; x ; y, then M for a press or move, m for a release.
+InputDecoder::Step InputDecoder::parseSgrMouse(std::string_view params, char final, std::size_t length) {
+  std::vector<int> p = ParseParams(params);
+  int b = Param(p, 0), col = Param(p, 1), row = Param(p, 2);
+  if ((final != 'M' && final != 'm') || b < 0 || col < 1 || row < 1 || (b & 64)) return Step::swallow(length);
+  uint8_t bit = kButtonBits[static_cast<std::size_t>(b & 3)];
+  if (final == 'm') return Step::mouse(length, Action::Release, bit, row, col);
+  if (b & 32) return Step::mouse(length, Action::Move, bit, row, col);
+  return bit == 0 ? Step::swallow(length) : Step::mouse(length, Action::Press, bit, row, col);
 }
 
 InputDecoder::Step InputDecoder::parseSs3(std::string_view buf, unsigned extra) const {

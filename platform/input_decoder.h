@@ -90,6 +90,9 @@ class InputDecoder {
   Step parseEscape(std::string_view buf, unsigned extra) const;
   Step parseCsi(std::string_view buf, unsigned extra) const;
   Step parseSs3(std::string_view buf, unsigned extra) const;
+  Step csiKey(std::string_view params, char final, std::size_t length, unsigned extra) const;
+  static Step parseX10Mouse(std::string_view buf);
+  static Step parseSgrMouse(std::string_view params, char final, std::size_t length);
   Step parseTyped(std::string_view buf, unsigned mods) const;
   Step parsePasted(std::string_view buf);
   bool matchKeyString(std::string_view buf, unsigned extra, Step& step) const;
