@@ -137,11 +137,11 @@ tt_expect_eq() { [[ "$1" == "$2" ]] || tt_fail "$3: got '$1', expected '$2'"; }
 
 # tt_style_at ROW COL: the colours of one cell as the terminal shows them,
 # "fg=N bg=N" in SGR numbers (30-37 and 90-97, 40-47 and 100-107; 39 and 49
-# are the terminal's defaults).
+# are the terminal's defaults), with " bold" after it for bold cells.
 tt_style_at() {
   local line
   line="$(tt_screen_colours | sed -n "${1}p")"
-  local fg=39 bg=49 col=0 i=0 n=${#line} want="$2"
+  local fg=39 bg=49 bold="" col=0 i=0 n=${#line} want="$2"
   while ((i < n)); do
     if [[ "${line:i:1}" == $'\e' && "${line:i+1:1}" == "[" ]]; then
       local rest="${line:i+2}"
@@ -152,7 +152,9 @@ tt_style_at() {
       local k=0
       while ((k < ${#p[@]})); do
         local v="${p[k]:-0}"
-        if ((v == 0)); then fg=39 bg=49
+        if ((v == 0)); then fg=39 bg=49 bold=""
+        elif ((v == 1)); then bold=" bold"
+        elif ((v == 22)); then bold=""
         elif ((v >= 30 && v <= 37)) || ((v >= 90 && v <= 97)) || ((v == 39)); then fg=$v
         elif ((v >= 40 && v <= 47)) || ((v >= 100 && v <= 107)) || ((v == 49)); then bg=$v
         elif ((v == 38 || v == 48)); then
@@ -166,12 +168,12 @@ tt_style_at() {
     fi
     col=$((col + 1))
     if ((col == want)); then
-      echo "fg=$fg bg=$bg"
+      echo "fg=$fg bg=$bg$bold"
       return
     fi
     i=$((i + 1))
   done
-  echo "fg=$fg bg=$bg"
+  echo "fg=$fg bg=$bg$bold"
 }
 
 # tt_cpu_ticks PID: user plus system clock ticks the process has used.

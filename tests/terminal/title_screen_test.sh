@@ -23,6 +23,9 @@ tt_expect_eq "${bg#* }" "bg=44" "screen background blue"
 shadow="$(tt_style_at 11 56)"
 tt_expect_eq "${shadow#* }" "bg=40" "shadow right of the box"
 
+# Bright white on red: colour 15 where the terminal has 16 colours.
+tt_expect_eq "$(tt_style_at 1 2)" "fg=97 bg=41" "highlighted menu choice"
+
 tt_expect_eq "$(tt_flag alternate_on)" 1 "program on the alternate screen"
 tt_expect_eq "$(tt_flag mouse_sgr_flag)" 1 "SGR mouse reporting on"
 tt_expect_eq "$(tt_flag mouse_button_flag)" 1 "drag reporting on"
@@ -35,6 +38,19 @@ used=$(($(tt_cpu_ticks "$pid") - before))
 ticks=$(getconf CLK_TCK)
 ((used * 10 <= 2 * ticks)) || tt_fail "idle program used $used of $((2 * ticks)) clock ticks"
 echo "idle CPU: $used clock ticks in 2 s (of $((2 * ticks)))"
+tt_cleanup
+
+# Eight colours and 64 pairs (the Linux console): the same colours, bright
+# foregrounds as bold.
+mkdir -p "$TT_DIR/work"
+printf '%196s' '' >"$TT_DIR/work/user.dat"
+TT_TERM=linux tt_start "$PENWRIGHT"
+tt_wait_for "PENWRIGHT V1.1"
+tt_expect_eq "$(tt_style_at 12 33)" "fg=30 bg=46" "linux: title text black on cyan"
+tt_expect_eq "$(tt_style_at 10 25)" "fg=31 bg=46" "linux: frame red on cyan"
+bg="$(tt_style_at 12 5)"
+tt_expect_eq "${bg#* }" "bg=44" "linux: screen background blue"
+tt_expect_eq "$(tt_style_at 1 2)" "fg=37 bg=41 bold" "linux: highlighted menu choice"
 tt_cleanup
 
 # A locale without UTF-8: the box through the terminal's line-drawing set,
