@@ -70,6 +70,10 @@ void RunKeys() {
   ClearScreen(kScreenAttr);
   HideCursor();
   PrintAtAttr(Padded(" penwright-keys: press keys or use the mouse; ESC twice in a row ends"), 1, 1, kTitleAttr);
+  const char* term = std::getenv("TERM");
+  PrintAtAttr(std::string("TERM=") + (term != nullptr ? term : "") +
+                  (ctx.DisplayKind == kMonoDisplay ? "  display: monochrome" : "  display: colour"),
+              2, 1, kScreenAttr);
   PrintAtAttr(ctx.MouseButtons != 0 ? "mouse: present" : "mouse: none", 3, 1, kScreenAttr);
   ShowInsertState();
   KeyLog log;

@@ -74,4 +74,15 @@ for term in xterm-256color tmux-256color screen-256color linux; do
   tt_cleanup
   echo "TERM=$term: ${#KEYS[@]} keys right"
 done
+# A terminal without colours is a monochrome display; without mouse
+# reports there is no mouse, and the keys still arrive.
+TT_TERM=vt100 tt_start "$PENWRIGHT_KEYS"
+tt_wait_for "display: monochrome"
+tt_wait_for "mouse: none"
+tt_send Up
+tt_wait_for "#1 scan=72 char=0 shift=0 key=0,72"
+tt_wait_for "TERM=vt100"
+tt_send F1
+tt_wait_for "#2 scan=59 char=0 shift=0 key=0,59"
+echo "TERM=vt100: monochrome, no mouse"
 echo PASS
