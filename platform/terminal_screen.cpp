@@ -117,13 +117,16 @@ void TerminalScreen::initGlyphs() {
     Glyph& g = glyphs_[static_cast<std::size_t>(code)];
     const auto c = static_cast<uint8_t>(code);
     g.wide = static_cast<wchar_t>(Cp437ToUnicode(c));
-    if (utf8_) continue;
-    // Without a UTF-8 locale: line drawing from the alternate set, then the
-    // locale's own characters where it has them, then ASCII look-alikes.
+    // A glyph the locale would show wider or narrower than one cell would
+    // shift the rest of its row: such codes take their look-alike instead.
+    if (utf8_ && wcwidth(g.wide) == 1) continue;
+    // Otherwise: line drawing from the alternate set, then the locale's own
+    // characters where it has them, then ASCII look-alikes.
     NarrowGlyph n = Cp437ToNarrow(c);
     char probe[MB_LEN_MAX];
     std::mbstate_t state{};
-    const bool localeHasIt = c >= 128 && !n.acs && std::wcrtomb(probe, g.wide, &state) != static_cast<size_t>(-1);
+    const bool localeHasIt = !utf8_ && c >= 128 && !n.acs && wcwidth(g.wide) == 1 &&
+                             std::wcrtomb(probe, g.wide, &state) != static_cast<size_t>(-1);
     if (localeHasIt) continue;
     g.narrow = true;
     g.chtype = n.acs ? NCURSES_ACS(n.ch) : static_cast<chtype>(static_cast<unsigned char>(n.ch));
