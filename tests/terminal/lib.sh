@@ -21,6 +21,8 @@ set -uo pipefail
 PENWRIGHT="$(realpath -m -- "${1:-penwright}")"
 PENWRIGHT_KEYS="$(realpath -m -- "${2:-penwright-keys}")"
 
+# A private server, whether or not the test itself runs inside tmux.
+unset TMUX TMUX_PANE
 TT_NAME="pw-$$-${RANDOM}"
 TT_DIR="$(mktemp -d "${TMPDIR:-/tmp}/penwright-tt.XXXXXX")"
 TT_TIMEOUT="${TT_TIMEOUT:-10}"   # seconds a wait may take
