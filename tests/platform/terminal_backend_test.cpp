@@ -140,6 +140,19 @@ TEST(TerminalBackend, KeysAndMouseReachThePc) {
   EXPECT_EQ(pc.mouse.buttons, 0);
 }
 
+TEST(TerminalBackend, SleepingKeepsTheKeysTypedMeanwhile) {
+  Pty pty(25, 80);
+  Open t(pty);
+  Pc& pc = t.pc();
+  pty.type("xy");
+  const auto start = std::chrono::steady_clock::now();
+  pc.sleepMs(120);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(120));
+  ASSERT_EQ(pc.keyboard.size(), 2u);
+  EXPECT_EQ(pc.keyboard.take().ch, 'x');
+  EXPECT_EQ(pc.keyboard.take().ch, 'y');
+}
+
 TEST(TerminalBackend, LoneEscArrivesAfterTheDelay) {
   Pty pty(25, 80);
   Open t(pty);
