@@ -357,14 +357,16 @@ InputDecoder::Step InputDecoder::csiKey(std::string_view params, char final, std
         return s;
       }
       if (final == '~' && n == 27 && p.size() >= 3)  // modifyOtherKeys: CSI 27 ; mods ; code ~
-        return Step::key(length, KeyOfCodepoint(static_cast<char32_t>(std::max(Param(p, 2), 0)), mods));
+        return Param(p, 2) < 1 ? Step::swallow(length)
+                               : Step::key(length, KeyOfCodepoint(static_cast<char32_t>(Param(p, 2)), mods));
       const unsigned rxvt = final == '^' ? kModCtrl : final == '@' ? kModCtrl | kModShift : 0;
       for (const TildeForm& f : kTildeForms)
         if (f.number == n) return Step::key(length, PcKeyOf(f.key, f.mods | mods | rxvt));
       return Step::swallow(length);
     }
     case 'u':  // CSI-u: CSI code ; mods u
-      return Step::key(length, KeyOfCodepoint(static_cast<char32_t>(std::max(Param(p, 0), 0)), mods));
+      return Param(p, 0) < 1 ? Step::swallow(length)
+                             : Step::key(length, KeyOfCodepoint(static_cast<char32_t>(Param(p, 0)), mods));
     default:
       break;
   }

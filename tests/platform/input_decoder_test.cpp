@@ -155,6 +155,8 @@ const std::vector<Case> kCases = {
     {"device attributes reply", "\x1b[?1;2c", {}},
     {"status reply", "\x1b[0n", {}},
     {"focus in", "\x1b[I", {}},
+    {"CSI u without a code", "\x1b[u", {}},
+    {"keyboard flags reply", "\x1b[?1u", {}},
     {"unknown then key", "\x1b[99~x", {K(45, 'x')}},
     {"key then sequence", "\x1b[Aa", {K(72, G), K(30, 'a')}},
     // Mouse
