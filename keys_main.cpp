@@ -41,7 +41,11 @@ class KeyLog {
  public:
   void add(const std::string& line) {
     ++count_;
-    lines_.push_back("#" + std::to_string(count_) + " " + line);
+    std::string entry = "#";
+    entry += std::to_string(count_);
+    entry += ' ';
+    entry += line;
+    lines_.push_back(std::move(entry));
     while (lines_.size() > static_cast<std::size_t>(kLastLogRow - kFirstLogRow + 1)) lines_.pop_front();
     int row = kFirstLogRow;
     for (const std::string& l : lines_) PrintAtAttr(Padded(l), row++, 1, kScreenAttr);
