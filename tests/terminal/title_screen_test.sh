@@ -30,10 +30,13 @@ tt_expect_eq "$(tt_flag alternate_on)" 1 "program on the alternate screen"
 tt_expect_eq "$(tt_flag mouse_sgr_flag)" 1 "SGR mouse reporting on"
 tt_expect_eq "$(tt_flag mouse_button_flag)" 1 "drag reporting on"
 
-# Idle: waiting for a key costs next to no CPU (under 10% over 2 s catches a busy loop).
+# Idle: waiting for a key costs next to no CPU (under 10% over 2 s catches a
+# busy loop) and sends nothing to the terminal.
 pid="$(cat "$TT_DIR/work/penwright.pid")"
+tt_record "$TT_DIR/idle-output"
 before="$(tt_cpu_ticks "$pid")"
 sleep 2
+[[ -s "$TT_DIR/idle-output" ]] && tt_fail "an unchanged screen was sent again: $(cat -v "$TT_DIR/idle-output")"
 used=$(($(tt_cpu_ticks "$pid") - before))
 ticks=$(getconf CLK_TCK)
 ((used * 10 <= 2 * ticks)) || tt_fail "idle program used $used of $((2 * ticks)) clock ticks"
