@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 
 #include "platform/input_decoder.h"
 #include "platform/terminal_keys.h"
@@ -59,6 +60,7 @@ class TerminalBackend final : public Backend {
   void readTerminal(std::vector<InputEvent>& events);
   void handleSignals(Pc& pc);
   bool apply(Pc& pc, const std::vector<InputEvent>& events);
+  bool applyPending(Pc& pc);
   void applyMouse(Pc& pc, const MouseReport& report) const;
   void suspend(Pc& pc);
   void checkSize();
@@ -72,6 +74,10 @@ class TerminalBackend final : public Backend {
   TerminalScreen screen_;
   InputDecoder decoder_;
   bool mouse_ = false;
+  // Decoded input not yet handed to the PC. A press and its release that
+  // arrive in one read must not collapse into one state that no poller ever
+  // sees as "down", so at most one button change is applied per look.
+  std::deque<InputEvent> pending_;
 };
 
 bool TerminalBackend::open(const std::string& term, std::string& error) {
@@ -145,6 +151,7 @@ bool TerminalBackend::pump(Pc& pc, int timeoutMs) {
   }
   // Input already waiting goes first; the screen is sent only when the
   // program is about to wait.
+  if (applyPending(pc)) return true;
   if (collect(pc, 0)) return true;
   if (timeoutMs <= 0) return false;
   screen_.present(pc);
@@ -221,8 +228,15 @@ void TerminalBackend::suspend(Pc& pc) {
 }
 
 bool TerminalBackend::apply(Pc& pc, const std::vector<InputEvent>& events) {
+  pending_.insert(pending_.end(), events.begin(), events.end());
+  return applyPending(pc);
+}
+
+bool TerminalBackend::applyPending(Pc& pc) {
   bool any = false;
-  for (const InputEvent& e : events) {
+  while (!pending_.empty()) {
+    const InputEvent e = pending_.front();
+    pending_.pop_front();
     switch (e.kind) {
       case InputEvent::Kind::Key:
         pc.keyboard.type(e.key);
@@ -234,6 +248,7 @@ bool TerminalBackend::apply(Pc& pc, const std::vector<InputEvent>& events) {
         if (mouse_ && pc.mouse.present && (!screen_.tooSmall() || e.mouse.action == MouseReport::Action::Release)) {
           applyMouse(pc, e.mouse);
           any = true;
+          if (e.mouse.action != MouseReport::Action::Move) return true;
         }
         break;
       case InputEvent::Kind::Suspend:

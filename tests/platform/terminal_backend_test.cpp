@@ -140,6 +140,23 @@ TEST(TerminalBackend, KeysAndMouseReachThePc) {
   EXPECT_EQ(pc.mouse.buttons, 0);
 }
 
+TEST(TerminalBackend, AClickInOneReadIsSeenDownThenUp) {
+  Pty pty(25, 80);
+  Open t(pty);
+  Pc& pc = t.pc();
+  pty.type("\x1b[<0;10;5M\x1b[<0;10;5mx");  // press, release and a key, all at once
+  for (int i = 0; i < 50 && pc.mouse.buttons == 0; ++i) pc.backend().pump(pc, 20);
+  EXPECT_EQ(pc.mouse.buttons, 1);
+  EXPECT_EQ(pc.mouse.row, 5);
+  EXPECT_EQ(pc.mouse.col, 10);
+  EXPECT_TRUE(pc.keyboard.empty());  // the key keeps its place after the release
+  pc.backend().pump(pc, 0);
+  EXPECT_EQ(pc.mouse.buttons, 0);
+  pc.backend().pump(pc, 0);
+  ASSERT_EQ(pc.keyboard.size(), 1u);
+  EXPECT_EQ(pc.keyboard.take().ch, 'x');
+}
+
 TEST(TerminalBackend, SleepingKeepsTheKeysTypedMeanwhile) {
   Pty pty(25, 80);
   Open t(pty);
