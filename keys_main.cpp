@@ -8,7 +8,7 @@
 
 #include "platform/keycodes.h"
 #include "platform/pc.h"
-#include "platform/terminal_backend.h"
+#include "platform/terminal_main.h"
 #include "services/mouse.h"
 #include "services/screen_areas.h"
 #include "services/screen_context.h"
@@ -112,18 +112,8 @@ void RunKeys() {
 }  // namespace
 
 int main() {
-  std::string error;
-  auto backend = platform::OpenTerminalBackend(error);
-  if (!backend) {
-    std::fprintf(stderr, "penwright-keys: %s\n", error.c_str());
-    return 1;
-  }
-  std::atexit([] { platform::RestoreTerminal(); });
-  {
-    platform::PcInstallation installation(std::move(backend));
-    platform::AttachTerminal(installation.get());
+  return platform::RunOnTerminal("penwright-keys", [] {
     RunKeys();
-  }
-  platform::RestoreTerminal();
-  return 0;
+    return 0;
+  });
 }

@@ -2,12 +2,10 @@
 // terminal back on every way out.
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <string>
 
 #include "app/penwright.h"
-#include "platform/pc.h"
 #include "platform/terminal_backend.h"
+#include "platform/terminal_main.h"
 
 namespace {
 
@@ -27,31 +25,9 @@ void WriteStats() {
 }  // namespace
 
 int main() {
-  std::string error;
-  auto backend = platform::OpenTerminalBackend(error);
-  if (!backend) {
-    std::fprintf(stderr, "penwright: %s\n", error.c_str());
-    return 1;
-  }
-  // Every way out gives the terminal back first: exit() from deep inside,
-  // an uncaught exception, a normal end.
-  std::atexit([] { platform::RestoreTerminal(); });
-  std::set_terminate([] {
-    platform::RestoreTerminal();
-    std::fputs("penwright: fatal error\n", stderr);
-    std::_Exit(1);
-  });
-  int status = 0;
-  try {
-    platform::PcInstallation installation(std::move(backend));
-    platform::AttachTerminal(installation.get());
-    status = RunPenwright();
+  return platform::RunOnTerminal("penwright", [] {
+    const int status = RunPenwright();
     WriteStats();
-  } catch (const std::exception& e) {
-    platform::RestoreTerminal();
-    std::fprintf(stderr, "penwright: %s\n", e.what());
-    return 1;
-  }
-  platform::RestoreTerminal();
-  return status;
+    return status;
+  });
 }

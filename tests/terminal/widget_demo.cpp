@@ -8,7 +8,7 @@
 
 #include "platform/array.h"
 #include "platform/pc.h"
-#include "platform/terminal_backend.h"
+#include "platform/terminal_main.h"
 #include "services/mouse.h"
 #include "services/screen_areas.h"
 #include "services/screen_context.h"
@@ -116,18 +116,8 @@ void RunDemo() {
 }  // namespace
 
 int main() {
-  std::string error;
-  auto backend = platform::OpenTerminalBackend(error);
-  if (!backend) {
-    std::fprintf(stderr, "penwright-widget-demo: %s\n", error.c_str());
-    return 1;
-  }
-  std::atexit([] { platform::RestoreTerminal(); });
-  {
-    platform::PcInstallation installation(std::move(backend));
-    platform::AttachTerminal(installation.get());
+  return platform::RunOnTerminal("penwright-widget-demo", [] {
     RunDemo();
-  }
-  platform::RestoreTerminal();
-  return 0;
+    return 0;
+  });
 }
