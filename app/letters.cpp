@@ -6,6 +6,7 @@
 
 #include "app/file_errors.h"
 #include "app/pick_list.h"
+#include "app/record_files.h"
 #include "app/shell.h"
 #include "editor/zktedit.h"
 #include "platform/array.h"
@@ -111,8 +112,8 @@ std::optional<LetterIndexRecord> ReadLetterIndex(int n, int& error) {
 }
 
 bool WriteLetterIndex(AppState& app, ScreenContext& ctx, int n) {
-  std::string bytes(reinterpret_cast<const char*>(&app.letter), sizeof app.letter);
-  int error = platform::WriteAtAndSync(kLetterIndexFile, static_cast<int64_t>(n - 1) * kLetterIndexRecordSize, bytes);
+  const std::string bytes(reinterpret_cast<const char*>(&app.letter), sizeof app.letter);
+  const int error = WriteRecordOrUndo(kLetterIndexFile, kLetterIndexRecordSize, n, bytes);
   if (error == 0) return true;
   ReportFileError(ctx, kLetterIndexFile, ReasonOfErrno(error));
   return false;
@@ -222,7 +223,10 @@ void AddLetter(AppState& app, ScreenContext& ctx) {
   SetField(app.letter.fileName, LetterFileName(n));
   EditLetterText(app, ctx, LetterFileName(n));
   if (ctx.CharOrRow == kEsc) return;
-  if (WriteLetterIndex(app, ctx, n)) app.letterCount = static_cast<int16_t>(n);
+  if (WriteLetterIndex(app, ctx, n))
+    app.letterCount = static_cast<int16_t>(n);
+  else
+    RemoveLetterFile(ctx, LetterFileName(n));  // a letter without its record is not stored
 }
 
 void EditLetter(AppState& app, ScreenContext& ctx) {

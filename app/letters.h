@@ -27,7 +27,7 @@ int DescribeLetter(AppState& app, ScreenContext& ctx);
 void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileName);
 
 // Writes app.letter as record n of letter.idx (in place, synced). False after
-// a reported file error.
+// a reported file error, with letter.idx as it was.
 bool WriteLetterIndex(AppState& app, ScreenContext& ctx, int n);
 
 // The file name of the letter in record n: "n.frm".

@@ -22,14 +22,9 @@ PersonRecord PersonFromBytes(std::string_view bytes) {
 
 FileOutcome WriteRecipient(const AppState& app, int n) {
   const RecordSnapshot oldData = TakeSnapshot(kRecipientFile, kPersonRecordSize, n);
-  if (int e = WriteRecord(kRecipientFile, kPersonRecordSize, n, PersonBytes(app.recipient))) {
-    RestoreSnapshot(oldData);
+  if (int e = WriteRecordOrUndo(kRecipientFile, kPersonRecordSize, n, PersonBytes(app.recipient)))
     return {e, kRecipientFile};
-  }
-  const RecordSnapshot oldIndex = TakeSnapshot(kRecipientIndexFile, kRecipientIndexRecordSize, n);
-  const std::string name(app.recipientIndex.name.data(), app.recipientIndex.name.size());
-  if (int e = WriteRecord(kRecipientIndexFile, kRecipientIndexRecordSize, n, name)) {
-    RestoreSnapshot(oldIndex);
+  if (int e = WriteRecordOrUndo(kRecipientIndexFile, kRecipientIndexRecordSize, n, FieldText(app.recipientIndex.name))) {
     RestoreSnapshot(oldData);
     return {e, kRecipientIndexFile};
   }

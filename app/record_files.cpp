@@ -111,3 +111,10 @@ void RestoreSnapshot(const RecordSnapshot& snapshot) {
     }
   }
 }
+
+int WriteRecordOrUndo(const std::string& fileName, int recordSize, int n, std::string_view bytes) {
+  const RecordSnapshot before = TakeSnapshot(fileName, recordSize, n);
+  const int error = WriteRecord(fileName, recordSize, n, bytes);
+  if (error != 0) RestoreSnapshot(before);
+  return error;
+}

@@ -48,3 +48,7 @@ RecordSnapshot TakeSnapshot(const std::string& fileName, int recordSize, int n);
 // Puts record n and the file's length back as they were (removes a file that
 // did not exist). Best effort: there is nothing more to do if this fails too.
 void RestoreSnapshot(const RecordSnapshot& snapshot);
+
+// WriteRecord that leaves the file as it was when it fails (a write cut
+// short by a full disk included). 0 or errno.
+int WriteRecordOrUndo(const std::string& fileName, int recordSize, int n, std::string_view bytes);

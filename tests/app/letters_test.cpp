@@ -2,7 +2,10 @@
 // through the description form and the editor, and failed saves.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -237,6 +240,35 @@ TEST(LettersFailures, AFailedSaveIsReportedAndStoresNothing) {
   EXPECT_FALSE(s.fileExists("2.frm"));
   EXPECT_EQ(s.readFile("letter.idx"), Padded("Old", 50) + Padded("1.frm", 12));
   EXPECT_EQ(s.readFile("1.frm"), "old text\r\n\x1A");
+}
+
+// A full disk in the middle of the index write (here: a file size limit
+// that lets the record in only partly) must leave letter.idx as it was, or
+// its length would count a letter that does not exist; the new letter's file
+// goes with its record.
+TEST(LettersFailures, AnIndexWriteCutShortLeavesTheIndexAndNoNewFile) {
+  Session s;
+  Desk d = StartedDesk();
+  std::string index;
+  for (const char* n : {"1", "2", "3"}) index += Padded(std::string("Letter ") + n, 50) + Padded(std::string(n) + ".frm", 12);
+  s.writeFile("letter.idx", index);
+  d.app.letterCount = 3;
+  s.type("Four").key(Enter).key(F1);
+  s.then([&] { EXPECT_TRUE(ScreenShows(s, "File error: letter.idx")); });
+  s.key(Enter);
+  rlimit kept{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+  rlimit limited = kept;
+  limited.rlim_cur = index.size() + 34;  // more than the letter file, half a record more than the index
+  auto* keptHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const bool returned = s.run([&] { AddLetter(d.app, d.ctx); });
+  ::setrlimit(RLIMIT_FSIZE, &kept);
+  std::signal(SIGXFSZ, keptHandler);
+  ASSERT_TRUE(returned);
+  EXPECT_EQ(d.app.letterCount, 3);
+  EXPECT_EQ(s.readFile("letter.idx"), index);
+  EXPECT_FALSE(s.fileExists("4.frm"));
 }
 
 TEST(LettersFailures, ALetterTheEditorCannotHoldWholeIsNotOpened) {
