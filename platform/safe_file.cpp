@@ -140,10 +140,15 @@ int WriteAtAndSync(const std::string& path, int64_t offset, std::string_view byt
   bool existed = ::access(path.c_str(), F_OK) == 0;
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
   if (!fd.valid()) return errno;
+  struct stat before{};
+  if (::fstat(fd.get(), &before) != 0) return errno;
   int e = WriteAll(fd.get(), bytes, offset, true);
   if (e == 0) e = Sync(fd.get());
+  // A record cut short by a full disk must not stay behind as a partial one.
+  if (e != 0 && S_ISREG(before.st_mode) && ::ftruncate(fd.get(), before.st_size) == 0) ::fsync(fd.get());
   int closeError = fd.close();
   if (e == 0) e = closeError;
+  if (e != 0 && !existed) ::unlink(path.c_str());
   if (e == 0 && !existed) e = SyncDirectory(DirectoryOf(path));
   return e;
 }

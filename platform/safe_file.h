@@ -16,7 +16,8 @@ namespace platform {
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
 // Writes bytes at a byte offset (creating the file if missing, extending it
-// as needed) and fsyncs the file.
+// as needed) and fsyncs the file. On failure a file keeps its old length (a
+// file this call created is removed), so no partial record is left appended.
 int WriteAtAndSync(const std::string& path, int64_t offset, std::string_view bytes);
 
 // Reads a whole file into out (out is emptied first).

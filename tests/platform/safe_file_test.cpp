@@ -1,9 +1,11 @@
 #include "platform/safe_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -95,6 +97,27 @@ TEST(SafeFile, WriteAtCreatesExtendsAndOverwrites) {
   platform::InjectWriteFailures(1, ENOSPC);
   EXPECT_EQ(platform::WriteAtAndSync("r.dat", 0, "Z"), ENOSPC);
   EXPECT_EQ(platform::WriteAtAndSync("r.dat", -1, "Z"), EINVAL);
+}
+
+// A file-size limit cuts the write short after part of the record, as a
+// full disk does; the file keeps its old length and content.
+TEST(SafeFile, WriteAtCutShortLeavesNoPartialRecord) {
+  Session s;
+  s.writeFile("r.dat", std::string(900, 'r'));
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int appended = platform::WriteAtAndSync("r.dat", 900, std::string(200, 'n'));
+  const int created = platform::WriteAtAndSync("new.dat", 0, std::string(1200, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(appended, EFBIG);
+  EXPECT_EQ(s.readFile("r.dat"), std::string(900, 'r'));
+  EXPECT_EQ(created, EFBIG);
+  EXPECT_FALSE(s.fileExists("new.dat"));
 }
 
 TEST(SafeFile, ReadWholeFile) {
