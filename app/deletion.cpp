@@ -254,6 +254,31 @@ void RemoveScratchFiles() {
   SyncDirectory();
 }
 
+// Without a journal, scratch files are what an uncommitted deletion left
+// beside intact record files, and they go. A record file that is missing
+// beside its scratch file is a deletion without a journal (an earlier
+// version's) stopped between removing the old file and the rename: there the
+// scratch file holds the only copy and takes the record file's place. A
+// temp.idx belongs to the recipients when temp.dat is there or recip.idx is
+// the one missing of the pair.
+void SettleScratchFiles() {
+  const bool recipientScratch = Exists(kScratchData) || (Exists(kRecipientData) && !Exists(kRecipientIndex));
+  if (Exists(kScratchData) && !Exists(kRecipientData)) {
+    Step();
+    RenameNoReplace(kScratchData, kRecipientData);
+    if (!Exists(kRecipientIndex)) RenameNoReplace(kScratchIndex, kRecipientIndex);
+    SyncDirectory();
+  } else if (!recipientScratch && Exists(kScratchIndex) && !Exists(kLetterIndexFile)) {
+    Step();
+    RenameNoReplace(kScratchIndex, kLetterIndexFile);
+    SyncDirectory();
+  }
+  if (Exists(kScratchData) || Exists(kScratchIndex)) {
+    Step();
+    RemoveScratchFiles();
+  }
+}
+
 // Writes the journal (the commit point) and applies it. False when the
 // journal could not be written: then nothing has changed.
 bool CommitAndApply(const std::vector<Op>& ops, std::vector<FileProblem>& problems) {
@@ -375,10 +400,7 @@ void RecoverInterruptedDeletion() {
     RunJournal(ops, done, problems);
     return;
   }
-  if (Exists(kScratchData) || Exists(kScratchIndex)) {
-    Step();
-    RemoveScratchFiles();
-  }
+  SettleScratchFiles();
 }
 
 std::vector<FileProblem> CompactRecipientFiles(int recipientCount, const std::vector<int>& tagged, int& newCount) {

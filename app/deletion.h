@@ -38,7 +38,8 @@ void DeleteLetters(AppState& app, ScreenContext& ctx);
 // Run at start-up before anything reads the record files: finishes or undoes
 // a deletion that was interrupted (killed, power lost) so that the old or the
 // new records are complete and no scratch file is left (a scratch file's
-// atomic write killed before its rename included). A journal that does not
+// atomic write killed before its rename included; a scratch file whose
+// record file is missing takes its place). A journal that does not
 // read back as one (or names files a deletion never touches) is left alone,
 // and later deletions refuse to start until it is gone.
 void RecoverInterruptedDeletion();

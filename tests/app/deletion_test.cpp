@@ -228,6 +228,37 @@ TEST(DeletionRecovery, StartUpRemovesScratchFilesOfAnUncommittedDeletion) {
   EXPECT_EQ(Describe(Files(s)), "recip.dat (392 bytes)\nrecip.idx (60 bytes)\n");
 }
 
+// A deletion without a journal stopped after removing the old record file:
+// the scratch file is the only copy of the records and takes its place.
+TEST(DeletionRecovery, AScratchFileWhoseRecordFileIsGoneTakesItsPlace) {
+  {
+    Session s;
+    std::string data = PersonBytes(1) + PersonBytes(3), index = NameBytes(1) + NameBytes(3);
+    s.writeFile("temp.dat", data);
+    s.writeFile("temp.idx", index);
+    RecoverInterruptedDeletion();
+    EXPECT_EQ(Describe(Files(s)), "recip.dat (392 bytes)\nrecip.idx (60 bytes)\n");
+    EXPECT_EQ(s.readFile("recip.dat"), data);
+    EXPECT_EQ(s.readFile("recip.idx"), index);
+  }
+  {
+    Session s;
+    const std::string index = LetterRecord("Letter 1", "1.frm");
+    s.writeFile("temp.idx", index);
+    s.writeFile("1.frm", LetterText(1));
+    RecoverInterruptedDeletion();
+    EXPECT_EQ(Describe(Files(s)), "1.frm (19 bytes)\nletter.idx (62 bytes)\n");
+    EXPECT_EQ(s.readFile("letter.idx"), index);
+  }
+  {
+    Session s;  // recip.dat already renamed, recip.idx not yet: the index is rebuilt later
+    s.writeFile("recip.dat", PersonBytes(1));
+    s.writeFile("temp.idx", NameBytes(1));
+    RecoverInterruptedDeletion();
+    EXPECT_EQ(Describe(Files(s)), "recip.dat (196 bytes)\n");
+  }
+}
+
 TEST(DeletionRecovery, StartUpLeavesAJournalItCannotTrustAlone) {
   Session s;
   std::filesystem::create_directory(s.dir() / "sub");
