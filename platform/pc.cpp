@@ -1,5 +1,6 @@
 #include "platform/pc.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -46,6 +47,16 @@ uint8_t Keyboard::shiftByte() const {
   uint8_t bits = toggles_;
   if (!queue_.empty()) bits = static_cast<uint8_t>(bits | (queue_.front().shift & 0x0F));
   return bits;
+}
+
+void Mouse::moveTo(int toRow, int toCol) {
+  auto keep = [](int value, int lo, int hi, int limit) {
+    lo = std::clamp(lo, 1, limit);
+    hi = std::clamp(hi, lo, limit);
+    return std::clamp(value, lo, hi);
+  };
+  row = keep(toRow, confine.top, confine.bottom, kScreenRows);
+  col = keep(toCol, confine.left, confine.right, kScreenCols);
 }
 
 Pc::Pc(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {

@@ -107,6 +107,10 @@ struct Mouse {
   uint8_t buttons = 0;  // 1 left, 2 right, 4 middle
   bool pointerVisible = false;  // the driver shows the pointer
   Rect confine;                 // the pointer stays inside
+
+  // Puts the pointer on the cell nearest (row, col) inside `confine` and the
+  // screen; an upside-down or off-screen rectangle still leaves it on a cell.
+  void moveTo(int toRow, int toCol);
 };
 
 class Pc;

@@ -74,12 +74,10 @@ bool ScriptedBackend::pump(Pc& pc, int timeoutMs) {
         return true;
       case Kind::Down:
         pc.mouse.buttons = static_cast<uint8_t>(pc.mouse.buttons | e.button);
-        pc.mouse.row = std::clamp(e.row, 1, kScreenRows);
-        pc.mouse.col = std::clamp(e.col, 1, kScreenCols);
+        pc.mouse.moveTo(e.row, e.col);
         return true;
       case Kind::Move:
-        pc.mouse.row = std::clamp(e.row, 1, kScreenRows);
-        pc.mouse.col = std::clamp(e.col, 1, kScreenCols);
+        pc.mouse.moveTo(e.row, e.col);
         return true;
       case Kind::Up:
         pc.mouse.buttons = static_cast<uint8_t>(pc.mouse.buttons & ~e.button);

@@ -261,9 +261,7 @@ bool TerminalBackend::applyPending(Pc& pc) {
 
 void TerminalBackend::applyMouse(Pc& pc, const MouseReport& report) const {
   Mouse& m = pc.mouse;
-  const Rect& c = m.confine;
-  m.row = std::clamp(report.row, std::max(1, c.top), std::max(1, std::min(kScreenRows, c.bottom)));
-  m.col = std::clamp(report.col, std::max(1, c.left), std::max(1, std::min(kScreenCols, c.right)));
+  m.moveTo(report.row, report.col);
   switch (report.action) {
     case MouseReport::Action::Press:
       m.buttons = static_cast<uint8_t>(m.buttons | report.button);

@@ -140,6 +140,20 @@ TEST(TerminalBackend, KeysAndMouseReachThePc) {
   EXPECT_EQ(pc.mouse.buttons, 0);
 }
 
+// The pointer obeys the confinement rectangle by the same rule however it
+// moves, even when the rectangle is upside down or off the screen.
+TEST(TerminalBackend, ReportsKeepThePointerInsideTheConfinement) {
+  Pty pty(25, 80);
+  Open t(pty);
+  Pc& pc = t.pc();
+  pc.mouse.confine = Rect{30, -5, 2, 0};
+  pty.type("\x1b[<0;10;5M");
+  for (int i = 0; i < 50 && pc.mouse.buttons == 0; ++i) pc.backend().pump(pc, 20);
+  EXPECT_EQ(pc.mouse.buttons, 1);
+  EXPECT_EQ(pc.mouse.row, 25);
+  EXPECT_EQ(pc.mouse.col, 1);
+}
+
 TEST(TerminalBackend, AClickInOneReadIsSeenDownThenUp) {
   Pty pty(25, 80);
   Open t(pty);
