@@ -102,7 +102,7 @@ bool TerminalBackend::open(const std::string& term, std::string& error) {
     tcsetattr(fd_, TCSANOW, &saved_);
     return false;
   }
-  sig::Install(fd_, saved_, screen_.resetModes() + screen_.cursorReset() + facts.crashReset, error);
+  sig::SetEmergency(screen_.resetModes() + screen_.cursorReset() + facts.crashReset);
   decoder_ = InputDecoder(DecoderOptionsFromEnvironment());
   for (auto& [sequence, key] : facts.keyStrings) decoder_.addKeyString(std::move(sequence), key);
   mouse_ = facts.mouse;

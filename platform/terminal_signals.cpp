@@ -1,6 +1,7 @@
 #include "platform/terminal_signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,7 +17,8 @@ constexpr std::array<int, 7> kRecorded{SIGWINCH, SIGCONT, SIGTSTP, SIGTERM, SIGH
 constexpr std::array<int, 6> kCrash{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS};
 
 // State the handlers read. Signal handlers can reach nothing else, so this
-// is file-level; it is written only while no handler is installed.
+// is file-level; it is written only while no handler is installed, or with
+// the crash signals blocked.
 struct HandlerState {
   int pipe[2] = {-1, -1};
   int ttyFd = -1;
@@ -56,6 +58,11 @@ void SetAction(int sig, void (*handler)(int), struct sigaction* old) {
   sigaction(sig, &sa, old);
 }
 
+void CopyEmergency(const std::string& emergency) {
+  g_state.emergencyLength = std::min(emergency.size(), g_state.emergency.size());
+  std::memcpy(g_state.emergency.data(), emergency.data(), g_state.emergencyLength);
+}
+
 }  // namespace
 
 bool Install(int ttyFd, const termios& saved, const std::string& emergency, std::string& error) {
@@ -66,12 +73,20 @@ bool Install(int ttyFd, const termios& saved, const std::string& emergency, std:
   }
   g_state.ttyFd = ttyFd;
   g_state.saved = saved;
-  g_state.emergencyLength = std::min(emergency.size(), g_state.emergency.size());
-  std::memcpy(g_state.emergency.data(), emergency.data(), g_state.emergencyLength);
+  CopyEmergency(emergency);
   for (std::size_t i = 0; i < kRecorded.size(); ++i) SetAction(kRecorded[i], Record, &g_state.oldRecorded[i]);
   for (std::size_t i = 0; i < kCrash.size(); ++i) SetAction(kCrash[i], Crash, &g_state.oldCrash[i]);
   g_state.installed = true;
   return true;
+}
+
+void SetEmergency(const std::string& emergency) {
+  sigset_t crash, old;
+  sigemptyset(&crash);
+  for (int sig : kCrash) sigaddset(&crash, sig);
+  pthread_sigmask(SIG_BLOCK, &crash, &old);
+  CopyEmergency(emergency);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 void Remove() {

@@ -14,6 +14,8 @@ namespace platform::terminal_signals {
 // Installs the handlers. `emergency` is written to ttyFd by a crash signal
 // before `saved` is put back. False with `error` set on failure.
 bool Install(int ttyFd, const termios& saved, const std::string& emergency, std::string& error);
+// Replaces the bytes a crash signal writes (once more modes are in use).
+void SetEmergency(const std::string& emergency);
 // Puts the previous handlers back and closes the pipe.
 void Remove();
 // The pipe's reading end, to poll; -1 when not installed.
