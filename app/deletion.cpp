@@ -16,14 +16,14 @@
 #include "app/file_errors.h"
 #include "app/letters.h"
 #include "app/pick_list.h"
+#include "app/recipients.h"
+#include "app/record_files.h"
 #include "app/shell.h"
 #include "platform/pc.h"
 #include "platform/safe_file.h"
 
 namespace {
 
-constexpr char kRecipientData[] = "recip.dat";
-constexpr char kRecipientIndex[] = "recip.idx";
 constexpr char kScratchData[] = "temp.dat";
 constexpr char kScratchIndex[] = "temp.idx";
 constexpr char kJournal[] = "temp.jnl";
@@ -41,8 +41,6 @@ void Step() {
   ++state.step;
   if (state.hook) state.hook(state.step);
 }
-
-std::string Reason(int error) { return ReasonOfErrno(error); }
 
 // One operation of the journal.
 enum class OpKind : char {
@@ -100,8 +98,8 @@ bool OpIsSafe(const Op& op) {
     case OpKind::DeleteLetter: return op.record >= 1;
     case OpKind::RenameLetter: return op.record >= 1 && UsableLetterFileName(op.a) && UsableLetterFileName(op.b);
     case OpKind::PutInPlace:
-      return oneOf(op.a, {kScratchData, kScratchIndex}) && oneOf(op.b, {kRecipientData, kRecipientIndex, kLetterIndexFile});
-    case OpKind::Remove: return oneOf(op.a, {kRecipientData, kRecipientIndex});
+      return oneOf(op.a, {kScratchData, kScratchIndex}) && oneOf(op.b, {kRecipientFile, kRecipientIndexFile, kLetterIndexFile});
+    case OpKind::Remove: return oneOf(op.a, {kRecipientFile, kRecipientIndexFile});
   }
   return false;
 }
@@ -169,11 +167,6 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return errno;
 }
 
-// Writes `bytes` at `offset` of `file`; errors are the caller's to judge.
-int WriteRecordBytes(const std::string& file, int64_t offset, const std::string& bytes) {
-  return platform::WriteAtAndSync(file, offset, bytes);
-}
-
 // Runs one operation. Returns 0, or errno when the deletion cannot go on;
 // a letter file that cannot be deleted or renamed is noted, not fatal.
 int ApplyOp(const Op& op, std::vector<FileProblem>& problems) {
@@ -181,11 +174,11 @@ int ApplyOp(const Op& op, std::vector<FileProblem>& problems) {
   switch (op.kind) {
     case OpKind::DeleteLetter: {
       if (UsableLetterFileName(op.a)) {
-        if (int error = RemoveFile(op.a); error != 0) problems.push_back({op.a, Reason(error)});
+        if (int error = RemoveFile(op.a); error != 0) problems.push_back({op.a, ReasonOfErrno(error)});
       }
       std::string mark = "XXXX";
       mark.resize(50, ' ');
-      WriteRecordBytes(kLetterIndexFile, recordOffset, mark);  // the mark only shows the deletion under way
+      platform::WriteAtAndSync(kLetterIndexFile, recordOffset, mark);  // the mark only shows the deletion under way
       return 0;
     }
     case OpKind::RenameLetter: {
@@ -195,9 +188,9 @@ int ApplyOp(const Op& op, std::vector<FileProblem>& problems) {
       if (error == 0 || error == ENOENT) return 0;
       std::string keep = op.a;
       keep.resize(12, ' ');
-      if (int patch = WriteRecordBytes(kScratchIndex, recordOffset + 50, keep); patch != 0) return patch;
+      if (int patch = platform::WriteAtAndSync(kScratchIndex, recordOffset + 50, keep); patch != 0) return patch;
       problems.push_back({op.b, error == EEXIST ? "a file of this name is in the way; the letter keeps the name " + op.a
-                                                : Reason(error)});
+                                                : ReasonOfErrno(error)});
       return 0;
     }
     case OpKind::PutInPlace:
@@ -217,7 +210,7 @@ int RunJournal(const std::vector<Op>& ops, int done, std::vector<FileProblem>& p
     if (int error = ApplyOp(ops[k], problems); error != 0) return error;
     if (int error = SyncDirectory(); error != 0) return error;
     Step();
-    if (int error = WriteRecordBytes(kJournal, doneOffset, DoneText(static_cast<int>(k + 1))); error != 0)
+    if (int error = platform::WriteAtAndSync(kJournal, doneOffset, DoneText(static_cast<int>(k + 1))); error != 0)
       return error;
   }
   Step();
@@ -262,11 +255,11 @@ void RemoveScratchFiles() {
 // temp.idx belongs to the recipients when temp.dat is there or recip.idx is
 // the one missing of the pair.
 void SettleScratchFiles() {
-  const bool recipientScratch = Exists(kScratchData) || (Exists(kRecipientData) && !Exists(kRecipientIndex));
-  if (Exists(kScratchData) && !Exists(kRecipientData)) {
+  const bool recipientScratch = Exists(kScratchData) || (Exists(kRecipientFile) && !Exists(kRecipientIndexFile));
+  if (Exists(kScratchData) && !Exists(kRecipientFile)) {
     Step();
-    RenameNoReplace(kScratchData, kRecipientData);
-    if (!Exists(kRecipientIndex)) RenameNoReplace(kScratchIndex, kRecipientIndex);
+    RenameNoReplace(kScratchData, kRecipientFile);
+    if (!Exists(kRecipientIndexFile)) RenameNoReplace(kScratchIndex, kRecipientIndexFile);
     SyncDirectory();
   } else if (!recipientScratch && Exists(kScratchIndex) && !Exists(kLetterIndexFile)) {
     Step();
@@ -285,11 +278,11 @@ bool CommitAndApply(const std::vector<Op>& ops, std::vector<FileProblem>& proble
   Step();
   if (int error = platform::ReplaceFileAtomically(kJournal, EncodeJournal(ops)); error != 0) {
     RemoveScratchFiles();
-    problems.push_back({kJournal, Reason(error)});
+    problems.push_back({kJournal, ReasonOfErrno(error)});
     return false;
   }
   if (int error = RunJournal(ops, 0, problems); error != 0)
-    problems.push_back({kJournal, Reason(error) + "; the deletion is finished at the next start"});
+    problems.push_back({kJournal, ReasonOfErrno(error) + "; the deletion is finished at the next start"});
   return true;
 }
 
@@ -301,17 +294,6 @@ bool EarlierDeletionPending(std::vector<FileProblem>& problems) {
   if (!Exists(kJournal)) return false;
   problems.push_back({kJournal, "an earlier deletion could not be finished"});
   return true;
-}
-
-// Record n (from 1) of `bytes`, blank-padded where the file is short.
-std::string RecordAt(const std::string& bytes, int n, int size) {
-  std::string record(static_cast<std::size_t>(size), ' ');
-  const std::size_t offset = static_cast<std::size_t>(n - 1) * static_cast<std::size_t>(size);
-  if (offset < bytes.size()) {
-    record = bytes.substr(offset, record.size());
-    record.resize(static_cast<std::size_t>(size), ' ');
-  }
-  return record;
 }
 
 std::set<int> TaggedSet(const std::vector<int>& tagged, int count) {
@@ -350,16 +332,14 @@ LetterPlan PlanLetterDeletion(const std::string& index, int count, const std::ve
   const std::set<int> deleted = TaggedSet(tagged, count);
   for (int r : tagged) {
     if (!deleted.count(r)) continue;
-    LetterIndexRecord record;
-    std::memcpy(&record, RecordAt(index, r, kLetterIndexRecordSize).data(), sizeof record);
+    const LetterIndexRecord record = RecordFromBytes<LetterIndexRecord>(RecordAt(index, r, kLetterIndexRecordSize));
     const std::string name = StoredFileName(record);
     plan.ops.push_back({OpKind::DeleteLetter, r, name, ""});
     if (UsableLetterFileName(name)) names.set(name, false);
   }
   for (int r = 1; r <= count; ++r) {
     if (deleted.count(r)) continue;
-    LetterIndexRecord record;
-    std::memcpy(&record, RecordAt(index, r, kLetterIndexRecordSize).data(), sizeof record);
+    auto record = RecordFromBytes<LetterIndexRecord>(RecordAt(index, r, kLetterIndexRecordSize));
     const int position = ++plan.survivors;
     const std::string from = StoredFileName(record), to = LetterFileName(position);
     if (from != to) {
@@ -374,7 +354,7 @@ LetterPlan PlanLetterDeletion(const std::string& index, int count, const std::ve
         SetField(record.fileName, to);  // a missing file takes its new name at once
       }
     }
-    plan.newIndex.append(reinterpret_cast<const char*>(&record), sizeof record);
+    plan.newIndex += RecordBytes(record);
   }
   plan.ops.push_back({OpKind::PutInPlace, 0, kScratchIndex, kLetterIndexFile});
   return plan;
@@ -408,9 +388,9 @@ std::vector<FileProblem> CompactRecipientFiles(int recipientCount, const std::ve
   std::vector<FileProblem> problems;
   if (EarlierDeletionPending(problems)) return problems;
   std::string data, index;
-  if (int error = platform::ReadWholeFile(kRecipientData, data); error != 0) return {{kRecipientData, Reason(error)}};
-  if (int error = platform::ReadWholeFile(kRecipientIndex, index); error != 0 && error != ENOENT)
-    return {{kRecipientIndex, Reason(error)}};
+  if (int error = platform::ReadWholeFile(kRecipientFile, data); error != 0) return {{kRecipientFile, ReasonOfErrno(error)}};
+  if (int error = platform::ReadWholeFile(kRecipientIndexFile, index); error != 0 && error != ENOENT)
+    return {{kRecipientIndexFile, ReasonOfErrno(error)}};
   const std::set<int> deleted = TaggedSet(tagged, recipientCount);
   std::string newData, newIndex;
   int survivors = 0;
@@ -422,16 +402,16 @@ std::vector<FileProblem> CompactRecipientFiles(int recipientCount, const std::ve
   }
   std::vector<Op> ops;
   if (survivors == 0) {
-    ops = {{OpKind::Remove, 0, kRecipientData, ""}, {OpKind::Remove, 0, kRecipientIndex, ""}};
+    ops = {{OpKind::Remove, 0, kRecipientFile, ""}, {OpKind::Remove, 0, kRecipientIndexFile, ""}};
   } else {
     for (auto [name, bytes] : {std::pair{kScratchData, &newData}, std::pair{kScratchIndex, &newIndex}}) {
       Step();
       if (int error = platform::ReplaceFileAtomically(name, *bytes); error != 0) {
         RemoveScratchFiles();
-        return {{name, Reason(error)}};
+        return {{name, ReasonOfErrno(error)}};
       }
     }
-    ops = {{OpKind::PutInPlace, 0, kScratchData, kRecipientData}, {OpKind::PutInPlace, 0, kScratchIndex, kRecipientIndex}};
+    ops = {{OpKind::PutInPlace, 0, kScratchData, kRecipientFile}, {OpKind::PutInPlace, 0, kScratchIndex, kRecipientIndexFile}};
   }
   if (CommitAndApply(ops, problems)) newCount = survivors;
   return problems;
@@ -442,12 +422,12 @@ std::vector<FileProblem> CompactLetterFiles(int letterCount, const std::vector<i
   std::vector<FileProblem> problems;
   if (EarlierDeletionPending(problems)) return problems;
   std::string index;
-  if (int error = platform::ReadWholeFile(kLetterIndexFile, index); error != 0) return {{kLetterIndexFile, Reason(error)}};
+  if (int error = platform::ReadWholeFile(kLetterIndexFile, index); error != 0) return {{kLetterIndexFile, ReasonOfErrno(error)}};
   LetterPlan plan = PlanLetterDeletion(index, letterCount, tagged);
   Step();
   if (int error = platform::ReplaceFileAtomically(kScratchIndex, plan.newIndex); error != 0) {
     RemoveScratchFiles();
-    return {{kScratchIndex, Reason(error)}};
+    return {{kScratchIndex, ReasonOfErrno(error)}};
   }
   if (CommitAndApply(plan.ops, plan.problems)) newCount = plan.survivors;
   return plan.problems;

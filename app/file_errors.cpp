@@ -72,3 +72,7 @@ void ShowNotice(ScreenContext& ctx, const std::vector<std::string>& lines) {
 void ReportFileError(ScreenContext& ctx, const std::string& fileName, const std::string& reason) {
   ShowNotice(ctx, {"File error: " + fileName, reason});
 }
+
+void ReportIfFailed(ScreenContext& ctx, const FileOutcome& outcome) {
+  if (!outcome.ok()) ReportFileError(ctx, outcome.file, ReasonOfErrno(outcome.error));
+}

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/record_files.h"
 #include "services/screen_context.h"
 
 void ReportFileError(ScreenContext& ctx, const std::string& fileName, const std::string& reason);
+// The same for a failed outcome, with the system's text for its errno.
+void ReportIfFailed(ScreenContext& ctx, const FileOutcome& outcome);
 
 // The system's text for an errno value ("No space left on device").
 std::string ReasonOfErrno(int error);

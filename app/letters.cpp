@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "app/file_errors.h"
 #include "app/pick_list.h"
@@ -74,11 +73,9 @@ bool RunLetterEditor(AppState& app, ScreenContext& ctx, Array<std::string>& line
 bool NamedByAnIndexRecord(const std::string& fileName) {
   std::string index;
   if (platform::ReadWholeFile(kLetterIndexFile, index) != 0) return false;
-  for (std::size_t at = 0; at + kLetterIndexRecordSize <= index.size(); at += kLetterIndexRecordSize) {
-    LetterIndexRecord record;
-    std::memcpy(&record, index.data() + at, sizeof record);
-    if (StoredFileName(record) == fileName) return true;
-  }
+  for (std::size_t at = 0; at + kLetterIndexRecordSize <= index.size(); at += kLetterIndexRecordSize)
+    if (StoredFileName(RecordFromBytes<LetterIndexRecord>(std::string_view(index).substr(at))) == fileName)
+      return true;
   return false;
 }
 
@@ -98,22 +95,13 @@ bool UsableLetterFileName(const std::string& name) {
 
 std::optional<LetterIndexRecord> ReadLetterIndex(int n, int& error) {
   std::string bytes;
-  error = platform::ReadWholeFile(kLetterIndexFile, bytes);
+  error = ReadRecord(kLetterIndexFile, kLetterIndexRecordSize, n, bytes);
   if (error != 0) return std::nullopt;
-  LetterIndexRecord record;
-  std::string raw(sizeof record, ' ');
-  std::size_t offset = static_cast<std::size_t>(n - 1) * sizeof record;
-  if (n >= 1 && offset < bytes.size()) {
-    raw = bytes.substr(offset, sizeof record);
-    raw.resize(sizeof record, ' ');
-  }
-  std::memcpy(&record, raw.data(), sizeof record);
-  return record;
+  return RecordFromBytes<LetterIndexRecord>(bytes);
 }
 
 bool WriteLetterIndex(AppState& app, ScreenContext& ctx, int n) {
-  const std::string bytes(reinterpret_cast<const char*>(&app.letter), sizeof app.letter);
-  const int error = WriteRecordOrUndo(kLetterIndexFile, kLetterIndexRecordSize, n, bytes);
+  const int error = WriteRecordOrUndo(kLetterIndexFile, kLetterIndexRecordSize, n, RecordBytes(app.letter));
   if (error == 0) return true;
   ReportFileError(ctx, kLetterIndexFile, ReasonOfErrno(error));
   return false;

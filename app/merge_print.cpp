@@ -1,14 +1,14 @@
 #include "app/merge_print.h"
 
 #include <array>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "app/file_errors.h"
 #include "app/letters.h"
 #include "app/pick_list.h"
+#include "app/recipients.h"
+#include "app/record_files.h"
 #include "app/shell.h"
 #include "platform/pc.h"
 #include "platform/printer_port.h"
@@ -21,7 +21,6 @@ namespace {
 constexpr int16_t kEsc = 27;
 constexpr int kReadyStatus = 16;
 constexpr int kNotReadyWaitMs = 5000;
-constexpr char kRecipientFile[] = "recip.dat";
 constexpr char kPrinterName[] = "lpt1:";
 
 enum class Placeholder {
@@ -113,10 +112,6 @@ void SendToPrinter(ScreenContext& ctx, const std::string& bytes) {
 
 std::string TodayText() { return DateText(platform::pc().localTime()); }
 
-void PrintMergedLetter(AppState& app, ScreenContext& ctx, const std::vector<std::string>& letterLines) {
-  PrintMerged(ctx, MergeLines(letterLines, app.recipient, app.sender, TodayText()));
-}
-
 // The lines of the letter named in app.letter; false after a reported error.
 bool ReadLetterLines(AppState& app, ScreenContext& ctx, std::vector<std::string>& lines) {
   const std::string fileName = StoredFileName(app.letter);
@@ -131,18 +126,6 @@ bool ReadLetterLines(AppState& app, ScreenContext& ctx, std::vector<std::string>
   }
   lines = LetterFileLines(bytes);
   return true;
-}
-
-PersonRecord RecipientRecord(const std::string& file, int n) {
-  std::string raw(sizeof(PersonRecord), ' ');
-  const std::size_t offset = static_cast<std::size_t>(n - 1) * sizeof(PersonRecord);
-  if (n >= 1 && offset < file.size()) {
-    raw = file.substr(offset, sizeof(PersonRecord));
-    raw.resize(sizeof(PersonRecord), ' ');
-  }
-  PersonRecord record;
-  std::memcpy(&record, raw.data(), sizeof record);
-  return record;
 }
 
 }  // namespace
@@ -237,9 +220,8 @@ void PrintMerged(ScreenContext& ctx, const std::vector<std::string>& lines) {
   RestoreWholeScreen(ctx, screen);
 }
 
-void MergeLetter(AppState& app, ScreenContext& ctx) {
-  std::vector<std::string> letterLines;
-  if (ReadLetterLines(app, ctx, letterLines)) PrintMergedLetter(app, ctx, letterLines);
+void MergeLetter(AppState& app, ScreenContext& ctx, const std::vector<std::string>& letterLines) {
+  PrintMerged(ctx, MergeLines(letterLines, app.recipient, app.sender, TodayText()));
 }
 
 void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged, int letterNumber) {
@@ -257,8 +239,8 @@ void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
   }
   for (int i = 1; i <= app.recipientCount && i <= tagged.ubound(); ++i) {
     if (tagged[i] == 0) continue;
-    app.recipient = RecipientRecord(recipients, tagged[i]);
-    PrintMergedLetter(app, ctx, letterLines);
+    app.recipient = PersonFromBytes(RecordAt(recipients, tagged[i], kPersonRecordSize));
+    MergeLetter(app, ctx, letterLines);
   }
 }
 

@@ -25,8 +25,9 @@ int SelectLetterToPrint(AppState& app, ScreenContext& ctx);
 // Prints one merged copy of letter `letterNumber` for every nonzero element
 // of `tagged`, in order. The letter file is read once for the whole run.
 void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged, int letterNumber);
-// Merges the letter file named in app.letter for app.recipient and prints it.
-void MergeLetter(AppState& app, ScreenContext& ctx);
+// Merges the letter's lines (its file is read once per run) for
+// app.recipient and prints them.
+void MergeLetter(AppState& app, ScreenContext& ctx, const std::vector<std::string>& letterLines);
 // Prints the merged lines as 66-line pages, or shows that the printer is not
 // ready (5 seconds or until a key). A failed print is reported like a file error.
 void PrintMerged(ScreenContext& ctx, const std::vector<std::string>& lines);

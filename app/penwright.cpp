@@ -2,6 +2,7 @@
 
 #include "app/deletion.h"
 #include "app/file_errors.h"
+#include "app/letters.h"
 #include "app/recipients.h"
 #include "app/record_files.h"
 #include "app/sender.h"
@@ -27,10 +28,9 @@ void DrawTitleScreen(ScreenContext& ctx) {
 // recip.dat before anything reads it.
 void CountStoredRecords(AppState& app, ScreenContext& ctx) {
   app.recipientCount = CountRecords(kRecipientFile, kPersonRecordSize);
-  app.letterCount = CountRecords("letter.idx", kLetterIndexRecordSize);
+  app.letterCount = CountRecords(kLetterIndexFile, kLetterIndexRecordSize);
   bool rebuilt = false;
-  const FileOutcome check = CheckRecipientIndex(app.recipientCount, rebuilt);
-  if (!check.ok()) ReportFileError(ctx, check.file, ReasonOfErrno(check.error));
+  ReportIfFailed(ctx, CheckRecipientIndex(app.recipientCount, rebuilt));
 }
 
 void MainLoop(AppState& app, ScreenContext& ctx) {

@@ -3,6 +3,8 @@
 #include <charconv>
 
 #include "app/file_errors.h"
+#include "app/letters.h"
+#include "app/recipients.h"
 #include "app/record_files.h"
 #include "services/sort.h"
 #include "services/strings.h"
@@ -17,8 +19,8 @@ struct KindInfo {
 };
 
 KindInfo InfoOf(PickKind kind) {
-  if (kind == PickKind::Recipients) return {"recip.idx", kRecipientIndexRecordSize, 30};
-  return {"letter.idx", kLetterIndexRecordSize, 50};
+  if (kind == PickKind::Recipients) return {kRecipientIndexFile, kRecipientIndexRecordSize, 30};
+  return {kLetterIndexFile, kLetterIndexRecordSize, 50};
 }
 
 // Entry k: the text field at full width, then k right-justified in six columns.

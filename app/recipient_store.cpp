@@ -1,24 +1,12 @@
 // The file side of the recipient store: recip.dat and recip.idx.
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "app/recipients.h"
 #include "platform/safe_file.h"
 
-std::string PersonBytes(const PersonRecord& record) {
-  std::string bytes(sizeof(PersonRecord), ' ');
-  std::memcpy(bytes.data(), &record, sizeof(PersonRecord));
-  return bytes;
-}
+std::string PersonBytes(const PersonRecord& record) { return RecordBytes(record); }
 
-PersonRecord PersonFromBytes(std::string_view bytes) {
-  std::string padded(bytes.substr(0, sizeof(PersonRecord)));
-  padded.resize(sizeof(PersonRecord), ' ');
-  PersonRecord record;
-  std::memcpy(&record, padded.data(), sizeof(PersonRecord));
-  return record;
-}
+PersonRecord PersonFromBytes(std::string_view bytes) { return RecordFromBytes<PersonRecord>(bytes); }
 
 FileOutcome WriteRecipient(const AppState& app, int n) {
   const RecordSnapshot oldData = TakeSnapshot(kRecipientFile, kPersonRecordSize, n);

@@ -70,10 +70,6 @@ void ShowFields(const PersonRecord& record, ScreenContext& ctx) {
   }
 }
 
-void ReportIfFailed(ScreenContext& ctx, const FileOutcome& outcome) {
-  if (!outcome.ok()) ReportFileError(ctx, outcome.file, ReasonOfErrno(outcome.error));
-}
-
 void CopyNameToIndex(AppState& app) { app.recipientIndex.name = app.recipient.name; }
 
 }  // namespace

@@ -37,6 +37,14 @@ int ReadAt(const std::string& fileName, int64_t offset, std::size_t size, std::s
 
 }  // namespace
 
+std::string RecordAt(std::string_view bytes, int n, int recordSize) {
+  const auto size = static_cast<std::size_t>(recordSize);
+  const std::size_t offset = static_cast<std::size_t>(n - 1) * size;
+  std::string record(n >= 1 && offset < bytes.size() ? bytes.substr(offset, size) : std::string_view());
+  record.resize(size, ' ');
+  return record;
+}
+
 int16_t RecordCountOfLength(int64_t length, int recordSize) {
   if (length <= 0 || recordSize <= 0) return 0;
   int64_t count = length / recordSize;

@@ -3,6 +3,7 @@
 // file lengths, reading records blank-padded (never past the end), writing
 // one record in place or at the end with a sync, and undoing such a write.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,23 @@ int16_t CountRecords(const std::string& fileName, int recordSize);
 
 // Length in bytes, or -1 when the file does not exist or is not a plain file.
 int64_t FileLength(const std::string& fileName);
+
+// Record n (from 1) of a file's bytes, blank-padded where they are short.
+std::string RecordAt(std::string_view bytes, int n, int recordSize);
+
+// A record's bytes and back; bytes short of a whole record read as blanks.
+template <class Record>
+std::string RecordBytes(const Record& record) {
+  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+}
+template <class Record>
+Record RecordFromBytes(std::string_view bytes) {
+  std::string padded(bytes.substr(0, sizeof(Record)));
+  padded.resize(sizeof(Record), ' ');
+  Record record;
+  std::memcpy(&record, padded.data(), sizeof record);
+  return record;
+}
 
 // Reads records 1..count into `out` (count * recordSize bytes); whatever lies
 // beyond the end of the file reads as blanks. 0 or errno.

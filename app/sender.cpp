@@ -6,14 +6,6 @@
 #include "platform/safe_file.h"
 #include "services/line_files.h"
 
-namespace {
-
-void ReportIfFailed(ScreenContext& ctx, const FileOutcome& outcome) {
-  if (!outcome.ok()) ReportFileError(ctx, outcome.file, ReasonOfErrno(outcome.error));
-}
-
-}  // namespace
-
 int EditSenderData(AppState& app, ScreenContext& ctx) {
   const PersonRecord before = app.sender;
   const int handle = SaveWholeScreen(ctx);
