@@ -148,6 +148,9 @@ constexpr std::array<TildeForm, 28> kTildeForms{{
 constexpr std::string_view kKeypadFinals = "jklmnopqrstuvwxyX";
 constexpr std::string_view kKeypadChars = "*+,-./0123456789=";
 
+// The byte that ends an escape sequence; anything else breaks one off.
+bool IsFinal(char c) { return c >= 0x40 && c <= 0x7E; }
+
 unsigned ModsOfParam(int p) { return p >= 2 ? static_cast<unsigned>(p - 1) & 15u : 0u; }
 
 // Numeric parameters of a CSI sequence; an empty one is -1. Sub-parameters
@@ -314,7 +317,7 @@ InputDecoder::Step InputDecoder::parseCsi(std::string_view buf, unsigned extra) 
     if (buf.size() < 4) return Step::needMore();
     if (buf[3] >= 'A' && buf[3] <= 'E')
       return Step::key(4, PcKeyOf(static_cast<TermKey>(static_cast<int>(TermKey::F1) + buf[3] - 'A'), extra));
-    return Step::swallow(4);
+    return Step::swallow(IsFinal(buf[3]) ? 4 : 3);
   }
   if (buf[2] == 'M') return parseX10Mouse(buf);
   std::size_t i = 2;
@@ -336,7 +339,7 @@ InputDecoder::Step InputDecoder::parseCsi(std::string_view buf, unsigned extra) 
   if (i >= buf.size()) return Step::needMore();
   const char final = buf[i];
   const std::size_t length = i + 1;
-  if (final < 0x40 || final > 0x7E) return Step::swallow(i);  // broken off: drop up to the stray byte
+  if (!IsFinal(final)) return Step::swallow(i);  // broken off: drop up to the stray byte
   if (i != paramsEnd) return Step::swallow(length);          // intermediates: no key of ours
 
   if (!params.empty() && params[0] == '<') return parseSgrMouse(params.substr(1), final, length);
@@ -405,6 +408,7 @@ InputDecoder::Step InputDecoder::parseSs3(std::string_view buf, unsigned extra) 
   if (i >= kMaxSequence) return Step::swallow(kMaxSequence);
   if (i >= buf.size()) return Step::needMore();
   const char final = buf[i];
+  if (!IsFinal(final)) return Step::swallow(i);  // broken off: the stray byte starts the next key
   const std::size_t length = i + 1;
   std::vector<int> p = ParseParams(buf.substr(2, i - 2));
   const unsigned mods = ModsOfParam(p.back()) | extra;

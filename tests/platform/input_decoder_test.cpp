@@ -159,6 +159,10 @@ const std::vector<Case> kCases = {
     {"keyboard flags reply", "\x1b[?1u", {}},
     {"unknown then key", "\x1b[99~x", {K(45, 'x')}},
     {"key then sequence", "\x1b[Aa", {K(72, G), K(30, 'a')}},
+    // A fragment broken off by the next sequence gives up only its own bytes
+    {"SS3 broken off", "\x1bO\x1b[A", {K(72, G)}},
+    {"Linux console form broken off", "\x1b[[\x1b[A", {K(72, G)}},
+    {"CSI broken off", "\x1b[1;\x1b[A", {K(72, G)}},
     // Mouse
     {"SGR press", "\x1b[<0;10;5M", {M(Action::Press, 1, 5, 10)}},
     {"SGR release", "\x1b[<0;10;5m", {M(Action::Release, 1, 5, 10)}},
