@@ -80,12 +80,8 @@ Array<HitRect> MakeRects(const ScreenContext& ctx, const Geometry& g) {
   return r;
 }
 
-void PutCells(const ScreenContext& ctx, int row, int col, const std::string& text, int16_t attr) {
-  ScreenContext out = ctx;
-  out.TopRow = static_cast<int16_t>(row);
-  out.LeftCol = static_cast<int16_t>(col);
-  out.TextAttr = attr;
-  PrintAt(text, out);
+void PutChar(int row, int col, uint8_t ch, int attr) {
+  PrintAtAttr(std::string(1, static_cast<char>(ch)), row, col, attr);
 }
 
 // Rounds to the nearest integer, halves to the even neighbour.
@@ -136,9 +132,9 @@ void Bar::drawOrFind() {
         }
       return;
     }
-    PutCells(ctx_, g_.rowOf(0), g_.colOf(0), std::string(1, static_cast<char>(kUpArrow)), attr);
-    for (int k = 1; k <= t; ++k) PutCells(ctx_, g_.rowOf(k), g_.colOf(k), std::string(1, static_cast<char>(kTrackChar)), attr);
-    PutCells(ctx_, g_.rowOf(t + 1), g_.colOf(t + 1), std::string(1, static_cast<char>(kDownArrow)), attr);
+    PutChar(g_.rowOf(0), g_.colOf(0), kUpArrow, attr);
+    for (int k = 1; k <= t; ++k) PutChar(g_.rowOf(k), g_.colOf(k), kTrackChar, attr);
+    PutChar(g_.rowOf(t + 1), g_.colOf(t + 1), kDownArrow, attr);
     return;
   }
   if (t > 0) {
@@ -157,7 +153,7 @@ void Bar::drawOrFind() {
   std::string bar(1, static_cast<char>(kLeftArrow));
   bar.append(static_cast<std::size_t>(t), static_cast<char>(kTrackChar));
   bar.push_back(static_cast<char>(kRightArrow));
-  PutCells(ctx_, g_.rowOf(0), g_.colOf(0), bar, attr);
+  PrintAtAttr(bar, g_.rowOf(0), g_.colOf(0), attr);
 }
 
 int Bar::cellOfPos() const {
@@ -174,9 +170,8 @@ int16_t Bar::posOfCell(int cell) const {
 
 void Bar::moveThumb(int cell) {
   if (cell == oldThumb_) return;
-  if (oldThumb_ != 0)
-    PutCells(ctx_, g_.rowOf(oldThumb_), g_.colOf(oldThumb_), std::string(1, static_cast<char>(kTrackChar)), ctx_.BarAttr);
-  PutCells(ctx_, g_.rowOf(cell), g_.colOf(cell), std::string(1, static_cast<char>(kThumbChar)), ctx_.MarkAttr);
+  if (oldThumb_ != 0) PutChar(g_.rowOf(oldThumb_), g_.colOf(oldThumb_), kTrackChar, ctx_.BarAttr);
+  PutChar(g_.rowOf(cell), g_.colOf(cell), kThumbChar, ctx_.MarkAttr);
   oldThumb_ = cell;
 }
 

@@ -50,14 +50,6 @@ bool GraphicMode() {
   return mode > 3 && mode != 7;
 }
 
-void PrintIn(MenuState& m, int row, int col, std::string_view text, int16_t attr) {
-  ScreenContext out = m.priv;
-  out.TopRow = static_cast<int16_t>(row);
-  out.LeftCol = static_cast<int16_t>(col);
-  out.TextAttr = attr;
-  PrintAt(text, out);
-}
-
 void Paint(MenuState& m, int row, int left, int right, int16_t attr) {
   ScreenContext out = m.priv;
   out.TopRow = out.BottomRow = static_cast<int16_t>(row);
@@ -166,12 +158,12 @@ bool Initialise(MenuState& m, Array<std::string>& items, const Array<int16_t>& h
 void DrawLine(MenuState& m, const Array<std::string>& items, int choice) {
   MouseHide();
   const int line = m.choices[static_cast<std::size_t>(choice)].line;
-  if (line != m.lineShown) PrintIn(m, m.priv.TopRow, m.priv.LeftCol, m.blank, m.priv.MenuAttr);
+  if (line != m.lineShown) PrintAtAttr(m.blank, m.priv.TopRow, m.priv.LeftCol, m.priv.MenuAttr);
   m.shownCount = 0;
   for (int i = 1; i <= m.count; ++i) {
     const ChoiceLayout& ch = m.choices[static_cast<std::size_t>(i)];
     if (ch.line != line) continue;
-    PrintIn(m, m.priv.TopRow, ch.column, " " + items[i] + " ", m.priv.MenuAttr);
+    PrintAtAttr(" " + items[i] + " ", m.priv.TopRow, ch.column, m.priv.MenuAttr);
     if (ch.hotPos != 0) Paint(m, m.priv.TopRow, ch.column + ch.hotPos, ch.column + ch.hotPos, m.priv.HotAttr);
     ++m.shownCount;
     m.hits[m.shownCount] = HitRect{m.priv.TopRow, m.priv.TopRow, static_cast<int16_t>(ch.column),
@@ -189,13 +181,13 @@ void Highlight(MenuState& m, const Array<std::string>& descriptions, int choice)
   if (!m.graphic) {
     Paint(m, m.priv.TopRow, ch.column, ch.column + cells - 1, m.priv.MenuBarAttr);
   } else {
-    PrintIn(m, m.priv.TopRow, ch.column, std::string(static_cast<std::size_t>(cells), static_cast<char>(kFullBlock)),
-            static_cast<int16_t>(m.priv.MenuBarAttr | 0x80));
+    PrintAtAttr(std::string(static_cast<std::size_t>(cells), static_cast<char>(kFullBlock)), m.priv.TopRow, ch.column,
+                m.priv.MenuBarAttr | 0x80);
   }
   if (m.priv.HelpRow != 0 && choice <= descriptions.ubound()) {
     std::string text = " " + descriptions[choice];
     text.resize(m.blank.size(), ' ');
-    PrintIn(m, m.priv.HelpRow, m.priv.LeftCol, text, m.priv.HelpAttr);
+    PrintAtAttr(text, m.priv.HelpRow, m.priv.LeftCol, m.priv.HelpAttr);
   }
 }
 

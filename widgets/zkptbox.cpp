@@ -175,23 +175,16 @@ void Box::drawEntry(int i, bool highlighted) {
     attr = p_.BarAttr;
     if (tagged(i)) attr = graphic_ ? (attr ^ 0x10) : (attr | 0x80);
   }
-  ScreenContext out = p_;
-  out.TopRow = r.TopRow;
-  out.LeftCol = r.LeftCol;
-  out.TextAttr = static_cast<int16_t>(attr & 0xFF);
-  PrintAt(text, out);
-  if (highlighted && graphic_) {
-    out.TextAttr = static_cast<int16_t>((attr | 0x80) & 0xFF);
-    PrintAt(std::string(static_cast<std::size_t>(s_.width), static_cast<char>(kFullBlock)), out);
-  }
+  PrintAtAttr(text, r.TopRow, r.LeftCol, attr);
+  if (highlighted && graphic_)
+    PrintAtAttr(std::string(static_cast<std::size_t>(s_.width), static_cast<char>(kFullBlock)), r.TopRow, r.LeftCol,
+                attr | 0x80);
 }
 
 void Box::drawBlank(int cell) {
   MouseHide();
-  ScreenContext out = p_;
-  out.TopRow = s_.cells[cell].TopRow;
-  out.LeftCol = s_.cells[cell].LeftCol;
-  PrintAt(std::string(static_cast<std::size_t>(s_.width), ' '), out);
+  PrintAtAttr(std::string(static_cast<std::size_t>(s_.width), ' '), s_.cells[cell].TopRow, s_.cells[cell].LeftCol,
+              p_.TextAttr);
 }
 
 // Brings `entry` onto the shown page and draws the page. Up and Down move
