@@ -34,24 +34,24 @@ constexpr std::array<KeyCap, 28> kKeyCaps{{
     {"ka1", TermKey::Home}, {"kc1", TermKey::End}, {"ka3", TermKey::PgUp},
 }};
 
-std::string Cap(const char* name) {
+}  // namespace
+
+std::string TerminfoString(const char* name) {
   char* value = tigetstr(const_cast<char*>(name));
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
   return value;
 }
 
-}  // namespace
-
 bool ProbeTerminal(const std::string& term, int fd, TerminalFacts& facts) {
   int status = 0;
   if (term.empty() || setupterm(term.c_str(), fd, &status) != OK || status != 1) return false;
   for (const KeyCap& cap : kKeyCaps) {
-    std::string value = Cap(cap.name);
+    std::string value = TerminfoString(cap.name);
     if (!value.empty()) facts.keyStrings.emplace_back(std::move(value), cap.key);
   }
-  facts.mouse = !Cap("kmous").empty() || term.starts_with("xterm");
-  facts.addressable = !Cap("cup").empty();
-  facts.crashReset = Cap("sgr0") + Cap("cnorm") + Cap("rmcup");
+  facts.mouse = !TerminfoString("kmous").empty() || term.starts_with("xterm");
+  facts.addressable = !TerminfoString("cup").empty();
+  facts.crashReset = TerminfoString("sgr0") + TerminfoString("cnorm") + TerminfoString("rmcup");
   del_curterm(cur_term);
   return true;
 }

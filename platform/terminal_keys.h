@@ -17,6 +17,9 @@ struct TerminalFacts {
   std::string crashReset;  // normal attributes, cursor shown, normal screen
 };
 
+// A string capability of the current terminfo entry; empty when absent.
+std::string TerminfoString(const char* name);
+
 // Looks TERM up in terminfo for the terminal on fd; false when unknown.
 bool ProbeTerminal(const std::string& term, int fd, TerminalFacts& facts);
 

@@ -12,6 +12,7 @@
 #include <cwchar>
 
 #include "platform/cp437.h"
+#include "platform/terminal_keys.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -30,12 +31,6 @@ constexpr const char* kDisableModes = "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?10
 // Cursor shapes of DECSCUSR: blinking block and blinking underline.
 constexpr int kBlockShape = 1;
 constexpr int kUnderlineShape = 3;
-
-std::string TerminfoString(const char* name) {
-  char* value = tigetstr(const_cast<char*>(name));
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-  return value;
-}
 
 std::string FormatShape(const std::string& ss, int shape) {
   if (ss.empty()) return {};
