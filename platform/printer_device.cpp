@@ -15,6 +15,7 @@
 
 #include "platform/printer_sigpipe.h"
 #include "platform/printer_status_map.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -24,26 +25,6 @@ constexpr unsigned kParallelMajor = 6;
 constexpr unsigned kUsbPrinterMajor = 180;
 
 enum class PortKind { Parallel, Usb, Other };
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now and gives the system's verdict.
-  int release() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 // Non-blocking, so an off-line printer or a FIFO without a reader cannot stall us.
 int OpenDevice(const std::string& path) {
@@ -102,8 +83,8 @@ class DeviceJob final : public PrinterJob {
   }
 
   bool finish(std::string& error) override {
-    if (fd_.release() != 0) {
-      error = path_ + ": " + std::strerror(errno);
+    if (const int e = fd_.close()) {
+      error = path_ + ": " + std::strerror(e);
       return false;
     }
     return true;
@@ -117,7 +98,7 @@ class DeviceJob final : public PrinterJob {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
-  Fd fd_;
+  UniqueFd fd_;
   std::string path_;
   int stallLimitMs_;
 };
@@ -125,8 +106,8 @@ class DeviceJob final : public PrinterJob {
 }  // namespace
 
 int DeviceStatusByte(const std::string& path) {
-  Fd fd(OpenDevice(path));
-  if (fd.get() < 0) return kPrinterMissing;
+  UniqueFd fd(OpenDevice(path));
+  if (!fd.valid()) return kPrinterMissing;
   const PortKind kind = KindOf(fd.get());
   int status = ReadStatus(fd.get(), kind);
   // Just after a letter a port shows busy or acknowledge for a moment.
@@ -138,8 +119,7 @@ int DeviceStatusByte(const std::string& path) {
 }
 
 bool DeviceOpens(const std::string& path) {
-  Fd fd(OpenDevice(path));
-  return fd.get() >= 0;
+  return UniqueFd(OpenDevice(path)).valid();
 }
 
 std::unique_ptr<PrinterJob> OpenDeviceJob(const std::string& path, std::string& error,

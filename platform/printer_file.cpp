@@ -10,6 +10,7 @@
 
 #include "platform/printer_sigpipe.h"
 #include "platform/printer_status_map.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -17,16 +18,11 @@ namespace {
 class FileJob final : public PrinterJob {
  public:
   FileJob(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  FileJob(const FileJob&) = delete;
-  FileJob& operator=(const FileJob&) = delete;
-  ~FileJob() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
 
   bool write(std::string_view bytes, std::string& error) override {
     const SigpipeGuard guard;
     while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         error = path_ + ": " + std::strerror(n < 0 ? errno : ENOSPC);
@@ -38,17 +34,15 @@ class FileJob final : public PrinterJob {
   }
 
   bool finish(std::string& error) override {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    if (result != 0) {
-      error = path_ + ": " + std::strerror(errno);
+    if (const int e = fd_.close()) {
+      error = path_ + ": " + std::strerror(e);
       return false;
     }
     return true;
   }
 
  private:
-  int fd_;
+  UniqueFd fd_;
   std::string path_;
 };
 
@@ -59,10 +53,8 @@ int FileStatusByte(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return kPrinterMissing;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return kPrinterMissing;
-    ::close(fd);
-    return kPrinterReady;
+    const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    return fd.valid() ? kPrinterReady : kPrinterMissing;
   }
   if (errno != ENOENT) return kPrinterMissing;
   std::filesystem::path dir = std::filesystem::path(path).parent_path();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/pc.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -28,28 +29,6 @@ int TakeInjectedFailure() {
   --f.remaining;
   return f.error;
 }
-
-// Owns a file descriptor; closing is explicit where its result matters.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now; 0 or errno.
-  int close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 int WriteAll(int fd, std::string_view bytes, int64_t offset, bool positioned) {
   std::size_t done = 0;
@@ -82,7 +61,7 @@ std::string DirectoryOf(const std::string& path) {
 // Makes a rename or a new directory entry durable. Some file systems cannot
 // sync a directory (EINVAL); the entry is then as safe as they make it.
 int SyncDirectory(const std::string& dir) {
-  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid()) return errno;
   int e = Sync(fd.get());
   return e == EINVAL ? 0 : e;
@@ -118,7 +97,7 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   std::string tmpName;
   int rawFd = -1;
   if (int e = CreateTemporaryBeside(path, tmpName, rawFd)) return e;
-  Fd fd(rawFd);
+  UniqueFd fd(rawFd);
 
   int e = 0;
   if (existed && ::fchmod(fd.get(), old.st_mode & 07777) != 0) e = errno;
@@ -138,7 +117,7 @@ int WriteAtAndSync(const std::string& path, int64_t offset, std::string_view byt
   if (path.empty()) return ENOENT;
   if (offset < 0) return EINVAL;
   bool existed = ::access(path.c_str(), F_OK) == 0;
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
   if (!fd.valid()) return errno;
   struct stat before{};
   if (::fstat(fd.get(), &before) != 0) return errno;
@@ -156,7 +135,7 @@ int WriteAtAndSync(const std::string& path, int64_t offset, std::string_view byt
 int ReadWholeFile(const std::string& path, std::string& out) {
   out.clear();
   if (path.empty()) return ENOENT;
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return errno;
   char buffer[65536];
   for (;;) {
