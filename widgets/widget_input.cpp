@@ -1,5 +1,6 @@
 #include "widgets/widget_input.h"
 
+#include "platform/pc.h"
 #include "services/mouse.h"
 #include "widgets/zkmuinky.h"
 
@@ -27,4 +28,16 @@ bool PollWidgetInput(ScreenContext& ctx, std::string& key, int16_t itemData) {
   const bool keyLeftWaiting = ctx.ScanOrCol != 0 && key.empty() && ctx.LeftButton == 0 && ctx.RightButton == 0;
   if (keyLeftWaiting) return FollowButton(ctx);
   return ctx.ScanOrCol != 0;
+}
+
+bool IsExitKey(const Array<std::string>& exitKeys, const std::string& key) {
+  if (key.empty()) return false;
+  for (int i = 1; i <= exitKeys.ubound(); ++i)
+    if (exitKeys[i] == key) return true;
+  return false;
+}
+
+bool GraphicVideoMode() {
+  const int mode = platform::pc().video.mode;
+  return mode > platform::kColourTextMode && mode != platform::kMonoTextMode;
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The one look at keyboard and mouse that the menu bar and the list box make
-// while they wait for input.
+// What the menu bar and the list box share: the one look at keyboard and
+// mouse they make while they wait for input, the exit-key test, and the
+// test for a graphic video mode.
 #include <cstdint>
 #include <string>
 
+#include "platform/array.h"
 #include "services/screen_context.h"
 
 // Calls ReadKeyMouse once. True when it reported an event: a key, taken out
@@ -13,3 +15,11 @@
 // event) before the key is read, so a drag ends where it should and the key
 // is handled once, afterwards.
 bool PollWidgetInput(ScreenContext& ctx, std::string& key, int16_t itemData);
+
+// True when `key` (a key string; empty for a mouse event) is one of `exitKeys`,
+// compared exactly.
+bool IsExitKey(const Array<std::string>& exitKeys, const std::string& key);
+
+// True when the current video mode is a graphic one (above 3, not 7): nothing
+// is saved under a widget and its highlight is drawn in full blocks.
+bool GraphicVideoMode();

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kMaxChoices = 100;
-constexpr int kErrorSound = 11;
 constexpr uint8_t kFullBlock = 219;
 
 struct ChoiceLayout {
@@ -45,11 +44,6 @@ struct MenuState {
 
 platform::PcState<MenuState> g_menu;
 
-bool GraphicMode() {
-  const int mode = platform::pc().video.mode;
-  return mode > 3 && mode != 7;
-}
-
 void Paint(MenuState& m, int row, int left, int right, int16_t attr) {
   ScreenContext out = m.priv;
   out.TopRow = out.BottomRow = static_cast<int16_t>(row);
@@ -60,7 +54,7 @@ void Paint(MenuState& m, int row, int left, int right, int16_t attr) {
 }
 
 void ErrorSound(const MenuState& m) {
-  if (m.priv.ErrorSound != 0) PlaySound(kErrorSound);
+  if (m.priv.ErrorSound != 0) PlaySound(kWarningSound);
 }
 
 void ClampRightCol(ScreenContext& p) {
@@ -197,17 +191,18 @@ void Show(MenuState& m, const Array<std::string>& items, const Array<std::string
   Highlight(m, descriptions, choice);
 }
 
-bool IsExitKey(const Array<std::string>& exitKeys, const std::string& key) {
-  for (int i = 1; i <= exitKeys.ubound(); ++i)
-    if (!key.empty() && exitKeys[i] == key) return true;
-  return false;
-}
-
 int HotChoice(const MenuState& m, int scan) {
   if (scan == 0) return 0;
   for (int i = 1; i <= m.count; ++i)
     if (m.choices[static_cast<std::size_t>(i)].hotScan == scan) return i;
   return 0;
+}
+
+// The button coming up over a choice taken by the mouse chooses it, as Enter.
+void ReleaseAsEnter(ScreenContext& p) {
+  p.ScanOrCol = platform::scan::Enter;
+  p.CharOrRow = 13;
+  p.LeftButton = p.RightButton = 0;
 }
 
 // The input loop. Returns the highlighted choice when the menu ends; sets
@@ -232,10 +227,7 @@ int RunLoop(MenuState& m, const Array<std::string>& items, const Array<std::stri
       if (mouseTaken && (MouseButtonsDown() & 1) == 0) {
         // The button came up over a choice: that chooses it.
         mouseTaken = false;
-        p.ScanOrCol = platform::scan::Enter;
-        p.CharOrRow = 13;
-        p.LeftButton = p.RightButton = 0;
-        key.assign(1, '\r');
+        ReleaseAsEnter(p);
         break;
       }
       if (PollWidgetInput(p, key, data)) break;
@@ -258,9 +250,7 @@ int RunLoop(MenuState& m, const Array<std::string>& items, const Array<std::stri
         MouseWaitRelease();
         if (mouseTaken) {
           // The choice marked earlier in this press is chosen as the button comes up.
-          p.ScanOrCol = platform::scan::Enter;
-          p.CharOrRow = 13;
-          p.LeftButton = p.RightButton = 0;
+          ReleaseAsEnter(p);
           return highlighted;
         }
       }
@@ -322,7 +312,7 @@ void MenuBar(ScreenContext& ctx, Array<std::string>& items, Array<int16_t>& hotP
     End(m, ctx);
     return;
   }
-  m.graphic = GraphicMode();
+  m.graphic = GraphicVideoMode();
   m.priv = ctx;
   int highlighted = 0;
   if (mode >= -1 || !m.initialised) {

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kErrorSound = 11;
 constexpr uint8_t kFullBlock = 219;
 constexpr std::string_view kNoneEntry = " None";
 
@@ -39,11 +38,6 @@ struct ListLayout {
 
 platform::PcState<ListLayout> g_layout;
 
-bool GraphicMode() {
-  const int mode = platform::pc().video.mode;
-  return mode > 3 && mode != 7;
-}
-
 enum class Outcome { GoOn, End };
 
 // One call of the list box.
@@ -52,7 +46,7 @@ class Box {
   Box(ScreenContext& ctx, Array<std::string>& entries, Array<int16_t>& tags, const Array<std::string>& exitKeys,
       const Array<int16_t>& itemData)
       : ctx_(ctx), p_(ctx), entries_(entries), tags_(tags), exitKeys_(exitKeys), itemData_(itemData),
-        s_(g_layout.get()), graphic_(GraphicMode()) {}
+        s_(g_layout.get()), graphic_(GraphicVideoMode()) {}
 
   void run();
 
@@ -217,7 +211,7 @@ void Box::moveHighlight() {
 }
 
 void Box::errorSound() const {
-  if (p_.ErrorSound == 0) PlaySound(kErrorSound);
+  if (p_.ErrorSound == 0) PlaySound(kWarningSound);
 }
 
 void Box::invertTag(int i) {
@@ -303,8 +297,7 @@ void Box::onExtendedKey() {
 }
 
 Outcome Box::onKey() {
-  for (int i = 1; i <= exitKeys_.ubound(); ++i)
-    if (!key_.empty() && exitKeys_[i] == key_) return Outcome::End;
+  if (IsExitKey(exitKeys_, key_)) return Outcome::End;
   const bool extended = p_.CharOrRow == 0 || (p_.CharOrRow == 224 && p_.ScanOrCol != 0);
   if (extended)
     onExtendedKey();
