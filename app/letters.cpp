@@ -19,6 +19,7 @@ namespace {
 
 constexpr int16_t kEsc = 27;
 constexpr int16_t kF1Scan = 59;
+constexpr int16_t kDiskFullError = 11;  // the line-file services' word for a full disk
 constexpr char kLetterTitle[] = "ESC = Abort  F1 = Save     \xB3 ";
 
 void PrintAtCell(ScreenContext& ctx, int row, int col, const std::string& text) {
@@ -187,8 +188,8 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
       return;
     }
     // SaveLines replaces the file atomically: the old text is still there.
-    int16_t error = LastError();
-    ReportFileError(ctx, fileName, error == 11 ? ReasonOfErrno(ENOSPC) : ReasonOfErrorWord(error));
+    const int16_t error = LastError();
+    ReportFileError(ctx, fileName, error == kDiskFullError ? ReasonOfErrno(ENOSPC) : ReasonOfErrorWord(error));
     if (created) RemoveLetterFile(ctx, fileName);
   } else if (app.letterEditing == 0) {
     RemoveLetterFile(ctx, fileName);
@@ -198,7 +199,7 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
 }
 
 void AddLetter(AppState& app, ScreenContext& ctx) {
-  if (app.letterCount >= INT16_MAX) {  // the record count is a 16-bit number
+  if (app.letterCount >= kMaxRecordCount) {  // the record count is a 16-bit number
     ShowNotice(ctx, {"No more letters can be stored (32767 at most).", "Nothing was added. Delete letters to make room."});
     return;
   }

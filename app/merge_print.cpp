@@ -23,12 +23,9 @@ constexpr int kReadyStatus = 16;
 constexpr int kNotReadyWaitMs = 5000;
 constexpr char kPrinterName[] = "lpt1:";
 
-enum class Placeholder {
-  Name, FirstName, LastName, Street, City, State, Zip, Phone, Note1, Note2, Date, MyNote1, MyNote2
-};
+constexpr std::string_view kDatePlaceholder = "<DATE>";
 
 struct PlaceholderValue {
-  Placeholder which;
   std::string_view text;
   std::string value;
 };
@@ -42,19 +39,19 @@ std::vector<PlaceholderValue> PlaceholderValues(const PersonRecord& r, const Per
   const std::string first = blank == std::string::npos ? "" : name.substr(blank + 1) + " ";
   const std::string last = blank == std::string::npos ? "" : name.substr(0, blank) + " ";
   return {
-      {Placeholder::Name, "<NAME>", name},
-      {Placeholder::FirstName, "<FIRSTNAME>", first},
-      {Placeholder::LastName, "<LASTNAME>", last},
-      {Placeholder::Street, "<STREET>", Trim(FieldText(r.street))},
-      {Placeholder::City, "<CITY>", Trim(FieldText(r.city))},
-      {Placeholder::State, "<STATE>", FieldText(r.state)},
-      {Placeholder::Zip, "<ZIP>", FieldText(r.zip)},
-      {Placeholder::Phone, "<PHONE>", Trim(FieldText(r.phone))},
-      {Placeholder::Note1, "<NOTE1>", Trim(FieldText(r.note1))},
-      {Placeholder::Note2, "<NOTE2>", Trim(FieldText(r.note2))},
-      {Placeholder::Date, "<DATE>", date},
-      {Placeholder::MyNote1, "<MYNOTE1>", Trim(FieldText(sender.note1))},
-      {Placeholder::MyNote2, "<MYNOTE2>", Trim(FieldText(sender.note2))},
+      {"<NAME>", name},
+      {"<FIRSTNAME>", first},
+      {"<LASTNAME>", last},
+      {"<STREET>", Trim(FieldText(r.street))},
+      {"<CITY>", Trim(FieldText(r.city))},
+      {"<STATE>", FieldText(r.state)},
+      {"<ZIP>", FieldText(r.zip)},
+      {"<PHONE>", Trim(FieldText(r.phone))},
+      {"<NOTE1>", Trim(FieldText(r.note1))},
+      {"<NOTE2>", Trim(FieldText(r.note2))},
+      {kDatePlaceholder, date},
+      {"<MYNOTE1>", Trim(FieldText(sender.note1))},
+      {"<MYNOTE2>", Trim(FieldText(sender.note2))},
   };
 }
 
@@ -69,7 +66,7 @@ bool SubstituteLine(std::string& line, const std::vector<PlaceholderValue>& valu
   for (const PlaceholderValue* p : found) {
     int16_t count = 0;
     line = ReplaceAll(count, line, p->text, p->value);
-    if (p->which != Placeholder::Date) emptiesLine = true;
+    if (p->text != kDatePlaceholder) emptiesLine = true;
   }
   return emptiesLine && Trim(line).empty();
 }
