@@ -15,7 +15,26 @@ constexpr int kTop = 10;
 constexpr int kLeft = 13;
 constexpr int kRight = 67;
 constexpr int kTextCol = 15;
-constexpr int kTextWidth = kRight - kTextCol;  // one blank before the frame
+constexpr std::size_t kTextWidth = kRight - kTextCol;  // one blank before the frame
+constexpr std::size_t kMostLines = 6;
+
+// The lines broken at blanks so that each fits the box; a word longer than
+// the box is cut. At most kMostLines.
+std::vector<std::string> Fitted(const std::vector<std::string>& lines) {
+  std::vector<std::string> fitted;
+  for (std::string line : lines) {
+    while (line.size() > kTextWidth) {
+      std::size_t cut = line.rfind(' ', kTextWidth);
+      if (cut == std::string::npos || cut == 0) cut = kTextWidth;
+      fitted.push_back(line.substr(0, cut));
+      const std::size_t next = line.find_first_not_of(' ', cut);
+      line = next == std::string::npos ? std::string() : line.substr(next);
+    }
+    fitted.push_back(line);
+  }
+  if (fitted.size() > kMostLines) fitted.resize(kMostLines);
+  return fitted;
+}
 
 void WaitForKeyOrClick(ScreenContext& ctx) {
   ScreenContext reader = ctx;
@@ -49,7 +68,8 @@ void ShowNotice(ScreenContext& ctx, const std::vector<std::string>& lines) {
   const int handle = SaveWholeScreen(ctx);
   HideCursor();
 
-  const int shown = static_cast<int>(lines.size() < 3 ? lines.size() : 3);
+  const std::vector<std::string> fitted = Fitted(lines);
+  const int shown = static_cast<int>(fitted.size());
   ScreenContext box = kept;
   box.TopRow = kTop;
   box.BottomRow = static_cast<int16_t>(kTop + shown + 3);
@@ -59,7 +79,7 @@ void ShowNotice(ScreenContext& ctx, const std::vector<std::string>& lines) {
   box.LeftCol = kTextCol;
   for (int i = 0; i < shown; ++i) {
     box.TopRow = static_cast<int16_t>(kTop + 1 + i);
-    PrintAt(lines[static_cast<std::size_t>(i)].substr(0, kTextWidth), box);
+    PrintAt(fitted[static_cast<std::size_t>(i)], box);
   }
   box.TopRow = static_cast<int16_t>(kTop + shown + 2);
   PrintAt("Press any key to continue", box);

@@ -19,7 +19,8 @@ std::string ReasonOfErrno(int error);
 // system's text; anything else a short description of the code.
 std::string ReasonOfErrorWord(int16_t code);
 
-// Shows up to three lines in the notice box, waits for a key or a click and
+// Shows the lines in the notice box (a line too long for it goes on over the
+// next, broken at blanks; six lines at most), waits for a key or a click and
 // puts the screen back as it was. The context's window fields are left as
 // they were.
 void ShowNotice(ScreenContext& ctx, const std::vector<std::string>& lines);

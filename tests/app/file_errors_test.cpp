@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "app/file_errors.h"
 #include "app/penwright.h"
+#include "services/strings.h"
+#include "widgets/zkmuinit.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
 
@@ -97,6 +100,24 @@ TEST(FileErrors, AFailedFirstSaveBringsTheFormBackWithWhatWasTyped) {
   Quit(s);
   ASSERT_TRUE(RunsToTheEnd(s, [] { RunPenwright(); }));
   EXPECT_EQ(s.readFile("user.dat").substr(0, 30), Padded("Writer Wendy", 30));
+}
+
+// A reason longer than the box goes on over further lines, broken at blanks:
+// its end is often the part that matters (the name a letter kept).
+TEST(FileErrors, ALongReasonIsShownWholeOverSeveralLines) {
+  Session s;
+  ScreenContext ctx;
+  InitScreenAndMouse(ctx);
+  const std::string reason = "a file of this name is in the way; the letter keeps the name 17.frm";
+  s.then([&] {
+    EXPECT_EQ(s.text(11, 15, 17), "File error: 2.frm");
+    std::string shown;
+    for (int row = 12; row <= 13; ++row) shown += (row > 12 ? " " : "") + Trim(s.text(row, 15, 52));
+    EXPECT_EQ(shown, reason);
+    EXPECT_EQ(s.text(15, 15, 25), "Press any key to continue");
+  });
+  s.key(Enter);
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { ReportFileError(ctx, "2.frm", reason); }));
 }
 
 TEST(FileErrors, AFullRecipientListSaysWhyNothingIsAdded) {
