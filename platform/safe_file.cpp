@@ -135,8 +135,13 @@ int WriteAtAndSync(const std::string& path, int64_t offset, std::string_view byt
 int ReadWholeFile(const std::string& path, std::string& out) {
   out.clear();
   if (path.empty()) return ENOENT;
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking open: a FIFO in place of a data file must not hang the program.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return errno;
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return EINVAL;  // a FIFO or device: no content of its own
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd.get(), buffer, sizeof buffer);

@@ -20,7 +20,8 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 // file this call created is removed), so no partial record is left appended.
 int WriteAtAndSync(const std::string& path, int64_t offset, std::string_view bytes);
 
-// Reads a whole file into out (out is emptied first).
+// Reads a whole file into out (out is emptied first). Only regular files
+// are read: a directory gives EISDIR, a FIFO or device EINVAL, at once.
 int ReadWholeFile(const std::string& path, std::string& out);
 
 // Test hook: the next `count` write and fsync calls of this layer fail with

@@ -1,12 +1,15 @@
 #include "platform/safe_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "tests/support/session.h"
@@ -132,6 +135,25 @@ TEST(SafeFile, ReadWholeFile) {
   EXPECT_EQ(out, "");
   fs::create_directory("d");
   EXPECT_EQ(platform::ReadWholeFile("d", out), EISDIR);
+}
+
+// A FIFO or a device under a data file's name is refused at once instead of
+// blocking the program for a writer or reading forever.
+TEST(SafeFile, ReadWholeFileRefusesFifosAndDevices) {
+  Session s;
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  auto reading = std::async(std::launch::async, [] {
+    std::string out;
+    return platform::ReadWholeFile("fifo", out);
+  });
+  if (reading.wait_for(std::chrono::seconds(2)) == std::future_status::timeout) {
+    ADD_FAILURE() << "reading a FIFO blocked";
+    ::close(::open("fifo", O_WRONLY | O_NONBLOCK));  // lets the blocked reader go
+  }
+  EXPECT_EQ(reading.get(), EINVAL);
+  std::string out;
+  EXPECT_EQ(platform::ReadWholeFile("/dev/zero", out), EINVAL);
+  EXPECT_EQ(out, "");
 }
 
 TEST(SafeFile, PlainFileNames) {
