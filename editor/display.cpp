@@ -58,10 +58,6 @@ void SetSideways(EditState& st) {
   if (st.shownFrom != before) st.redraw = true;
 }
 
-bool IsHomeOrEnd(const std::string& key) {
-  return key.size() == 2 && key[0] == '\0' && (key[1] == platform::scan::Home || key[1] == platform::scan::End);
-}
-
 }  // namespace
 
 void DrawTitle(EditState& st) {
@@ -84,11 +80,12 @@ void DrawWindow(EditState& st) {
       Print(st, RowText(st, ln), r, st.firstCol, st.ctx.TextAttr);
       if (ln <= st.u) st.lastShown = ln;
     }
+    st.cursorCellRow = 0;  // a painted row holds no drawn block any more
   } else {
     Print(st, RowText(st, st.line), st.row, st.firstCol, st.ctx.TextAttr);
+    if (st.cursorCellRow == st.row) st.cursorCellRow = 0;
   }
   st.redraw = false;
-  if (!IsHomeOrEnd(st.key)) st.cursorCellRow = 0;
 }
 
 void DrawStatus(EditState& st) {

@@ -126,4 +126,26 @@ TEST(EditorDisplay, GraphicScreenDrawsABlinkingBlock) {
   EXPECT_EQ(out.handedBack[1], "abc");
 }
 
+// The block is put back over the character it covered only where no drawing
+// has painted since: a row painted anew keeps its own characters.
+TEST(EditorDisplay, GraphicBlockLeavesNoTrace) {
+  const std::string line = Alphabet(100);
+  Session s;
+  s.pc().video.mode = 0x12;
+  QueueKeys(s, "{End}");  // the view scrolls sideways under the block
+  s.then([&] { EXPECT_EQ(s.text(2, 2, 77), line.substr(23, 77)); });
+  Outcome out = RunEditor(s, EditRun{{line}, 0, 0, false}, "");
+  ASSERT_TRUE(out.returned);
+
+  Session t;
+  t.pc().video.mode = 0x12;
+  QueueKeys(t, "{Tab}{Tab}");  // the second Tab reaches the margin and goes down
+  t.then([&] {
+    EXPECT_EQ(t.ch(3, 2), 219);
+    EXPECT_EQ(t.ch(2, 10), ' ');
+  });
+  out = RunEditor(t, EditRun{{"abc", "d"}, 0, 12, false}, "");
+  ASSERT_TRUE(out.returned);
+}
+
 }  // namespace
