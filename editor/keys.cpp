@@ -165,7 +165,8 @@ void Tab(EditState& st) {
   int n = t - (st.col % t) + 1;
   while (n > t) n -= t;
   // Beyond the lines in use there is no text to put blanks into.
-  if (st.insert && st.line <= st.u) {
+  const bool inserts = st.insert && st.line <= st.u;
+  if (inserts) {
     if (st.len() < st.col) PadToCursor(st);
     st.current().insert(static_cast<std::size_t>(st.col - 1), static_cast<std::size_t>(n), ' ');
   }
@@ -173,6 +174,8 @@ void Tab(EditState& st) {
   if (st.m != 0 && st.col >= st.m) {
     CursorDown(st);
     st.col = 1;
+    // The row left behind changed too; the reflow alone draws only the new one.
+    if (inserts) st.redraw = true;
   }
   st.reflow = true;
 }

@@ -148,4 +148,14 @@ TEST(EditorDisplay, GraphicBlockLeavesNoTrace) {
   ASSERT_TRUE(out.returned);
 }
 
+TEST(EditorDisplay, TabThatGoesDownShowsTheLineItLeft) {
+  Session s;
+  QueueKeys(s, "{Right}{Right}{Right}{Right}{Tab}");
+  s.then([&] {
+    EXPECT_EQ(s.text(2, 2, 9), "aaaa    -");
+    EXPECT_EQ(s.cursor().row, 3);
+  });
+  ASSERT_TRUE(RunEditor(s, EditRun{{"aaaa-bbbbbbb"}, 0, 9}, "").returned);
+}
+
 }  // namespace
