@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -86,8 +87,10 @@ std::string EncodeJournal(const std::vector<Op>& ops) {
   return text + "end\n";
 }
 
+bool RecordNumber(int record) { return record >= 1 && record <= kMaxRecordCount; }
+
 // A journal is read from the current directory like any data file: its
-// names are used only where a deletion could have put them.
+// names and record numbers are used only where a deletion could have put them.
 bool OpIsSafe(const Op& op) {
   auto oneOf = [](const std::string& name, std::initializer_list<const char*> names) {
     for (const char* n : names)
@@ -95,8 +98,8 @@ bool OpIsSafe(const Op& op) {
     return false;
   };
   switch (op.kind) {
-    case OpKind::DeleteLetter: return op.record >= 1;
-    case OpKind::RenameLetter: return op.record >= 1 && UsableLetterFileName(op.a) && UsableLetterFileName(op.b);
+    case OpKind::DeleteLetter: return RecordNumber(op.record);
+    case OpKind::RenameLetter: return RecordNumber(op.record) && UsableLetterFileName(op.a) && UsableLetterFileName(op.b);
     case OpKind::PutInPlace:
       return oneOf(op.a, {kScratchData, kScratchIndex}) && oneOf(op.b, {kRecipientFile, kRecipientIndexFile, kLetterIndexFile});
     case OpKind::Remove: return oneOf(op.a, {kRecipientFile, kRecipientIndexFile});
@@ -125,7 +128,7 @@ bool DecodeJournal(const std::string& text, std::vector<Op>& ops, int& done) {
     pos += 2;
     std::size_t blank = text.find(' ', pos);
     if (blank == std::string::npos) return false;
-    op.record = std::atoi(text.substr(pos, blank - pos).c_str());
+    if (std::from_chars(text.data() + pos, text.data() + blank, op.record).ptr != text.data() + blank) return false;
     pos = blank + 1;
     if (!DecodeName(text, pos, op.a) || pos >= text.size() || text[pos] != ' ') return false;
     ++pos;

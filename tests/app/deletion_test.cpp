@@ -270,6 +270,8 @@ TEST(DeletionRecovery, StartUpLeavesAJournalItCannotTrustAlone) {
       "PENWRIGHT DELETION\ndone 00000000\nP 0 9:sub/x.frm 9:recip.dat\nend\n",
       "PENWRIGHT DELETION\ndone 00000000\nU 0 9:sub/x.frm 0:\nend\n",
       "PENWRIGHT DELETION\ndone 00000002\nU 0 9:recip.dat 0:\nend\n",
+      "PENWRIGHT DELETION\ndone 00000000\nD 40000 0: 0:\nend\n",  // no such record number
+      "PENWRIGHT DELETION\ndone 00000000\nD 99999999999 0: 0:\nend\n",
   };
   for (const std::string& journal : journals) {
     s.writeFile("temp.jnl", journal);
@@ -279,6 +281,7 @@ TEST(DeletionRecovery, StartUpLeavesAJournalItCannotTrustAlone) {
       EXPECT_EQ(s.readFile("temp.jnl"), journal) << journal;
     }
   }
+  EXPECT_EQ(s.readFile("letter.idx").size(), 50u);  // only the replayed mark of record 1
 }
 
 // A kill at every step of a deletion, then at every step of the recovery
