@@ -62,7 +62,7 @@ void SetSideways(EditState& st) {
 
 void DrawTitle(EditState& st) {
   const int w = std::min(st.width - 5, static_cast<int>(st.title.size()));
-  if (w <= 0) return;
+  if (w < 0) return;
   std::string bar(static_cast<std::size_t>(w), ' ');
   if (HasFramePieces(st)) bar = Piece(kLeftPieces, st) + bar + Piece(kRightPieces, st);
   const int top = st.firstRow - 1, left = st.firstCol - 1;

@@ -26,6 +26,12 @@ TEST(EditorDisplay, TitleBetweenFramePieces) {
   ASSERT_TRUE(RunEditor(s, EditRun{{"ab"}}, "").returned);
 }
 
+TEST(EditorDisplay, TitleInTheNarrowestWindowIsItsPiecesAlone) {
+  Session s;
+  s.then([&] { EXPECT_EQ(s.text(1, 3, 2), "\xB4\xC3"); });
+  ASSERT_TRUE(RunEditor(s, EditRun{{"ab"}}, "", [](ScreenContext& ctx) { ctx.RightCol = 5; }).returned);
+}
+
 TEST(EditorDisplay, StatusLineWithFramePieces) {
   Session s;
   s.then([&] {
