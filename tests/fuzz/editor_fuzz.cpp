@@ -1,9 +1,11 @@
 // TextEdit under random texts, windows, keys and clicks. After every event:
 // no line is empty, the last line in use ends with the mark and no mark
 // stands inside a line, the lines in use stay within the array, the cursor
-// stays on a text row that can show its line, and events
-// that edit nothing (cursor moves, clicks, paging) keep the text's
-// non-blank characters in order, unless line N was cut at the margin.
+// stays on a text row that can show its line, and no event changes the
+// text's non-blank characters more than its key may (unless line N was cut
+// at the margin): cursor moves, clicks, paging, Enter, Tab, Ctrl+N and
+// Backspace (whose deletion comes as Del in the next pass) change none, a
+// typed character or Del one, Ctrl+T and Ctrl+Y take out one word or line.
 //
 // Input: four setup bytes (capacity, margin, flags, tab width), the text
 // up to a zero byte (lines split at '\n'), then events.
@@ -52,18 +54,35 @@ std::string NonBlank(const Array<std::string>& lines, int n) {
   return out;
 }
 
-bool EditsNothing(const editor::EditState& st) {
-  const std::string& k = st.key;
-  if (k.empty()) return true;
-  if (k.size() == 1) return !st.insert && (k[0] == '\r' || k[0] == '\t');
-  if (k.size() != 2 || k[0] != '\0') return false;
-  switch (static_cast<uint8_t>(k[1])) {
-    case scan::Up: case scan::Down: case scan::Left: case scan::Right: case scan::Home: case scan::End:
-    case scan::PgUp: case scan::PgDn: case scan::Ins: case scan::CtrlLeft: case scan::CtrlRight:
-    case scan::CtrlEnd: case scan::CtrlHome:
-      return true;
-    default:
-      return false;
+// How far an event may change the text's non-blank characters.
+enum class Change {
+  None,       // moves, clicks, paging, and keys that only add blanks, marks or lines
+  OneChar,    // typing: one character in, over another, or (a blank typed over it) out
+  OneGone,    // Del: at most one character out
+  OneRun,     // Ctrl+T, Ctrl+Y: one word or line out
+};
+
+Change AllowedChange(const std::string& k) {
+  if (k.empty()) return Change::None;
+  if (static_cast<uint8_t>(k[0]) > 31) return Change::OneChar;
+  if (k.size() == 1) return k[0] == 20 || k[0] == 25 ? Change::OneRun : Change::None;
+  return static_cast<uint8_t>(k[1]) == scan::Del ? Change::OneGone : Change::None;
+}
+
+// Whether `now` differs from `before` by no more than `change` allows.
+bool WithinChange(const std::string& before, const std::string& now, Change change) {
+  if (change == Change::None) return before == now;
+  std::size_t head = 0;
+  while (head < before.size() && head < now.size() && before[head] == now[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < before.size() - head && tail < now.size() - head &&
+         before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
+    ++tail;
+  const std::size_t out = before.size() - head - tail, in = now.size() - head - tail;
+  switch (change) {
+    case Change::OneChar: return out <= 1 && in <= 1;
+    case Change::OneGone: return out <= 1 && in == 0;
+    default: return in == 0;
   }
 }
 
@@ -86,7 +105,8 @@ class Checker {
     if (st.lines[st.u].back() != editor::kMark) Fail("last line in use without its mark", st);
     std::string now = NonBlank(st.lines, st.n);
     const bool cut = st.lineNCuts != cuts_;
-    if ((first_ || EditsNothing(st)) && !cut && now != text_) Fail("text lost or duplicated", st);
+    const Change allowed = first_ ? Change::None : AllowedChange(st.key);
+    if (!cut && !WithinChange(text_, now, allowed)) Fail("text lost or duplicated", st);
     first_ = false;
     cuts_ = st.lineNCuts;
     text_ = std::move(now);
