@@ -86,7 +86,10 @@ PickResult PickList(AppState& app, ScreenContext& ctx, PickKind kind, const std:
   ctx.Choice = 1;
   ListBox(ctx, entries, tags, exitKeys, itemData);
 
-  if (ctx.CharOrRow == 27 || ctx.Choice < 1 || ctx.Choice > count) return result;
+  // A left click outside ends the list like ESC: only Enter or a click on an
+  // entry picks, and tags count only when confirmed with Enter.
+  const bool clickedOutside = ctx.LeftButton != 0;
+  if (ctx.CharOrRow == 27 || clickedOutside || ctx.Choice < 1 || ctx.Choice > count) return result;
   result.cancelled = false;
   result.chosen = RecordNumberOf(entries[ctx.Choice]);
   if (tagging)

@@ -17,7 +17,8 @@ struct PickResult {
 };
 
 // Builds the sorted entries from the index file of `kind`, draws the title box
-// and runs the list box. The caller checks the count first and saves and
-// restores the whole screen around it.
+// and runs the list box. ESC, a right click and a left click outside the list
+// cancel. The caller checks the count first and saves and restores the whole
+// screen around it.
 PickResult PickList(AppState& app, ScreenContext& ctx, PickKind kind, const std::string& title, int titleColumn,
                     bool tagging);

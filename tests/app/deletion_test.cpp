@@ -408,6 +408,28 @@ TEST(DeletionFlows, RecipientsTaggedInNameOrderAreDeletedAndEscChangesNothing) {
   EXPECT_EQ(s.readFile("recip.dat"), PersonBytes(1) + PersonBytes(3));
 }
 
+// The tags and Enter confirm a deletion: a click outside the list (which
+// ends it, as in every menu) leaves it like ESC.
+TEST(DeletionFlows, AClickOutsideTheListDeletesNothing) {
+  Session s;
+  Desk d = StartedDesk();
+  d.ctx.ExitOnOutside = -1;  // as the menus leave it
+  WriteRecipients(s, 3);
+  WriteLetters(s, 2);
+  d.app.recipientCount = 3;
+  d.app.letterCount = 2;
+  const Snapshot before = Files(s);
+  s.key(Space).mouseDown(12, 10);
+  s.mouseUp().key(Space).mouseDown(12, 10);
+  RunAll(s, [&] {
+    DeleteRecipients(d.app, d.ctx);
+    DeleteLetters(d.app, d.ctx);
+  });
+  EXPECT_EQ(Files(s), before);
+  EXPECT_EQ(d.app.recipientCount, 3);
+  EXPECT_EQ(d.app.letterCount, 2);
+}
+
 TEST(DeletionFlows, NothingIsDrawnWithoutRecords) {
   Session s;
   Desk d = StartedDesk();
