@@ -63,9 +63,12 @@ int FileStatusByte(const std::string& path) {
 }
 
 std::unique_ptr<PrinterJob> OpenFileJob(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  // Opened without blocking, so a FIFO nobody reads fails at once instead of
+  // waiting for a reader; writes then block as usual.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0 || ::fcntl(fd, F_SETFL, O_APPEND) != 0) {
     error = path + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
     return nullptr;
   }
   return std::make_unique<FileJob>(fd, path);
