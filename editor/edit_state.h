@@ -56,7 +56,6 @@ struct EditState {
   int saveHandle = 0;  // the saved area under the window, 0 = none
 
   std::string key;  // the key being acted on
-  bool fromClick = false;
   int lineNCuts = 0;  // times the reflow cut line n at the margin (text beyond it is gone)
 
   std::string& text(int i) { return lines[i]; }

@@ -99,11 +99,7 @@ void PullUp(EditState& st, int i) {
   if (st.line == i + 1) {
     if (q >= st.col) {
       st.col = std::max(static_cast<int>(s.size()) - q + st.col, 1);
-      --st.line;
-      if (--st.row < st.firstRow) {
-        st.row = st.firstRow;
-        st.redraw = true;
-      }
+      CursorUp(st);
     } else {
       st.col = std::max(st.col - q - gap, 1);
     }

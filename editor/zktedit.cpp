@@ -57,6 +57,11 @@ bool IsExit(const EditState& st, const Array<std::string>& exitKeys) {
   return false;
 }
 
+void StripMarks(EditState& st, int from) {
+  for (int i = from; i <= st.n; ++i)
+    if (EndsWithMark(st.text(i))) st.text(i).pop_back();
+}
+
 // Joins the continued lines of a paragraph to its first line, moving the
 // rest of the text up, as RemoveLine would line by line.
 void JoinParagraphs(EditState& st) {
@@ -73,13 +78,7 @@ void JoinParagraphs(EditState& st) {
     st.text(to) = std::move(s);
   }
   for (; to <= inUse; ++to) st.text(to).clear();
-  for (int i = inUse + 1; i <= st.n; ++i)
-    if (EndsWithMark(st.text(i))) st.text(i).pop_back();
-}
-
-void StripMarks(EditState& st) {
-  for (int i = 1; i <= st.n; ++i)
-    if (EndsWithMark(st.text(i))) st.text(i).pop_back();
+  StripMarks(st, inUse + 1);
 }
 
 }  // namespace
@@ -136,7 +135,7 @@ void EditPass(EditState& st) {
 
 void FinishEdit(EditState& st) {
   if (st.ctx.EditWidth < 0)
-    StripMarks(st);
+    StripMarks(st, 1);
   else
     JoinParagraphs(st);
   if (st.saveHandle != 0) {
@@ -160,14 +159,12 @@ void TextEdit(ScreenContext& ctx, const std::string& title, Array<std::string>& 
   for (;;) {
     if (st.pendingDelete) {
       st.key = KeyString(platform::scan::Del, 0);
-      st.fromClick = false;
     } else {
       DrawStatus(st);
       ShowCursor(st);
       ReadEvent(st, readerData);
       st.leaveByMouse = false;
-      st.fromClick = st.ctx.LeftButton != 0 || st.ctx.RightButton != 0;
-      if (st.fromClick) HandleClick(st);
+      if (st.ctx.LeftButton != 0 || st.ctx.RightButton != 0) HandleClick(st);
       if (IsExit(st, exitKeys)) break;
     }
     EditPass(st);
