@@ -10,8 +10,10 @@ PersonRecord PersonFromBytes(std::string_view bytes) { return RecordFromBytes<Pe
 
 FileOutcome WriteRecipient(const AppState& app, int n) {
   const RecordSnapshot oldData = TakeSnapshot(kRecipientFile, kPersonRecordSize, n);
-  if (int e = WriteRecordOrUndo(kRecipientFile, kPersonRecordSize, n, PersonBytes(app.recipient)))
+  if (int e = WriteRecord(kRecipientFile, kPersonRecordSize, n, PersonBytes(app.recipient))) {
+    RestoreSnapshot(oldData);
     return {e, kRecipientFile};
+  }
   if (int e = WriteRecordOrUndo(kRecipientIndexFile, kRecipientIndexRecordSize, n, FieldText(app.recipientIndex.name))) {
     RestoreSnapshot(oldData);
     return {e, kRecipientIndexFile};
