@@ -28,13 +28,6 @@ constexpr int16_t kVerticalRightBar = 3;
 bool HasFramePieces(const EditState& st) { return st.ctx.BoxStyle >= 1 && st.ctx.BoxStyle <= 4; }
 char Piece(const char* pieces, const EditState& st) { return pieces[st.ctx.BoxStyle - 1]; }
 
-void Print(EditState& st, std::string_view text, int row, int col, int16_t attr) {
-  st.out.TopRow = static_cast<int16_t>(row);
-  st.out.LeftCol = static_cast<int16_t>(col);
-  st.out.TextAttr = attr;
-  PrintAt(text, st.out);
-}
-
 // Line ln from column F on, cut or padded to the text width.
 std::string RowText(const EditState& st, int ln) {
   const auto inner = static_cast<std::size_t>(st.width - 2);
@@ -58,7 +51,26 @@ void SetSideways(EditState& st) {
   if (st.shownFrom != before) st.redraw = true;
 }
 
+// The scroll bar with the cursor line as its position (negative: draw the
+// bar only; positive: work a press on it). Gives back the position it left.
+int CallScrollBar(EditState& st, int position) {
+  int16_t type = kVerticalRightBar;
+  auto total = static_cast<int16_t>(st.u);
+  auto pos = static_cast<int16_t>(position);
+  ScrollBar(st.ctx, type, total, pos);
+  // The bar counts an empty text as one line.
+  st.u = std::max<int>(total, 1);
+  return pos;
+}
+
 }  // namespace
+
+void Print(EditState& st, std::string_view text, int row, int col, int16_t attr) {
+  st.out.TopRow = static_cast<int16_t>(row);
+  st.out.LeftCol = static_cast<int16_t>(col);
+  st.out.TextAttr = attr;
+  PrintAt(text, st.out);
+}
 
 void DrawTitle(EditState& st) {
   const int w = std::min(st.width - 5, static_cast<int>(st.title.size()));
@@ -113,11 +125,9 @@ void ShowCursor(EditState& st) {
   if (!st.graphic) {
     HideCursor();
     platform::Cursor& c = platform::pc().video.cursor;
-    c.row = st.row;
-    c.col = col;
     c.top = st.insert ? st.ctx.InsCursorTop : st.ctx.CursorTop;
     c.bottom = st.insert ? st.ctx.InsCursorBottom : st.ctx.CursorBottom;
-    c.visible = true;
+    LocateCursor(st.row, col);
     return;
   }
   const int attr = st.ctx.TextAttr & 0xFF;
@@ -131,24 +141,12 @@ void ShowCursor(EditState& st) {
   PrintAtAttr(std::string(1, block), st.row, col, attr | kBlink);
 }
 
-void ShowScrollBar(EditState& st) {
-  int16_t type = kVerticalRightBar;
-  auto total = static_cast<int16_t>(st.u);
-  auto pos = static_cast<int16_t>(-st.line);
-  ScrollBar(st.ctx, type, total, pos);
-  // The bar counts an empty text as one line.
-  st.u = std::max<int>(total, 1);
-}
+void ShowScrollBar(EditState& st) { CallScrollBar(st, -st.line); }
 
 namespace {
 
 void ScrollBarClick(EditState& st) {
-  int16_t type = kVerticalRightBar;
-  auto total = static_cast<int16_t>(st.u);
-  auto pos = static_cast<int16_t>(st.line);
-  ScrollBar(st.ctx, type, total, pos);
-  st.u = std::max<int>(total, 1);
-  const int chosen = std::clamp<int>(pos, 1, st.n);
+  const int chosen = std::clamp(CallScrollBar(st, st.line), 1, st.n);
   if (chosen == st.line) return;
   if (chosen >= st.firstShown && chosen <= st.lastShown) {
     st.row += chosen - st.line;
@@ -202,11 +200,7 @@ void HandleClick(EditState& st) {
     outside(platform::scan::Left);
   } else if (c == right) {
     if (r == st.firstRow || r == st.lastRow) {
-      int16_t type = kVerticalRightBar;
-      auto total = static_cast<int16_t>(st.u);
-      auto pos = static_cast<int16_t>(st.line);
-      ScrollBar(st.ctx, type, total, pos);
-      st.u = std::max<int>(total, 1);
+      CallScrollBar(st, st.line);  // the arrows act as cursor keys
       st.key = KeyString(r == st.firstRow ? platform::scan::Up : platform::scan::Down, 0);
     } else {
       ScrollBarClick(st);

@@ -2,10 +2,15 @@
 // What the editor puts on the screen (title, text rows with vertical and
 // sideways scrolling, status line, scroll bar, cursor) and what a mouse
 // click does.
+#include <cstdint>
+#include <string_view>
+
 #include "editor/edit_state.h"
 
 namespace editor {
 
+// PrintAt through the private record, at row and col in attr.
+void Print(EditState& st, std::string_view text, int row, int col, int16_t attr);
 void DrawTitle(EditState& st);
 // Draws every text row when the redraw flag is set, else the cursor's row.
 void DrawWindow(EditState& st);

@@ -15,6 +15,17 @@ namespace scan = platform::scan;
 
 std::string Mark() { return std::string(1, kMark); }
 
+// Column 1 of the next line; on line N the error signal.
+void NextLineStart(EditState& st) {
+  if (st.line < st.n) {
+    CursorDown(st);
+    st.col = 1;
+    st.redraw = true;
+  } else {
+    ErrorSignal();
+  }
+}
+
 void TypeChar(EditState& st, char k) {
   if (st.u == 0) st.u = 1;
   if (st.line > st.u) return;
@@ -22,10 +33,7 @@ void TypeChar(EditState& st, char k) {
     ErrorSignal();
     return;
   }
-  st.out.TopRow = static_cast<int16_t>(st.row);
-  st.out.LeftCol = static_cast<int16_t>(st.ScreenColumn());
-  st.out.TextAttr = st.ctx.TextAttr;
-  PrintAt(std::string_view(&k, 1), st.out);
+  Print(st, std::string_view(&k, 1), st.row, st.ScreenColumn(), st.ctx.TextAttr);
   std::string& s = st.current();
   if (st.insert && st.len() > st.col) {
     s.insert(static_cast<std::size_t>(st.col - 1), 1, k);
@@ -40,13 +48,7 @@ void TypeChar(EditState& st, char k) {
   if (st.m == 0) {
     CursorRight(st);
   } else if (st.col >= st.m) {
-    if (st.line < st.n) {
-      CursorDown(st);
-      st.col = 1;
-      st.redraw = true;
-    } else {
-      ErrorSignal();
-    }
+    NextLineStart(st);
   } else if (!BeginsWithMark(st.current())) {
     CursorRight(st);
   }
@@ -54,13 +56,7 @@ void TypeChar(EditState& st, char k) {
 
 void Enter(EditState& st) {
   if (!st.insert) {
-    if (st.line < st.n) {
-      CursorDown(st);
-      st.col = 1;
-      st.redraw = true;
-    } else {
-      ErrorSignal();
-    }
+    NextLineStart(st);
     return;
   }
   if (st.u >= st.n) {
@@ -258,9 +254,7 @@ void Right(EditState& st) {
   if (st.m == 0 || (st.col < st.m && st.col < st.len())) {
     CursorRight(st);
   } else if (st.u > st.line) {
-    st.col = 1;
-    CursorDown(st);
-    st.redraw = true;
+    NextLineStart(st);
   } else {
     ErrorSignal();
   }
