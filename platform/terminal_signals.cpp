@@ -30,8 +30,21 @@ struct HandlerState {
   bool installed = false;
 };
 HandlerState g_state;
+// Set by the first ending signal; the loop ends the program on it.
+volatile sig_atomic_t g_endingSeen = 0;
+
+void Crash(int sig);
 
 void Record(int sig) {
+  // A second ending signal before the loop acted on the first: the program
+  // is stuck outside the loop, so give the terminal back and end now.
+  if (IsEnding(sig)) {
+    if (g_endingSeen) {
+      Crash(sig);
+      return;
+    }
+    g_endingSeen = 1;
+  }
   int saved = errno;
   auto byte = static_cast<unsigned char>(sig);
   [[maybe_unused]] ssize_t n = write(g_state.pipe[1], &byte, 1);  // a full pipe already wakes the loop
@@ -73,6 +86,7 @@ bool Install(int ttyFd, const termios& saved, const std::string& emergency, std:
   }
   g_state.ttyFd = ttyFd;
   g_state.saved = saved;
+  g_endingSeen = 0;
   CopyEmergency(emergency);
   for (std::size_t i = 0; i < kRecorded.size(); ++i) SetAction(kRecorded[i], Record, &g_state.oldRecorded[i]);
   for (std::size_t i = 0; i < kCrash.size(); ++i) SetAction(kCrash[i], Crash, &g_state.oldCrash[i]);

@@ -3,7 +3,8 @@
 // SIGTSTP and the ending signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT) write
 // their number to a self-pipe that the input loop polls with the terminal.
 // Crash signals are the exception: they run one async-signal-safe restore of
-// the terminal (fixed bytes and the saved termios) and die by the signal.
+// the terminal (fixed bytes and the saved termios) and die by the signal; so
+// does a second ending signal, for a program stuck outside the input loop.
 #include <termios.h>
 
 #include <string>

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -277,6 +278,56 @@ TEST(TerminalBackend, UnknownTermIsRefusedWithTheTerminalUntouched) {
   EXPECT_NE(error.find("unknown terminal type \"no-such-terminal\""), std::string::npos);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(pty.output(), "");
+}
+
+// Output of a forked child's pseudo-terminal, read without blocking.
+void DrainInto(int master, std::string& out) {
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+}
+
+// A program stuck in a call outside the input loop cannot act on an ending
+// signal; a second one still ends it, with the terminal given back.
+TEST(TerminalBackend, SecondEndingSignalEndsAProgramStuckOutsideTheLoop) {
+  int master = -1, slave = -1;
+  winsize ws{};
+  ws.ws_row = 25, ws.ws_col = 80;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string error;
+    auto backend = OpenTerminalBackendOn(slave, "xterm-256color", error);
+    if (!backend) _exit(3);
+    for (;;) pause();  // never polls the terminal or the signal pipe
+  }
+  ::close(slave);
+  std::string out;
+  for (int i = 0; i < 200 && out.find("\x1b[?2004h") == std::string::npos; ++i) {
+    DrainInto(master, out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(out.find("\x1b[?2004h"), std::string::npos) << "the child never took the terminal";
+  kill(child, SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(child, SIGTERM);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    DrainInto(master, out);
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  DrainInto(master, out);
+  ::close(master);
+  ASSERT_TRUE(ended) << "the stuck program ignored two SIGTERMs";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_NE(out.find("\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l"), std::string::npos);
 }
 
 TEST(TerminalBackend, ClosingUndoesTheModesInReverseOrder) {
