@@ -14,43 +14,9 @@
 #include "platform/scripted_backend.h"
 #include "services/line_files.h"
 #include "services/screen_context.h"
+#include "tests/support/line_file_reference.h"
 
 namespace {
-
-struct Expected {
-  std::vector<std::string> lines;
-  int16_t error = 0;
-};
-
-// The format over the whole content at once.
-Expected Reference(std::string data, int capacity) {
-  if (std::size_t mark = data.find('\x1A'); mark != std::string::npos) data.resize(mark);
-  std::vector<std::string> raw;
-  std::size_t at = 0;
-  while (at < data.size()) {
-    std::size_t cr = data.find('\r', at);
-    if (cr == std::string::npos) {
-      raw.push_back(data.substr(at));
-      break;
-    }
-    raw.push_back(data.substr(at, cr - at));
-    at = cr + 2;
-  }
-  if (data.empty()) raw.push_back("");
-  Expected e;
-  for (const std::string& line : raw) {
-    if (line.size() > 1023) {
-      e.error = -1;
-      break;
-    }
-    if (static_cast<int>(e.lines.size()) == capacity) {
-      e.error = -4;
-      break;
-    }
-    e.lines.push_back(line);
-  }
-  return e;
-}
 
 const std::string& FilePath() {
   static const std::string path = [] {
@@ -90,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t count = -1;
   const int result = LoadLines(count, lines, FilePath());
 
-  const Expected e = Reference(content, capacity);
+  const testing_support::ExpectedLines e = testing_support::ReadLineFileReference(content, capacity);
   Check(LastError() == e.error);
   Check(result == (e.error == 0 ? 0 : -1));
   Check(count == static_cast<int32_t>(e.lines.size()));

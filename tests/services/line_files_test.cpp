@@ -14,6 +14,7 @@
 
 #include "platform/safe_file.h"
 #include "services/screen_context.h"
+#include "tests/support/line_file_reference.h"
 #include "tests/support/session.h"
 
 namespace {
@@ -32,41 +33,6 @@ Array<std::string> Filled(int n, const std::string& text) {
   Array<std::string> a(n);
   for (int i = 1; i <= n; ++i) a[i] = text;
   return a;
-}
-
-// The line file format read straight from the whole content: what the
-// piecewise reader must give wherever its pieces end.
-struct Expected {
-  std::vector<std::string> lines;
-  int16_t error = 0;
-};
-Expected ReadReference(std::string data, int capacity) {
-  if (std::size_t mark = data.find('\x1A'); mark != std::string::npos) data.resize(mark);
-  std::vector<std::string> raw;
-  std::size_t at = 0;
-  while (at < data.size()) {
-    std::size_t cr = data.find('\r', at);
-    if (cr == std::string::npos) {
-      raw.push_back(data.substr(at));
-      break;
-    }
-    raw.push_back(data.substr(at, cr - at));
-    at = cr + 2;
-  }
-  if (data.empty()) raw.push_back("");
-  Expected e;
-  for (const std::string& line : raw) {
-    if (line.size() > 1023) {
-      e.error = -1;
-      break;
-    }
-    if (static_cast<int>(e.lines.size()) == capacity) {
-      e.error = -4;
-      break;
-    }
-    e.lines.push_back(line);
-  }
-  return e;
 }
 
 TEST(LineFiles, LoadLinesSplitsAsTheFormatSays) {
@@ -160,7 +126,7 @@ TEST(LineFiles, LoadLinesDoesNotDependOnPieceEnds) {
       Array<std::string> lines(10);
       int32_t count = 0;
       int result = LoadLines(count, lines, "p.frm");
-      Expected e = ReadReference(content, 10);
+      testing_support::ExpectedLines e = testing_support::ReadLineFileReference(content, 10);
       EXPECT_EQ(result, e.error == 0 ? 0 : -1) << lead;
       EXPECT_EQ(LastError(), e.error) << lead;
       ASSERT_EQ(count, static_cast<int32_t>(e.lines.size())) << lead;
@@ -184,7 +150,7 @@ TEST(LineFiles, LoadLinesAgreesWithTheFormatOnRandomFiles) {
     Array<std::string> lines(capacity);
     int32_t count = 0;
     int result = LoadLines(count, lines, "r.frm");
-    Expected e = ReadReference(content, capacity);
+    testing_support::ExpectedLines e = testing_support::ReadLineFileReference(content, capacity);
     ASSERT_EQ(result, e.error == 0 ? 0 : -1) << round;
     ASSERT_EQ(LastError(), e.error) << round;
     ASSERT_EQ(count, static_cast<int32_t>(e.lines.size())) << round;
