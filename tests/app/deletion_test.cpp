@@ -13,10 +13,14 @@
 #include "app/deletion.h"
 #include "app/letters.h"
 #include "platform/safe_file.h"
+#include "tests/app/shell_script.h"
 #include "tests/support/session.h"
 #include "widgets/zkmuinit.h"
 
 namespace {
+
+using app_script::Padded;
+using app_script::RunAll;
 
 using testing_support::Down;
 using testing_support::Enter;
@@ -25,19 +29,7 @@ using testing_support::F1;
 using testing_support::Session;
 using testing_support::Space;
 
-// Runs the flow to its end and checks that it used the whole script, so no
-// check queued with then() is skipped.
-void RunAll(Session& s, const std::function<void()>& body) {
-  ASSERT_TRUE(s.run(body)) << "the flow waited for more input";
-  EXPECT_TRUE(s.script().exhausted()) << "the flow ended before the script did";
-}
-
 using Snapshot = std::map<std::string, std::string>;
-
-std::string Padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 
 std::string PersonBytes(int i) { return Padded("Person" + std::to_string(i) + " Given", 196); }
 std::string NameBytes(int i) { return Padded("Person" + std::to_string(i) + " Given", 30); }

@@ -12,9 +12,12 @@
 #include "app/deletion.h"
 #include "app/merge_print.h"
 #include "app/penwright.h"
+#include "tests/app/shell_script.h"
 #include "tests/support/session.h"
 
 namespace {
+
+using app_script::Padded;
 
 using testing_support::CtrlEnd;
 using testing_support::Down;
@@ -25,11 +28,6 @@ using testing_support::F1;
 using testing_support::Ins;
 using testing_support::Session;
 using testing_support::Space;
-
-std::string Padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 
 std::string PersonBytes(const std::string& name, const std::string& zip, const std::string& note2) {
   PersonRecord r;

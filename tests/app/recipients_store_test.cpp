@@ -9,16 +9,14 @@
 #include "app/recipients.h"
 #include "app/record_files.h"
 #include "platform/safe_file.h"
+#include "tests/app/shell_script.h"
 #include "tests/support/session.h"
 
 using testing_support::Session;
 
 namespace {
 
-std::string Padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
+using app_script::Padded;
 
 PersonRecord Person(const std::string& name, const std::string& city) {
   PersonRecord r = PersonFromBytes("");

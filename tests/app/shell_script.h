@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for whole-program sessions: stored records, the screen as text,
 // and the keys that walk the menus.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <functional>
 #include <string>
@@ -10,6 +12,13 @@
 #include "tests/support/session.h"
 
 namespace app_script {
+
+// Runs a flow to its end and checks that it used the whole script, so no
+// check queued with then() is skipped.
+inline void RunAll(testing_support::Session& s, const std::function<void()>& body) {
+  ASSERT_TRUE(s.run(body)) << "the flow waited for more input";
+  EXPECT_TRUE(s.script().exhausted()) << "the flow ended before the script did";
+}
 
 inline std::string Padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
