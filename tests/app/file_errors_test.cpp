@@ -112,7 +112,10 @@ TEST(FileErrors, ALongReasonIsShownWholeOverSeveralLines) {
   s.then([&] {
     EXPECT_EQ(s.text(11, 15, 17), "File error: 2.frm");
     std::string shown;
-    for (int row = 12; row <= 13; ++row) shown += (row > 12 ? " " : "") + Trim(s.text(row, 15, 52));
+    for (int row = 12; row <= 13; ++row) {
+      if (row > 12) shown += ' ';
+      shown += Trim(s.text(row, 15, 52));
+    }
     EXPECT_EQ(shown, reason);
     EXPECT_EQ(s.text(15, 15, 25), "Press any key to continue");
   });
