@@ -72,14 +72,7 @@ void MouseConfine(const ScreenContext& ctx) {
   if (!g_mouse.get().present) return;
   platform::Mouse& m = platform::pc().mouse;
   m.confine = platform::Rect{ctx.TopRow, ctx.LeftCol, ctx.BottomRow, ctx.RightCol};
-  // A rectangle partly off the screen or upside down still leaves the pointer on a cell.
-  auto keep = [](int value, int lo, int hi, int limit) {
-    lo = std::clamp(lo, 1, limit);
-    hi = std::clamp(hi, lo, limit);
-    return std::clamp(value, lo, hi);
-  };
-  m.row = keep(m.row, m.confine.top, m.confine.bottom, platform::kScreenRows);
-  m.col = keep(m.col, m.confine.left, m.confine.right, platform::kScreenCols);
+  m.moveTo(m.row, m.col);
 }
 
 int MouseRead(ScreenContext& ctx) {
