@@ -90,7 +90,7 @@ void WaitForKeyOrTimeout(int ms) {
       pc.keyboard.take();
       return;
     }
-    pc.waitForInput();
+    pc.waitForInput(static_cast<int>(ms - (pc.monotonicMs() - start)));
   }
 }
 

@@ -12,11 +12,6 @@ namespace {
 Pc* g_pc = nullptr;
 std::vector<void (*)()> g_endHooks;
 
-// Poll timeouts: short while the user is active, longer once idle.
-constexpr int kActiveWaitMs = 10;
-constexpr int kIdleWaitMs = 50;
-constexpr int kIdleAfterMs = 1000;
-
 }  // namespace
 
 void Video::clear(uint8_t attr) {
@@ -64,16 +59,13 @@ Pc::Pc(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {
   serial_ = nextSerial++;
 }
 
-void Pc::waitForInput() {
-  int64_t now = backend_->monotonicMs();
-  if (idleSinceMs_ < 0) idleSinceMs_ = now;
-  int timeout = (now - idleSinceMs_ >= kIdleAfterMs) ? kIdleWaitMs : kActiveWaitMs;
-  if (backend_->pump(*this, timeout)) idleSinceMs_ = -1;
-}
+void Pc::waitForInput(int maxWaitMs) { backend_->pump(*this, maxWaitMs < 0 ? -1 : std::max(maxWaitMs, 1)); }
 
 void Pc::refreshInput() {
+  // A held button is followed closely: drags and the scroll bar's repeat
+  // are due while it is down.
   constexpr int kHeldButtonWaitMs = 5;
-  if (backend_->pump(*this, mouse.buttons != 0 ? kHeldButtonWaitMs : 0)) idleSinceMs_ = -1;
+  backend_->pump(*this, mouse.buttons != 0 ? kHeldButtonWaitMs : 0);
 }
 
 void Pc::sleepMs(int ms) {

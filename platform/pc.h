@@ -124,7 +124,8 @@ class Backend {
   // Moves pending real input into the keyboard buffer and the mouse state,
   // waiting at most timeoutMs for some to arrive (presenting first if it
   // has to wait). Returns true when anything arrived. A timeout of 0 is a
-  // look without waiting.
+  // look without waiting; a negative one waits until input (or a signal the
+  // backend acts on) arrives, with no wake-up in between.
   virtual bool pump(Pc& pc, int timeoutMs) = 0;
   // Lets timeMs pass without waiting for input (sound effects, pauses);
   // input arriving meanwhile is queued, not lost.
@@ -150,9 +151,11 @@ class Pc {
   uint64_t serial() const { return serial_; }
 
   // Brings input up to date for a poller that found nothing to do: presents
-  // the screen and waits briefly for input (a few ms, longer when idle for a
-  // while), so loops that spin on the keyboard and mouse burn no CPU.
-  void waitForInput();
+  // the screen and blocks until input arrives, so loops that spin on the
+  // keyboard and mouse cost nothing at rest. A poller that has something due
+  // (a timeout of its own) passes the milliseconds left; it gets control
+  // back by then at the latest.
+  void waitForInput(int maxWaitMs = -1);
   // Brings input up to date without waiting, or waiting a few ms while a
   // mouse button is held (loops that track a drag then burn no CPU).
   void refreshInput();
@@ -170,7 +173,6 @@ class Pc {
  private:
   std::unique_ptr<Backend> backend_;
   uint64_t serial_;
-  int64_t idleSinceMs_ = -1;
 };
 
 // The PC of this process. Precondition: one is installed.

@@ -153,14 +153,17 @@ bool TerminalBackend::pump(Pc& pc, int timeoutMs) {
   // program is about to wait.
   if (applyPending(pc)) return true;
   if (collect(pc, 0)) return true;
-  if (timeoutMs <= 0) return false;
+  if (timeoutMs == 0) return false;
   screen_.present(pc);
-  const int64_t deadline = monotonicMs() + timeoutMs;
+  const bool forever = timeoutMs < 0;
+  const int64_t deadline = monotonicMs() + (forever ? 0 : timeoutMs);
   for (;;) {
     const int64_t now = monotonicMs();
-    if (now >= deadline) return false;
-    int wait = static_cast<int>(deadline - now);
-    if (int expiry = decoder_.msUntilExpiry(now); expiry >= 0) wait = std::min(wait, std::max(expiry, 1));
+    if (!forever && now >= deadline) return false;
+    // Nothing is due but what the caller asked for and a half-read sequence.
+    int wait = forever ? -1 : static_cast<int>(deadline - now);
+    if (int expiry = decoder_.msUntilExpiry(now); expiry >= 0)
+      wait = wait < 0 ? std::max(expiry, 1) : std::min(wait, std::max(expiry, 1));
     if (collect(pc, wait)) return true;
   }
 }
@@ -234,21 +237,31 @@ bool TerminalBackend::apply(Pc& pc, const std::vector<InputEvent>& events) {
 
 bool TerminalBackend::applyPending(Pc& pc) {
   bool any = false;
+  // While only the notice shows, the screen the user cannot see must not act:
+  // keys and presses are dropped and the bell says so (once per batch). A
+  // release still lets go of the button.
+  bool refused = false;
   while (!pending_.empty()) {
     const InputEvent e = pending_.front();
     pending_.pop_front();
     switch (e.kind) {
       case InputEvent::Kind::Key:
+        if (screen_.tooSmall()) {
+          refused = true;
+          break;
+        }
         pc.keyboard.type(e.key);
         any = true;
         break;
       case InputEvent::Kind::Mouse:
-        // While only the notice shows, a click means nothing, but a release
-        // must still let go of the button.
+        if (screen_.tooSmall() && e.mouse.action == MouseReport::Action::Press) refused = true;
         if (mouse_ && pc.mouse.present && (!screen_.tooSmall() || e.mouse.action == MouseReport::Action::Release)) {
           applyMouse(pc, e.mouse);
           any = true;
-          if (e.mouse.action != MouseReport::Action::Move) return true;
+          if (e.mouse.action != MouseReport::Action::Move) {
+            if (refused) screen_.ringBell();
+            return true;
+          }
         }
         break;
       case InputEvent::Kind::Suspend:
@@ -256,12 +269,13 @@ bool TerminalBackend::applyPending(Pc& pc) {
         break;
     }
   }
+  if (refused) screen_.ringBell();
   return any;
 }
 
 void TerminalBackend::applyMouse(Pc& pc, const MouseReport& report) const {
   Mouse& m = pc.mouse;
-  m.moveTo(report.row, report.col);
+  m.moveTo(screen_.pcRowOf(report.row), screen_.pcColOf(report.col));
   switch (report.action) {
     case MouseReport::Action::Press:
       m.buttons = static_cast<uint8_t>(m.buttons | report.button);

@@ -50,6 +50,19 @@ int64_t BytesWrittenByProcess(int fd) {
   return field != nullptr ? std::strtoll(field + 6, nullptr, 10) : 0;
 }
 
+// Terminal types known to take the window-size request CSI 8;rows;cols t.
+// Terminals that do not know it ignore it, but multiplexers and consoles are
+// left alone: they cannot change their size on a program's request.
+bool TakesSizeRequest(const std::string& term) {
+  for (const char* prefix : {"xterm", "rxvt", "vte", "gnome", "konsole", "mlterm", "putty"})
+    if (term.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+std::string SizeRequest(int rows, int cols) {
+  return "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(cols) + "t";
+}
+
 }  // namespace
 
 bool TerminalScreen::open(int fd, const std::string& term, std::string& error) {
@@ -87,7 +100,20 @@ bool TerminalScreen::open(int fd, const std::string& term, std::string& error) {
   writeRaw(kEnableModes);
   rows_ = LINES, cols_ = COLS;
   resize(rows_, cols_);
+  askForFullHeight(term);
   return true;
+}
+
+// The usual 80x24 terminal is one row short: ask it to grow. The answer, if
+// any, comes as a resize; until then the short view shows 24 rows.
+void TerminalScreen::askForFullHeight(const std::string& term) {
+  if (rows_ != kScreenRows - 1 || cols_ < kScreenCols || !TakesSizeRequest(term)) return;
+  askedFromRows_ = rows_, askedFromCols_ = cols_;
+  writeRaw(SizeRequest(kScreenRows, cols_));
+}
+
+void TerminalScreen::ringBell() {
+  if (screen_ != nullptr && !isendwin()) beep();
 }
 
 void TerminalScreen::initColours() {
@@ -134,6 +160,10 @@ void TerminalScreen::close() {
     leave();
     delscreen(screen_);
     screen_ = nullptr;
+    // The terminal grew on our request: give the user the old size back.
+    if (askedFromRows_ > 0 && (rows_ != askedFromRows_ || cols_ != askedFromCols_))
+      writeRaw(SizeRequest(askedFromRows_, askedFromCols_));
+    askedFromRows_ = 0;
   }
   if (out_ != nullptr) std::fclose(out_);
   if (in_ != nullptr) std::fclose(in_);
@@ -174,7 +204,12 @@ void TerminalScreen::resize(int rows, int cols) {
   resize_term(rows, cols);
   werase(stdscr);
   clearok(curscr, TRUE);
-  tooSmall_ = rows < kScreenRows || cols < kScreenCols;
+  tooSmall_ = rows < kScreenRows - 1 || cols < kScreenCols;
+  shortView_ = !tooSmall_ && rows < kScreenRows;
+  // Centred; the rest of the terminal stays cleared to its own colours.
+  rowOff_ = shortView_ || tooSmall_ ? 0 : (rows - kScreenRows) / 2;
+  colOff_ = tooSmall_ ? 0 : (cols - kScreenCols) / 2;
+  bottomShown_ = kScreenRows;
   shownValid_ = false;
   cursorKnown_ = false;
   noticeShown_ = false;
@@ -188,7 +223,7 @@ void TerminalScreen::drawCell(int index, const Cell& cell, bool mono) {
   if (style.reverse) attrs |= A_REVERSE;
   if (style.underline) attrs |= A_UNDERLINE;
   const Glyph& g = glyphs_[style.invisible ? ' ' : cell.ch];
-  const int row = index / kScreenCols, col = index % kScreenCols;
+  const int row = terminalRowOf(index / kScreenCols + 1), col = index % kScreenCols + colOff_;
   if (g.narrow) {
     mvwaddch(stdscr, row, col, static_cast<chtype>(g.chtype) | attrs | COLOR_PAIR(style.pair));
     return;
@@ -221,8 +256,15 @@ void TerminalScreen::present(const Pc& pc) {
     showNotice();
     return;
   }
-  const bool changed = drawChangedCells(pc.video);
   const CursorState want = cursorWanted(pc.video);
+  if (shortView_) {
+    const int bottom = want.visible && want.row == kScreenRows - 1 ? kScreenRows - 1 : kScreenRows;
+    if (bottom != bottomShown_) {
+      bottomShown_ = bottom;
+      freshRow_ = bottom;
+    }
+  }
+  const bool changed = drawChangedCells(pc.video);
   if (!changed && cursorKnown_ && want == cursor_) return;  // nothing to send
 
   const int64_t before = BytesWrittenByProcess(ioFd_);
@@ -244,7 +286,12 @@ bool TerminalScreen::drawChangedCells(const Video& video) {
   for (int i = 0; i < kScreenRows * kScreenCols; ++i) {
     const Cell& cell = video.cell(i);
     Cell& shown = shown_[static_cast<std::size_t>(i)];
-    if (!all && shown == cell) {
+    const int row = i / kScreenCols + 1;
+    if (terminalRowOf(row) < 0) {
+      ++stats_.cellsSkipped;  // out of sight; drawn in full when it comes back
+      continue;
+    }
+    if (!all && row != freshRow_ && shown == cell) {
       ++stats_.cellsSkipped;
       continue;
     }
@@ -255,7 +302,19 @@ bool TerminalScreen::drawChangedCells(const Video& video) {
   }
   shownValid_ = true;
   shownMono_ = mono;
+  freshRow_ = 0;
   return changed;
+}
+
+int TerminalScreen::terminalRowOf(int row) const {
+  if (!shortView_) return row - 1 + rowOff_;
+  if (row < kScreenRows - 1) return row - 1;
+  return row == bottomShown_ ? kScreenRows - 2 : -1;
+}
+
+int TerminalScreen::pcRowOf(int terminalRow) const {
+  if (shortView_ && terminalRow >= kScreenRows - 1) return bottomShown_;
+  return terminalRow - rowOff_;
 }
 
 TerminalScreen::CursorState TerminalScreen::cursorWanted(const Video& video) {
@@ -276,7 +335,7 @@ void TerminalScreen::placeCursor(const CursorState& want) {
     if (!cursorKnown_ || cursor_.visible) curs_set(0);
     return;
   }
-  wmove(stdscr, want.row - 1, want.col - 1);
+  wmove(stdscr, terminalRowOf(want.row), want.col - 1 + colOff_);
   // Without a shape sequence the two visibility levels tell the shapes apart.
   const int level = setShape_.empty() && want.block ? 2 : 1;
   if (!cursorKnown_ || !cursor_.visible || (setShape_.empty() && want.block != cursor_.block)) curs_set(level);

@@ -41,7 +41,20 @@ class TerminalScreen {
   void leave();
   void reenter();
 
+  // Rings the terminal's bell (input refused).
+  void ringBell();
+
+  // Where a terminal cell (1-based) lies on the PC screen, for the mouse:
+  // the 80x25 screen may sit centred on a larger terminal, or show only 24
+  // rows. The result may lie off the PC screen; the mouse clamps it.
+  int pcRowOf(int terminalRow) const;
+  int pcColOf(int terminalCol) const { return terminalCol - colOff_; }
+
   bool tooSmall() const { return tooSmall_; }
+  // Showing 24 rows: rows 1-23 always, the last terminal row shows PC row
+  // 24 while the cursor is on it and row 25 (the description and status
+  // row) otherwise.
+  bool shortView() const { return shortView_; }
   ColourScheme scheme() const { return scheme_; }
   const PresentStats& stats() const { return stats_; }
   // The bytes that undo our terminal modes (for the crash restore).
@@ -64,6 +77,9 @@ class TerminalScreen {
   void showNotice();
   void placeCursor(const CursorState& want);
   void writeRaw(const std::string& bytes);
+  // The terminal row (0-based) that shows PC row `row` (1-based), or -1.
+  int terminalRowOf(int row) const;
+  void askForFullHeight(const std::string& term);
 
   int fd_ = -1;
   int ioFd_ = -1;  // /proc/self/io, for counting the bytes of a frame
@@ -90,6 +106,12 @@ class TerminalScreen {
   bool tooSmall_ = false;
   bool noticeShown_ = false;
   int rows_ = 0, cols_ = 0;
+  int rowOff_ = 0, colOff_ = 0;  // where PC cell (1,1) sits, 0-based
+  bool shortView_ = false;
+  int bottomShown_ = kScreenRows;  // in the short view: the PC row on the last terminal row
+  int freshRow_ = 0;               // a PC row that just came into sight: sent whole
+  // A 24-row terminal asked to grow to 25 rows: the size to give back.
+  int askedFromRows_ = 0, askedFromCols_ = 0;
   PresentStats stats_;
 };
 

@@ -112,6 +112,17 @@ tt_wait_gone() {
   tt_fail "the screen kept showing: $text"
 }
 
+# tt_wait_cell ROW COL TEXT [SECONDS]: waits until TEXT stands at ROW, COL.
+tt_wait_cell() {
+  local limit="${4:-$TT_TIMEOUT}"
+  local deadline=$((SECONDS + limit))
+  while ((SECONDS <= deadline)); do
+    [[ "$(tt_cell "$1" "$2" "${#3}")" == "$3" ]] && return 0
+    sleep 0.05
+  done
+  tt_fail "row $1, column $2 never showed: $3"
+}
+
 # tt_wait_exit [SECONDS]: waits until the program in the pane has ended.
 tt_wait_exit() {
   local limit="${1:-$TT_TIMEOUT}"
