@@ -161,6 +161,10 @@ class Pc {
   void refreshInput();
   // Lets time pass (queueing input).
   void sleepMs(int ms);
+  // Makes the real display show the screen now. Called before a step that
+  // may block for long (a printer, a slow device), so that what was drawn
+  // before it is what the user sees meanwhile.
+  void presentNow() { backend_->present(*this); }
 
   int64_t monotonicMs() const { return backend_->monotonicMs(); }
   // Local time and date of the wall clock.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/pc.h"
 #include "platform/printer_cups.h"
 #include "platform/printer_device.h"
 #include "platform/printer_file.h"
@@ -31,10 +32,17 @@ Choice ChooseAutomatically() {
 
 PrinterTarget ConfiguredTarget() { return ParsePrinterTarget(std::getenv("PENWRIGHT_PRINTER")); }
 
+// Asking a printer and sending to one may block for seconds: the screen
+// drawn so far is shown first.
+void ShowScreenBeforeBlocking() {
+  if (pcInstalled()) pc().presentNow();
+}
+
 }  // namespace
 
 int PrinterStatusByte(int printer) {
   if (printer != 1) return kPrinterMissing;
+  ShowScreenBeforeBlocking();
   PrinterTarget target = ConfiguredTarget();
   if (target.kind == TargetKind::Automatic) {
     const Choice choice = ChooseAutomatically();
@@ -56,6 +64,7 @@ int PrinterStatusByte(int printer) {
 }
 
 std::unique_ptr<PrinterJob> OpenPrinterJob(std::string& error) {
+  ShowScreenBeforeBlocking();
   PrinterTarget target = ConfiguredTarget();
   if (target.kind == TargetKind::Automatic) {
     target = ChooseAutomatically().target;

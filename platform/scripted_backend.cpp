@@ -55,7 +55,10 @@ void ScriptedBackend::call(std::function<void()> check) {
   events_.push_back(std::move(e));
 }
 
-void ScriptedBackend::present(const Pc&) { ++presents_; }
+void ScriptedBackend::present(const Pc& pc) {
+  ++presents_;
+  if (presentWatcher_) presentWatcher_(pc);
+}
 
 bool ScriptedBackend::pump(Pc& pc, int timeoutMs) {
   while (!events_.empty()) {

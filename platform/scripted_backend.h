@@ -45,6 +45,8 @@ class ScriptedBackend : public Backend {
   int64_t wallClockMs() const override { return options_.startWallMs + nowMs_; }
 
   int presents() const { return presents_; }
+  // Runs at every present with the screen as the display would show it.
+  void onPresent(std::function<void(const Pc&)> watcher) { presentWatcher_ = std::move(watcher); }
 
  private:
   enum class Kind { Key, Down, Move, Up, Wait, Call };
@@ -59,6 +61,7 @@ class ScriptedBackend : public Backend {
   std::deque<Event> events_;
   int64_t nowMs_ = 0;
   int presents_ = 0;
+  std::function<void(const Pc&)> presentWatcher_;
 };
 
 }  // namespace platform

@@ -101,6 +101,26 @@ TEST(PrintRun, TaggedRecipientsGetOneMergedCopyEachInNameOrder) {
                                        Page({"Dear John ,", "sender note 62701     |", ""}));
 }
 
+// The message is on the display while the letter is sent (a slow queue or
+// device must not leave the pick list frozen on screen), and so is the
+// restored screen before the printer is asked whether it is ready.
+TEST(PrintRun, TheDisplayShowsWhatWasDrawnBeforeThePrinterIsAskedOrSentTo) {
+  Session s;
+  Desk d = PrintDesk(s, kLetter);
+  PrinterTarget target("file:" + (s.dir() / "printed").string());
+  int printingShown = 0;
+  s.script().onPresent([&](const platform::Pc&) {
+    if (ScreenShows(s, "PRINTING LETTER(S) ...")) {
+      ++printingShown;
+      EXPECT_FALSE(s.fileExists("printed")) << "the message came only after the letter was sent";
+    }
+  });
+  Array<int16_t> tagged{1};
+  RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
+  EXPECT_GE(printingShown, 1);
+  EXPECT_TRUE(s.fileExists("printed"));
+}
+
 TEST(PrintRun, EscInEitherListPrintsNothing) {
   Session s;
   Desk d = PrintDesk(s, kLetter);

@@ -88,6 +88,15 @@ struct Open {
   std::unique_ptr<PcInstallation> installation;
 };
 
+// Waits until the pty has shown `text` after position `from`.
+bool Shows(Pty& pty, const std::string& text, std::size_t from = 0) {
+  for (int i = 0; i < 100; ++i) {
+    if (pty.output().find(text, from) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 TEST(TerminalBackend, UnchangedFrameSendsNothingAndOneCellCostsAFewBytes) {
   Pty pty(25, 80);
   Open t(pty);
@@ -221,14 +230,127 @@ TEST(TerminalBackend, TooSmallTerminalShowsOnlyTheNoticeUntilLargeEnough) {
   EXPECT_EQ(pc.video.at(1, 1).ch, 'Z');
 }
 
-// Waits until the pty has shown `text` after position `from`.
-bool Shows(Pty& pty, const std::string& text, std::size_t from = 0) {
-  for (int i = 0; i < 100; ++i) {
-    if (pty.output().find(text, from) != std::string::npos) return true;
+// What the hidden screen would do with a key or a click typed while only
+// the notice shows cannot be seen: such input is refused with the bell and
+// never reaches the PC, not even later.
+TEST(TerminalBackend, InputWhileTooSmallIsRefusedWithTheBell) {
+  Pty pty(20, 60);
+  Open t(pty);
+  Pc& pc = t.pc();
+  pc.backend().present(pc);
+  const std::size_t mark = pty.output().size();
+  pty.type("ab[2~[<0;10;5M");  // two letters, Ins, a press
+  for (int i = 0; i < 20; ++i) pc.backend().pump(pc, 10);
+  EXPECT_TRUE(pc.keyboard.empty());
+  EXPECT_EQ(pc.keyboard.toggles() & kInsertOn, 0);  // the Ins did not toggle either
+  EXPECT_EQ(pc.mouse.buttons, 0);
+  for (int i = 0; i < 50 && pty.output().find('', mark) == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+  EXPECT_NE(pty.output().find('', mark), std::string::npos);
+
+  pty.type("[<0;10;5m");  // the release still lets go
+  pty.resize(25, 80);
+  raise(SIGWINCH);
+  pty.type("c");
+  for (int i = 0; i < 50 && pc.keyboard.empty(); ++i) pc.backend().pump(pc, 20);
+  ASSERT_EQ(pc.keyboard.size(), 1u);
+  EXPECT_EQ(pc.keyboard.take().ch, 'c');
 }
+
+// On a larger terminal the screen is centred and a click lands on the PC
+// cell under the pointer.
+TEST(TerminalBackend, LargerTerminalShowsTheScreenCentredWithMouseTranslated) {
+  Pty pty(30, 100);
+  Open t(pty);
+  Pc& pc = t.pc();
+  pc.video.clear(0x1F);
+  pc.video.at(1, 1) = Cell{'A', 0x1F};
+  pc.video.cursor = Cursor{5, 10, true, 6, 7};
+  const std::size_t mark = pty.output().size();
+  pc.backend().present(pc);
+  // (30 - 25) / 2 rows above, (100 - 80) / 2 columns to the left.
+  EXPECT_TRUE(Shows(pty, "\x1b[3;11H", mark));
+  EXPECT_TRUE(Shows(pty, "\x1b[7;20H", mark));  // the cursor
+  struct Case {
+    const char* report;
+    int row, col;
+  } cases[] = {
+      {"\x1b[<0;11;3M", 1, 1},
+      {"\x1b[<0;90;27M", 25, 80},
+      {"\x1b[<0;50;15M", 13, 40},
+      {"\x1b[<0;1;1M", 1, 1},  // in the cleared margin: the nearest cell
+      {"\x1b[<0;100;30M", 25, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report + 3);
+    pty.type(c.report);
+    for (int i = 0; i < 50 && pc.mouse.buttons == 0; ++i) pc.backend().pump(pc, 20);
+    EXPECT_EQ(pc.mouse.row, c.row);
+    EXPECT_EQ(pc.mouse.col, c.col);
+    pty.type("\x1b[<0;1;1m");
+    for (int i = 0; i < 50 && pc.mouse.buttons != 0; ++i) pc.backend().pump(pc, 20);
+  }
+}
+
+// An 80x24 terminal that knows the size request is asked to grow to 80x25
+// and given its size back at the end; one that does not shows 24 rows: row
+// 25 in the last one, unless the cursor is on row 24.
+TEST(TerminalBackend, EightyByTwentyFourAsksToGrowAndGivesTheSizeBack) {
+  Pty pty(24, 80);
+  {
+    Open t(pty, "xterm-256color");
+    EXPECT_TRUE(Shows(pty, "\x1b[8;25;80t"));
+    pty.resize(25, 80);
+    raise(SIGWINCH);
+    t.pc().backend().pump(t.pc(), 20);
+  }
+  EXPECT_TRUE(Shows(pty, "\x1b[8;24;80t"));
+
+  Pty multiplexed(24, 80);
+  { Open t(multiplexed, "tmux-256color"); }
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(multiplexed.output().find("\x1b[8;"), std::string::npos);
+}
+
+TEST(TerminalBackend, TwentyFourRowsShowRowTwentyFiveUnlessTheCursorIsOnRowTwentyFour) {
+  Pty pty(24, 80);
+  Open t(pty, "tmux-256color");
+  Pc& pc = t.pc();
+  pc.video.clear(0x1F);
+  for (int col = 1; col <= 5; ++col) {
+    pc.video.at(24, col) = Cell{static_cast<uint8_t>('a' + col - 1), 0x1F};
+    pc.video.at(25, col) = Cell{static_cast<uint8_t>('A' + col - 1), 0x1F};
+  }
+  pc.video.cursor = Cursor{10, 10, false, 6, 7};
+  std::size_t mark = pty.output().size();
+  pc.backend().present(pc);
+  EXPECT_TRUE(Shows(pty, "ABCDE", mark));
+  EXPECT_EQ(pty.output().find("abcde", mark), std::string::npos);
+  // A click on the last terminal row is a click on row 25.
+  pty.type("\x1b[<0;3;24M");
+  for (int i = 0; i < 50 && pc.mouse.buttons == 0; ++i) pc.backend().pump(pc, 20);
+  EXPECT_EQ(pc.mouse.row, 25);
+  pty.type("\x1b[<0;3;24m");
+  for (int i = 0; i < 50 && pc.mouse.buttons != 0; ++i) pc.backend().pump(pc, 20);
+
+  pc.video.cursor = Cursor{24, 3, true, 6, 7};
+  mark = pty.output().size();
+  pc.backend().present(pc);
+  EXPECT_TRUE(Shows(pty, "abcde", mark));
+  pty.type("\x1b[<0;3;24M");
+  for (int i = 0; i < 50 && pc.mouse.buttons == 0; ++i) pc.backend().pump(pc, 20);
+  EXPECT_EQ(pc.mouse.row, 24);
+  pty.type("\x1b[<0;3;24m");
+  for (int i = 0; i < 50 && pc.mouse.buttons != 0; ++i) pc.backend().pump(pc, 20);
+
+  // Back to a cursor elsewhere: row 25 returns whole, with what changed meanwhile.
+  pc.video.at(25, 1).ch = 'Z';
+  pc.video.cursor = Cursor{10, 10, false, 6, 7};
+  mark = pty.output().size();
+  pc.backend().present(pc);
+  EXPECT_TRUE(Shows(pty, "ZBCDE", mark));
+}
+
 
 TEST(TerminalBackend, InsertAndOvertypeCursorsDiffer) {
   struct Case {
