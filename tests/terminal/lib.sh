@@ -53,14 +53,14 @@ tmux_() { tmux -L "$TT_NAME" "$@"; }
 
 # tt_start CMD [ARGS...]: runs the command in a new 80x25 pane, in TT_DIR/work
 # (an empty directory); TT_TERM chooses the TERM the program sees (default
-# tmux-256color), TT_LOCALE its locale (default C.UTF-8).
+# tmux-256color), TT_LOCALE its locale (default C.UTF-8), TT_COLS and TT_ROWS
+# another size.
 tt_start() {
   tt_require_tmux
   tmux_ kill-server >/dev/null 2>&1 || true  # one program at a time
   mkdir -p "$TT_DIR/work"
   cat >"$TT_DIR/tmux.conf" <<'CONF'
 set -g status off
-set -g default-size 80x25
 set -g remain-on-exit on
 set -g history-limit 0
 CONF
@@ -70,7 +70,8 @@ CONF
     printf ' %q' "$@"
     printf '\n'
   } >"$TT_DIR/run.sh"
-  tmux_ -f "$TT_DIR/tmux.conf" new-session -d -x 80 -y 25 -s "$TT_NAME" "bash $(printf '%q' "$TT_DIR/run.sh")" \
+  tmux_ -f "$TT_DIR/tmux.conf" new-session -d -x "${TT_COLS:-80}" -y "${TT_ROWS:-25}" -s "$TT_NAME" \
+    "bash $(printf '%q' "$TT_DIR/run.sh")" \
     || tt_fail "cannot start tmux"
 }
 
