@@ -109,7 +109,7 @@ struct ParserDeleter {
 // Returns an error text, empty on success.
 std::string ParseRows(std::string_view bytes, char delimiter, std::vector<CsvRow>& rows) {
   std::unique_ptr<csv_parser, ParserDeleter> parser(new csv_parser);
-  if (csv_init(parser.get(), CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) return "out of memory";
+  if (csv_init(parser.get(), CSV_APPEND_NULL) != 0) return "out of memory";
   csv_set_delim(parser.get(), static_cast<unsigned char>(delimiter));
   csv_set_space_func(parser.get(), OnlyBlankIsSpace);
   ParseState state;
@@ -126,8 +126,13 @@ std::string ParseRows(std::string_view bytes, char delimiter, std::vector<CsvRow
     ++line;
   }
   if (parser->pstate == 0) state.rowStartLine = line;
-  if (csv_fini(parser.get(), OnField, OnRowEnd, &state) != 0)
-    return "line " + std::to_string(state.current.line) + ": a quoted value is never closed";
+  // libcsv's parser states: 2 is inside a field; quoted there means the
+  // closing quote never came.
+  constexpr int kInsideField = 2;
+  if (parser->pstate == kInsideField && parser->quoted)
+    return "line " + std::to_string(state.inRow ? state.current.line : state.rowStartLine) +
+           ": a quoted value is never closed";
+  if (csv_fini(parser.get(), OnField, OnRowEnd, &state) != 0) return csv_strerror(csv_error(parser.get()));
   rows = std::move(state.rows);
   return {};
 }

@@ -174,18 +174,12 @@ std::string Component(const std::vector<std::string>& parts, std::size_t k) {
   return k < parts.size() ? TrimBlanks(parts[k]) : std::string();
 }
 
-// Line breaks inside a value (an address on two lines) are joined with ", ".
-std::string JoinLines(const std::string& text) {
-  std::string out;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string part = TrimBlanks(std::string_view(text).substr(at, end - at));
-    if (!part.empty()) out += (out.empty() ? "" : ", ") + part;
-    at = end + 1;
-  }
-  return out;
+// A value's blanks at either end go; line breaks inside it (an address on
+// two lines) stay for the conversion, which joins and reports them.
+std::string OuterTrimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // One card being read.
@@ -209,33 +203,33 @@ void TakeProperty(Card& card, Property property, const VcardLine& line) {
         const std::string part = Component(parts, k);
         if (!part.empty()) name += (name.empty() ? "" : " ") + part;
       }
-      if (!name.empty()) p[PersonField::Name] = JoinLines(name), card.haveName = true;
+      if (!name.empty()) p[PersonField::Name] = OuterTrimmed(name), card.haveName = true;
       break;
     }
     case Property::FormattedName: {
       const std::vector<std::string> parts = VcardComponents(value);
-      card.formattedName = JoinLines(Component(parts, 0));
+      card.formattedName = OuterTrimmed(Component(parts, 0));
       break;
     }
     case Property::Address: {
       const std::vector<std::string> parts = VcardComponents(value);
       if (card.haveAddress) {
-        p.notes.push_back("another address not imported: \"" + JoinLines(TrimBlanks(value)) + "\"");
+        p.notes.push_back("another address not imported: \"" + OuterTrimmed(TrimBlanks(value)) + "\"");
         break;
       }
       card.haveAddress = true;
-      std::string street = JoinLines(Component(parts, kStreet));
-      const std::string extended = JoinLines(Component(parts, kExtended));
+      std::string street = OuterTrimmed(Component(parts, kStreet));
+      const std::string extended = OuterTrimmed(Component(parts, kExtended));
       if (!extended.empty()) street = street.empty() ? extended : street + ", " + extended;
-      if (street.empty()) street = JoinLines(Component(parts, kPoBox));
+      if (street.empty()) street = OuterTrimmed(Component(parts, kPoBox));
       p[PersonField::Street] = street;
-      p[PersonField::City] = JoinLines(Component(parts, kLocality));
-      p[PersonField::State] = JoinLines(Component(parts, kRegion));
-      p[PersonField::Zip] = JoinLines(Component(parts, kPostalCode));
+      p[PersonField::City] = OuterTrimmed(Component(parts, kLocality));
+      p[PersonField::State] = OuterTrimmed(Component(parts, kRegion));
+      p[PersonField::Zip] = OuterTrimmed(Component(parts, kPostalCode));
       break;
     }
     case Property::Phone: {
-      const std::string number = JoinLines(Component(VcardComponents(value), 0));
+      const std::string number = OuterTrimmed(Component(VcardComponents(value), 0));
       const bool preferred = HasParam(line, "TYPE", "PREF") || HasParam(line, "PREF", "1");
       std::string& phone = p[PersonField::Phone];
       if (phone.empty() || (preferred && !card.preferredPhone)) {
@@ -252,7 +246,7 @@ void TakeProperty(Card& card, Property property, const VcardLine& line) {
       const std::vector<std::string> parts = VcardComponents(value);
       std::string text = parts[0];
       for (std::size_t k = 1; k < parts.size(); ++k) text += ";" + parts[k];
-      const std::string note = JoinLines(text);
+      const std::string note = OuterTrimmed(text);
       if (card.notes == 0) p[PersonField::Note1] = note;
       else if (card.notes == 1) p[PersonField::Note2] = note;
       else p.notes.push_back("another note not imported: \"" + note + "\"");
