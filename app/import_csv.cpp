@@ -256,7 +256,11 @@ ImportReading ReadCsv(std::string_view bytes, const std::vector<ColumnMapping>& 
     return reading;
   }
   for (auto row = firstRow + 1; row != rows.end(); ++row) {
-    if (AllEmpty(row->values)) continue;
+    if (AllEmpty(row->values)) {
+      // A row of delimiters only (spreadsheets leave them at the end).
+      if (row->values.size() > 1) reading.notes.push_back("line " + std::to_string(row->line) + ": row without values skipped");
+      continue;
+    }
     reading.people.push_back(PersonOfRow(plan, *row, firstRow->values.size()));
   }
   return reading;
