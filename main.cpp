@@ -2,7 +2,9 @@
 // terminal back on every way out.
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
+#include "app/command_line.h"
 #include "app/penwright.h"
 #include "platform/terminal_backend.h"
 #include "platform/terminal_main.h"
@@ -24,10 +26,15 @@ void WriteStats() {
 
 }  // namespace
 
-int main() {
-  return platform::RunOnTerminal("penwright", [] {
-    const int status = RunPenwright();
-    WriteStats();
-    return status;
-  });
+int main(int argc, char** argv) {
+  return RunCommandLine(
+      argc, argv,
+      [] {
+        return platform::RunOnTerminal("penwright", [] {
+          const int status = RunPenwright();
+          WriteStats();
+          return status;
+        });
+      },
+      std::cout, std::cerr);
 }

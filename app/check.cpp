@@ -1,0 +1,192 @@
+#include "app/check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <set>
+
+#include "app/app_state.h"
+#include "app/data_directory.h"
+#include "app/deletion.h"
+#include "app/exit_status.h"
+#include "app/file_errors.h"
+#include "app/letters.h"
+#include "app/recipients.h"
+#include "app/record_files.h"
+#include "app/sender.h"
+#include "app/text_convert.h"
+#include "platform/safe_file.h"
+
+namespace {
+
+constexpr char kJournal[] = "temp.jnl";
+constexpr const char* kScratchFiles[] = {"temp.dat", "temp.idx"};
+// Records named in a report before "and N more".
+constexpr int kMismatchesShown = 5;
+
+// nullopt: missing; otherwise whether it is a regular file.
+std::optional<bool> RegularFile(const std::string& name) {
+  struct stat st{};
+  if (::lstat(name.c_str(), &st) != 0) return std::nullopt;
+  if (S_ISLNK(st.st_mode) && ::stat(name.c_str(), &st) != 0) return false;
+  return S_ISREG(st.st_mode);
+}
+
+// Checks one record file; true when it can be read as records.
+bool CheckRecordFile(const std::string& name, int recordSize, std::vector<std::string>& problems) {
+  const std::optional<bool> regular = RegularFile(name);
+  if (!regular) return false;
+  if (!*regular) {
+    problems.push_back(name + ": not a regular file");
+    return false;
+  }
+  const int64_t length = FileLength(name);
+  if (length % recordSize != 0)
+    problems.push_back(name + ": " + std::to_string(length) + " bytes is not a whole number of " +
+                       std::to_string(recordSize) + "-byte records");
+  if (std::optional<std::string> over = OverLimitMessage(name, recordSize)) problems.push_back(*over);
+  return true;
+}
+
+void CheckRecipientIndexFile(bool dataReadable, std::vector<std::string>& problems) {
+  const bool indexPresent = RegularFile(kRecipientIndexFile).has_value();
+  const bool dataPresent = RegularFile(kRecipientFile).has_value();
+  if (!dataReadable) {
+    if (indexPresent && !dataPresent) problems.push_back("recip.idx: there is no recip.dat");
+    return;
+  }
+  if (!indexPresent) {
+    problems.push_back("recip.idx: missing beside recip.dat");
+    return;
+  }
+  std::string data, index;
+  if (int e = platform::ReadWholeFile(kRecipientFile, data)) return problems.push_back("recip.dat: " + ReasonOfErrno(e));
+  if (int e = platform::ReadWholeFile(kRecipientIndexFile, index))
+    return problems.push_back("recip.idx: " + ReasonOfErrno(e));
+  const int64_t dataCount = UncappedRecordCount(static_cast<int64_t>(data.size()), kPersonRecordSize);
+  const int64_t indexCount = UncappedRecordCount(static_cast<int64_t>(index.size()), kRecipientIndexRecordSize);
+  if (dataCount != indexCount)
+    problems.push_back("recip.idx: " + std::to_string(indexCount) + " records, recip.dat " + std::to_string(dataCount));
+  std::vector<int64_t> differing;
+  for (int64_t n = 1; n <= std::min(dataCount, indexCount); ++n) {
+    const std::string name = RecordAt(data, static_cast<int>(n), kPersonRecordSize).substr(0, kRecipientIndexRecordSize);
+    if (name != RecordAt(index, static_cast<int>(n), kRecipientIndexRecordSize)) differing.push_back(n);
+  }
+  if (differing.empty()) return;
+  std::string text = "recip.idx: the name of record";
+  text += differing.size() == 1 ? " " : "s ";
+  for (std::size_t k = 0; k < differing.size() && k < kMismatchesShown; ++k)
+    text += (k ? ", " : "") + std::to_string(differing[k]);
+  if (differing.size() > kMismatchesShown) text += " and " + std::to_string(differing.size() - kMismatchesShown) + " more";
+  problems.push_back(text + " differs from recip.dat");
+}
+
+// The letter files named by letter.idx are checked; the names go to `named`.
+void CheckLetters(bool indexReadable, std::set<std::string>& named, std::vector<std::string>& problems) {
+  if (!indexReadable) return;
+  std::string index;
+  if (int e = platform::ReadWholeFile(kLetterIndexFile, index))
+    return problems.push_back(std::string(kLetterIndexFile) + ": " + ReasonOfErrno(e));
+  const int count = CountRecords(kLetterIndexFile, kLetterIndexRecordSize);
+  for (int n = 1; n <= count; ++n) {
+    const LetterIndexRecord letter = RecordFromBytes<LetterIndexRecord>(RecordAt(index, n, kLetterIndexRecordSize));
+    const std::string name = StoredFileName(letter);
+    const std::string where = "letter.idx record " + std::to_string(n) + ": ";
+    if (!UsableLetterFileName(name)) {
+      problems.push_back(where + "\"" + Cp437ToUtf8(name) + "\" is not a plain file name in this directory");
+      continue;
+    }
+    named.insert(name);
+    const std::optional<bool> regular = RegularFile(name);
+    if (!regular) problems.push_back(where + name + " is missing");
+    else if (!*regular) problems.push_back(where + name + " is not a regular file");
+  }
+}
+
+bool IsLetterFileName(const std::string& name) {
+  constexpr std::string_view kEnd = ".frm";
+  return name.size() > kEnd.size() && name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) == 0;
+}
+
+std::vector<std::string> LeftoverTemporaries() {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+    const std::string name = entry.path().filename().string();
+    if (IsLeftoverTemporaryName(name) && RegularFile(name).value_or(false)) found.push_back(name);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckDataDirectory() {
+  std::vector<std::string> problems;
+  const bool dataReadable = CheckRecordFile(kRecipientFile, kPersonRecordSize, problems);
+  CheckRecordFile(kRecipientIndexFile, kRecipientIndexRecordSize, problems);
+  CheckRecipientIndexFile(dataReadable, problems);
+  const bool lettersReadable = CheckRecordFile(kLetterIndexFile, kLetterIndexRecordSize, problems);
+  std::set<std::string> named;
+  CheckLetters(lettersReadable, named, problems);
+
+  if (const std::optional<bool> sender = RegularFile(kSenderFile); sender) {
+    if (!*sender) problems.push_back(std::string(kSenderFile) + ": not a regular file");
+    else if (FileLength(kSenderFile) != kPersonRecordSize)
+      problems.push_back(std::string(kSenderFile) + ": " + std::to_string(FileLength(kSenderFile)) +
+                         " bytes, not one 196-byte record");
+  }
+
+  std::vector<std::string> unnamed;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+    const std::string name = entry.path().filename().string();
+    if (IsLetterFileName(name) && named.count(name) == 0) unnamed.push_back(name);
+  }
+  std::sort(unnamed.begin(), unnamed.end());
+  for (const std::string& name : unnamed) problems.push_back(name + ": no record of letter.idx names it");
+
+  if (RegularFile(kJournal)) problems.push_back(std::string(kJournal) + ": a deletion is not finished");
+  for (const char* scratch : kScratchFiles)
+    if (RegularFile(scratch)) problems.push_back(std::string(scratch) + ": scratch file of an interrupted deletion");
+  for (const std::string& name : LeftoverTemporaries()) problems.push_back(name + ": leftover temporary file");
+  return problems;
+}
+
+void RepairDataDirectory(std::vector<std::string>& done, std::vector<std::string>& failed) {
+  const bool journal = RegularFile(kJournal).has_value();
+  RecoverInterruptedDeletion();
+  if (journal && !RegularFile(kJournal)) done.push_back("the interrupted deletion was finished");
+  const bool recordsUsable = RegularFile(kRecipientFile).value_or(true) && RegularFile(kRecipientIndexFile).value_or(true) &&
+                             !OverLimitMessage(kRecipientFile, kPersonRecordSize) &&
+                             !OverLimitMessage(kRecipientIndexFile, kRecipientIndexRecordSize);
+  if (recordsUsable) {
+    bool rebuilt = false;
+    const FileOutcome outcome = CheckRecipientIndex(CountRecords(kRecipientFile, kPersonRecordSize), rebuilt);
+    if (!outcome.ok()) failed.push_back(outcome.file + ": " + ReasonOfErrno(outcome.error));
+    else if (rebuilt) done.push_back("recip.idx did not match recip.dat and was rebuilt");
+  }
+  for (const std::string& name : LeftoverTemporaries()) {
+    if (::unlink(name.c_str()) == 0) done.push_back(name + ": removed");
+    else failed.push_back(name + ": " + ReasonOfErrno(errno));
+  }
+}
+
+int CheckCommand(bool repair, std::ostream& out, std::ostream& err) {
+  if (repair) {
+    std::vector<std::string> done, failed;
+    RepairDataDirectory(done, failed);
+    for (const std::string& line : done) out << "repaired: " << line << "\n";
+    for (const std::string& line : failed) err << "penwright: " << line << "\n";
+    if (!failed.empty()) return kExitFileError;
+  }
+  const std::vector<std::string> problems = CheckDataDirectory();
+  for (const std::string& p : problems) out << p << "\n";
+  if (problems.empty()) out << "no problems found\n";
+  return problems.empty() ? kExitOk : kExitBadInput;
+}

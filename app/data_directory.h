@@ -1,0 +1,56 @@
+#pragma once
+// The data directory as the subcommands see it: one program at a time
+// writes in it, files beyond the record limit are never written, and the
+// recipient files are settled before a subcommand adds to them.
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include <unistd.h>
+
+#include <utility>
+
+// An exclusive flock on the directory itself, held while this object lives
+// (and released by the kernel when the process dies, so no lock is ever
+// stale).
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(int fd) : fd_(fd) {}
+  ~DirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DirectoryLock(DirectoryLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  DirectoryLock& operator=(DirectoryLock&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// Takes the lock on `directory`. When another process holds it, `message`
+// says "directory in use (by process N)" and nullopt is returned; when the
+// directory cannot be opened, `message` gives the reason.
+std::optional<DirectoryLock> LockDirectory(const std::string& directory, std::string& message, bool& inUse);
+
+// The record count by a file's length (nearest whole number, an exact half to
+// the even neighbour), not capped at the 16-bit limit.
+int64_t UncappedRecordCount(int64_t length, int recordSize);
+// When a record file holds more records than the counts allow: the message
+// that names it and both numbers.
+std::optional<std::string> OverLimitMessage(const std::string& fileName, int recordSize);
+
+// A temporary file that an atomic write of ours leaves behind when it is
+// killed: ".NAME.<pid>.<n>.tmp".
+bool IsLeftoverTemporaryName(const std::string& name);
+
+// Before a subcommand adds recipients: finishes an interrupted deletion,
+// refuses files beyond the limit or a pending deletion journal, and makes
+// recip.idx agree with recip.dat (each told on `err`). A read-only caller
+// (a dry run) changes nothing. `count` receives the number of recipients.
+// Returns the exit status (0 to go on).
+int PrepareRecipientFiles(bool readOnly, int& count, std::ostream& err);

@@ -1,0 +1,159 @@
+#include "app/export.h"
+
+#include <ostream>
+
+#include "app/data_directory.h"
+#include "app/exit_status.h"
+#include "app/file_errors.h"
+#include "app/recipients.h"
+#include "app/record_files.h"
+#include "app/sender.h"
+#include "app/text_convert.h"
+#include "platform/safe_file.h"
+#include "services/strings.h"
+
+namespace {
+
+template <std::size_t N>
+std::string Utf8Field(const std::array<char, N>& field) {
+  return Cp437ToUtf8(Trim(FieldText(field)));
+}
+
+// The stored name split at its first blank: family name, given name(s).
+std::pair<std::string, std::string> SplitName(const PersonRecord& r) {
+  const std::string name = Utf8Field(r.name);
+  const std::size_t blank = name.find(' ');
+  if (blank == std::string::npos) return {name, ""};
+  return {name.substr(0, blank), name.substr(blank + 1)};
+}
+
+// A vCard text value: backslash, comma, semicolon and line breaks escaped.
+std::string VcardText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\' || c == ',' || c == ';') out += '\\';
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// Folds a content line after at most 75 octets, never inside a UTF-8 sequence.
+std::string Folded(const std::string& line) {
+  constexpr std::size_t kOctets = 75;
+  std::string out;
+  std::size_t at = 0;
+  std::size_t room = kOctets;
+  while (line.size() - at > room) {
+    std::size_t cut = at + room;
+    while (cut > at && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    out += line.substr(at, cut - at) + "\r\n ";
+    at = cut;
+    room = kOctets - 1;  // the blank that starts a continuation counts
+  }
+  return out + line.substr(at) + "\r\n";
+}
+
+int ReadStoredRecipients(std::vector<PersonRecord>& records, std::ostream& err) {
+  if (std::optional<std::string> over = OverLimitMessage(kRecipientFile, kPersonRecordSize))
+    err << "penwright: " << *over << "; only the first " << kMaxRecordCount << " are exported\n";
+  const int count = CountRecords(kRecipientFile, kPersonRecordSize);
+  std::string bytes;
+  if (count > 0) {
+    if (int e = ReadRecords(kRecipientFile, kPersonRecordSize, count, bytes)) {
+      err << "penwright: " << kRecipientFile << ": " << ReasonOfErrno(e) << "\n";
+      return kExitFileError;
+    }
+  }
+  for (int n = 1; n <= count; ++n) records.push_back(PersonFromBytes(RecordAt(bytes, n, kPersonRecordSize)));
+  return kExitOk;
+}
+
+int ReadStoredSender(std::vector<PersonRecord>& records, std::ostream& err) {
+  std::string bytes;
+  if (int e = platform::ReadWholeFile(kSenderFile, bytes)) {
+    err << "penwright: " << kSenderFile << ": " << ReasonOfErrno(e) << "\n";
+    return kExitFileError;
+  }
+  records.push_back(PersonFromBytes(bytes));
+  return kExitOk;
+}
+
+}  // namespace
+
+std::string CsvField(const std::string& utf8) {
+  const bool quote = utf8.find_first_of(",;\t\"\r\n") != std::string::npos ||
+                     (!utf8.empty() && (utf8.front() == ' ' || utf8.back() == ' '));
+  if (!quote) return utf8;
+  std::string out = "\"";
+  for (char c : utf8) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string RecipientsAsCsv(const std::vector<PersonRecord>& records) {
+  std::string out = "Last name,First name,Street,City,State,ZIP,Phone,Note 1,Note 2\r\n";
+  for (const PersonRecord& r : records) {
+    const auto [family, given] = SplitName(r);
+    const std::string fields[] = {family,           given,           Utf8Field(r.street), Utf8Field(r.city),
+                                  Utf8Field(r.state), Utf8Field(r.zip), Utf8Field(r.phone),  Utf8Field(r.note1),
+                                  Utf8Field(r.note2)};
+    bool first = true;
+    for (const std::string& f : fields) {
+      if (!first) out += ',';
+      out += CsvField(f);
+      first = false;
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string RecipientsAsVcard(const std::vector<PersonRecord>& records) {
+  std::string out;
+  for (const PersonRecord& r : records) {
+    const auto [family, given] = SplitName(r);
+    out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+    out += Folded("N:" + VcardText(family) + ";" + VcardText(given) + ";;;");
+    out += Folded("FN:" + VcardText(given.empty() ? family : given + " " + family));
+    const std::string street = Utf8Field(r.street), city = Utf8Field(r.city), state = Utf8Field(r.state),
+                      zip = Utf8Field(r.zip);
+    if (!(street + city + state + zip).empty())
+      out += Folded("ADR:;;" + VcardText(street) + ";" + VcardText(city) + ";" + VcardText(state) + ";" +
+                    VcardText(zip) + ";");
+    if (const std::string phone = Utf8Field(r.phone); !phone.empty()) out += Folded("TEL:" + VcardText(phone));
+    const std::string note1 = Utf8Field(r.note1), note2 = Utf8Field(r.note2);
+    // The second note is the second NOTE: the first is written, empty or not, when a second follows.
+    if (!note1.empty() || !note2.empty()) out += Folded("NOTE:" + VcardText(note1));
+    if (!note2.empty()) out += Folded("NOTE:" + VcardText(note2));
+    out += "END:VCARD\r\n";
+  }
+  return out;
+}
+
+int ExportCommand(const ExportOptions& options, std::ostream& out, std::ostream& err) {
+  std::vector<PersonRecord> records;
+  const int status = options.sender ? ReadStoredSender(records, err) : ReadStoredRecipients(records, err);
+  if (status != kExitOk) return status;
+  const std::string text =
+      options.format == ExportFormat::Csv ? RecipientsAsCsv(records) : RecipientsAsVcard(records);
+  if (options.output.empty()) {
+    out << text;
+    out.flush();
+    if (!out) {
+      err << "penwright: standard output: write failed\n";
+      return kExitFileError;
+    }
+    return kExitOk;
+  }
+  if (int e = platform::ReplaceFileAtomically(options.output, text)) {
+    err << "penwright: " << options.output << ": " << ReasonOfErrno(e) << "\n";
+    return kExitFileError;
+  }
+  return kExitOk;
+}

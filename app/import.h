@@ -1,0 +1,44 @@
+#pragma once
+// Import of recipients from CSV and vCard files: the text converted to code
+// page 437 and fitted to the fields, every change reported per record,
+// duplicates skipped, and every new record appended to recip.dat and
+// recip.idx, or none.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/import_csv.h"
+#include "app/import_records.h"
+#include "app/record_files.h"
+
+struct ImportOptions {
+  std::vector<std::string> files;
+  std::vector<ColumnMapping> mappings;  // CSV columns only
+  bool allowDuplicates = false;
+  bool dryRun = false;
+};
+
+struct ConvertedPerson {
+  PersonRecord record{};
+  std::vector<std::string> changes;  // "name cut to 30 characters: \"...\""
+};
+// Converts the UTF-8 fields to code page 437 (line breaks joined with ", ",
+// characters CP437 lacks transliterated) and fits each to its width.
+ConvertedPerson ConvertPerson(const ImportedPerson& person);
+
+// Reads a file's bytes as vCard (by its first line) or CSV.
+ImportReading ReadImportFile(std::string_view bytes, const std::vector<ColumnMapping>& mappings);
+
+// Two records are duplicates when their names and streets are equal, trimmed
+// and without regard to case.
+std::string DuplicateKey(const PersonRecord& record);
+
+// Appends the records after the first `count` of recip.dat and recip.idx.
+// When any write fails both files are put back as they were and the failure
+// is returned.
+FileOutcome AppendRecipients(int count, const std::vector<PersonRecord>& records);
+
+// The import subcommand, with the current directory as the data directory:
+// reports go to `err`, the dry run's list to `out`. Returns the exit status.
+int ImportCommand(const ImportOptions& options, std::ostream& out, std::ostream& err);

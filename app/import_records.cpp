@@ -1,0 +1,37 @@
+#include "app/import_records.h"
+
+namespace {
+
+constexpr std::array<FieldInfo, kPersonFieldCount> kFields{{
+    {"name", 30},
+    {"street", 30},
+    {"city", 20},
+    {"state", 2},
+    {"zip", 10},
+    {"phone", 18},
+    {"note1", 43},
+    {"note2", 43},
+}};
+
+}  // namespace
+
+const FieldInfo& InfoOf(PersonField field) { return kFields[static_cast<std::size_t>(field)]; }
+
+std::string TrimBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string FamilyNameFirst(std::string_view naturalName) {
+  const std::string name = TrimBlanks(naturalName);
+  if (const std::size_t comma = name.find(','); comma != std::string::npos) {
+    const std::string family = TrimBlanks(std::string_view(name).substr(0, comma));
+    const std::string given = TrimBlanks(std::string_view(name).substr(comma + 1));
+    return given.empty() ? family : family.empty() ? given : family + " " + given;
+  }
+  const std::size_t blank = name.find_last_of(" \t");
+  if (blank == std::string::npos) return name;
+  return name.substr(blank + 1) + " " + TrimBlanks(std::string_view(name).substr(0, blank));
+}

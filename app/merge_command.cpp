@@ -1,0 +1,302 @@
+#include "app/merge_command.h"
+
+#include <array>
+#include <cctype>
+#include <ctime>
+#include <ostream>
+
+#include "app/exit_status.h"
+#include "app/file_errors.h"
+#include "app/letters.h"
+#include "app/merge_print.h"
+#include "app/recipients.h"
+#include "app/record_files.h"
+#include "app/sender.h"
+#include "app/text_convert.h"
+#include "platform/array.h"
+#include "platform/printer_port.h"
+#include "platform/safe_file.h"
+#include "services/screen_context.h"
+#include "services/sort.h"
+#include "services/strings.h"
+
+namespace {
+
+constexpr int kReadyStatus = 16;
+
+// The thirteen placeholders in the order the merge replaces them.
+constexpr std::array<std::string_view, 13> kPlaceholders{
+    "<NAME>", "<FIRSTNAME>", "<LASTNAME>", "<STREET>", "<CITY>", "<STATE>", "<ZIP>",
+    "<PHONE>", "<NOTE1>", "<NOTE2>", "<DATE>", "<MYNOTE1>", "<MYNOTE2>"};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool IsNumber(const std::string& text) {
+  return !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Everything the merge needs from the data directory.
+struct MergeData {
+  std::vector<std::string> letterLines;
+  std::string letterDescription;
+  std::string people;  // recip.dat
+  PersonRecord sender{};
+  std::vector<int> chosen;  // record numbers, in merge order
+};
+
+int Fail(std::ostream& err, const std::string& file, int error) {
+  err << "penwright: " << file << ": " << ReasonOfErrno(error) << "\n";
+  return kExitFileError;
+}
+
+int LoadLetter(const std::string& wanted, MergeData& data, std::ostream& err) {
+  std::string index;
+  if (int e = platform::ReadWholeFile(kLetterIndexFile, index); e != 0 && e != ENOENT)
+    return Fail(err, kLetterIndexFile, e);
+  const int count = CountRecords(kLetterIndexFile, kLetterIndexRecordSize);
+  std::vector<std::string> descriptions;
+  for (int n = 1; n <= count; ++n)
+    descriptions.push_back(RecordAt(index, n, kLetterIndexRecordSize).substr(0, 50));
+  std::string error;
+  const int n = ChooseByNumberOrPrefix(descriptions, wanted, error, true);
+  if (n == 0) {
+    err << "penwright: letter " << wanted << ": " << error << "\n";
+    return kExitBadInput;
+  }
+  const LetterIndexRecord letter = RecordFromBytes<LetterIndexRecord>(RecordAt(index, n, kLetterIndexRecordSize));
+  data.letterDescription = Trim(FieldText(letter.description));
+  const std::string fileName = StoredFileName(letter);
+  if (!UsableLetterFileName(fileName)) {
+    err << "penwright: letter " << n << ": \"" << Cp437ToUtf8(fileName)
+        << "\" is not a plain file name in the data directory\n";
+    return kExitFileError;
+  }
+  std::string bytes;
+  if (int e = platform::ReadWholeFile(fileName, bytes)) return Fail(err, fileName, e);
+  data.letterLines = LetterFileLines(bytes);
+  return kExitOk;
+}
+
+int LoadRecipients(const MergeOptions& options, MergeData& data, std::ostream& err) {
+  const int count = CountRecords(kRecipientFile, kPersonRecordSize);
+  if (count > 0) {
+    if (int e = ReadRecords(kRecipientFile, kPersonRecordSize, count, data.people)) return Fail(err, kRecipientFile, e);
+  }
+  std::string index;
+  if (count > 0) {
+    if (int e = ReadRecords(kRecipientIndexFile, kRecipientIndexRecordSize, count, index))
+      return Fail(err, kRecipientIndexFile, e);
+  }
+  if (options.all) {
+    data.chosen = RecipientsInListOrder(index, count);
+    return kExitOk;
+  }
+  std::vector<std::string> names;
+  for (int n = 1; n <= count; ++n) names.push_back(RecordAt(index, n, kRecipientIndexRecordSize));
+  for (const std::string& wanted : options.recipients) {
+    std::string error;
+    const int n = ChooseByNumberOrPrefix(names, wanted, error, false);
+    if (n == 0) {
+      err << "penwright: recipient " << wanted << ": " << error << "\n";
+      return kExitBadInput;
+    }
+    data.chosen.push_back(n);
+  }
+  return kExitOk;
+}
+
+int LoadSenderRecord(MergeData& data, std::ostream& err) {
+  std::string bytes;
+  const int e = platform::ReadWholeFile(kSenderFile, bytes);
+  if (e == ENOENT) return kExitOk;  // no sender yet: its notes are empty
+  if (e != 0) return Fail(err, kSenderFile, e);
+  data.sender = PersonFromBytes(bytes);
+  return kExitOk;
+}
+
+int Load(const MergeOptions& options, MergeData& data, std::ostream& err) {
+  if (!options.check && !options.all && options.recipients.empty()) {
+    err << "penwright: name the recipients with --recipient NAME or take every one with --all\n";
+    return kExitBadInput;
+  }
+  if (int s = LoadLetter(options.letter, data, err)) return s;
+  if (int s = LoadRecipients(options, data, err)) return s;
+  return LoadSenderRecord(data, err);
+}
+
+PersonRecord RecipientOf(const MergeData& data, int n) {
+  return PersonFromBytes(RecordAt(data.people, n, kPersonRecordSize));
+}
+
+std::string NameOf(const PersonRecord& r) { return Cp437ToUtf8(Trim(FieldText(r.name))); }
+
+int CheckLetter(const MergeData& data, std::ostream& out) {
+  const PlaceholderUse use = PlaceholdersOf(data.letterLines);
+  out << "letter \"" << Cp437ToUtf8(data.letterDescription) << "\"\n";
+  out << "  placeholders:";
+  for (const std::string& p : use.used) out << " " << p;
+  out << (use.used.empty() ? " none\n" : "\n");
+  for (const std::string& u : use.unknown) out << "  unknown placeholder: " << Cp437ToUtf8(u) << "\n";
+  for (int n : data.chosen) {
+    const PersonRecord r = RecipientOf(data, n);
+    for (int line : DroppedLines(data.letterLines, r, data.sender))
+      out << "  " << NameOf(r) << ": line " << line << " dropped (empty): "
+          << Cp437ToUtf8(data.letterLines[static_cast<std::size_t>(line - 1)]) << "\n";
+  }
+  return use.unknown.empty() ? kExitOk : kExitBadInput;
+}
+
+std::string AsText(const std::string& printed) {
+  std::string text = Cp437ToUtf8(printed);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string TodayDateText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return DateText(local);
+}
+
+PlaceholderUse PlaceholdersOf(const std::vector<std::string>& letterLines) {
+  PlaceholderUse use;
+  for (std::string_view p : kPlaceholders)
+    for (const std::string& line : letterLines)
+      if (line.find(p) != std::string::npos) {
+        use.used.emplace_back(p);
+        break;
+      }
+  for (const std::string& line : letterLines) {
+    for (std::size_t open = line.find('<'); open != std::string::npos; open = line.find('<', open + 1)) {
+      const std::size_t close = line.find('>', open + 1);
+      if (close == std::string::npos) break;
+      const std::string inside = line.substr(open + 1, close - open - 1);
+      const bool capitals = !inside.empty() && std::isupper(static_cast<unsigned char>(inside[0])) &&
+                            inside.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_ ") == std::string::npos;
+      if (!capitals) continue;
+      const std::string token = line.substr(open, close - open + 1);
+      bool known = false;
+      for (std::string_view p : kPlaceholders) known = known || p == token;
+      bool seen = false;
+      for (const std::string& u : use.unknown) seen = seen || u == token;
+      if (!known && !seen) use.unknown.push_back(token);
+    }
+  }
+  return use;
+}
+
+std::vector<int> DroppedLines(const std::vector<std::string>& letterLines, const PersonRecord& recipient,
+                              const PersonRecord& sender) {
+  std::vector<int> dropped;
+  for (std::size_t i = 0; i < letterLines.size(); ++i) {
+    std::vector<std::string> one{letterLines[i]};
+    SubstitutePlaceholders(one, recipient, sender, "01-01-2000");
+    if (one.empty()) dropped.push_back(static_cast<int>(i + 1));
+  }
+  return dropped;
+}
+
+int ChooseByNumberOrPrefix(const std::vector<std::string>& texts, const std::string& wanted, std::string& error,
+                           bool allowNumber) {
+  if (allowNumber && IsNumber(wanted)) {
+    const int n = std::stoi(wanted);
+    if (n >= 1 && static_cast<std::size_t>(n) <= texts.size()) return n;
+    error = "no record " + wanted + " (there are " + std::to_string(texts.size()) + ")";
+    return 0;
+  }
+  const std::string key = Lower(Trim(Utf8ToCp437(wanted).text));
+  if (key.empty()) {
+    error = "empty name";
+    return 0;
+  }
+  std::vector<int> matches;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string text = Lower(Trim(texts[i]));
+    if (text == key) return static_cast<int>(i + 1);
+    if (text.compare(0, key.size(), key) == 0) matches.push_back(static_cast<int>(i + 1));
+  }
+  if (matches.size() == 1) return matches[0];
+  if (matches.empty()) {
+    error = "nothing matches";
+    return 0;
+  }
+  error = "matches " + std::to_string(matches.size()) + ":";
+  for (std::size_t k = 0; k < matches.size() && k < 5; ++k)
+    error += " \"" + Cp437ToUtf8(Trim(texts[static_cast<std::size_t>(matches[k] - 1)])) + "\"";
+  if (matches.size() > 5) error += " ...";
+  return 0;
+}
+
+std::vector<int> RecipientsInListOrder(const std::string& indexBytes, int count) {
+  // The pick list's entries: the name at full width, then the record number
+  // in six columns; sorted by the name alone, without regard to case.
+  Array<std::string> entries(count);
+  for (int n = 1; n <= count; ++n)
+    entries[n] = RecordAt(indexBytes, n, kRecipientIndexRecordSize) + RightJustify(6, std::to_string(n));
+  ScreenContext ctx;
+  ctx.Option1 = 1;
+  ctx.LastIndex = static_cast<int16_t>(count);
+  ctx.Option2 = 1;
+  ctx.Count = 30;
+  ctx.Option3 = 2;
+  ctx.Option4 = 0;
+  if (count > 1) SortArray(entries, ctx);
+  std::vector<int> order;
+  for (int k = 1; k <= count; ++k) order.push_back(std::stoi(entries[k].substr(entries[k].size() - 6)));
+  return order;
+}
+
+int MergeCommand(const MergeOptions& options, const std::string& date, std::ostream& out, std::ostream& err) {
+  MergeData data;
+  if (int s = Load(options, data, err)) return s;
+  if (options.check) return CheckLetter(data, out);
+  std::string printed;
+  for (int n : data.chosen) printed += PrintedPages(MergeLines(data.letterLines, RecipientOf(data, n), data.sender, date));
+  if (options.text) printed = AsText(printed);
+  if (options.output.empty()) {
+    out << printed;
+    out.flush();
+    if (!out) {
+      err << "penwright: standard output: write failed\n";
+      return kExitFileError;
+    }
+    return kExitOk;
+  }
+  if (int e = platform::ReplaceFileAtomically(options.output, printed)) return Fail(err, options.output, e);
+  return kExitOk;
+}
+
+int PrintCommand(const MergeOptions& options, const std::string& date, std::ostream& out, std::ostream& err) {
+  MergeData data;
+  if (int s = Load(options, data, err)) return s;
+  int status = kExitOk;
+  for (int n : data.chosen) {
+    const PersonRecord r = RecipientOf(data, n);
+    if (platform::PrinterStatusByte(1) != kReadyStatus) {
+      out << NameOf(r) << ": printer not ready, not printed\n";
+      status = kExitFileError;
+      continue;
+    }
+    std::string error;
+    std::unique_ptr<platform::PrinterJob> job = platform::OpenPrinterJob(error);
+    const std::string bytes = PrintedPages(MergeLines(data.letterLines, r, data.sender, date));
+    if (!job || !job->write(bytes, error) || !job->finish(error)) {
+      out << NameOf(r) << ": not printed: " << error << "\n";
+      status = kExitFileError;
+      continue;
+    }
+    out << NameOf(r) << ": printed\n";
+  }
+  return status;
+}

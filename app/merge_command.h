@@ -1,0 +1,48 @@
+#pragma once
+// Merge and print from the command line: the letters of a print run written
+// to a file or standard output (for a pager or a script), a check of a
+// letter's placeholders, and the print run itself without the screen.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+
+struct MergeOptions {
+  std::string letter;                   // record number or description prefix
+  std::vector<std::string> recipients;  // name prefixes, in the order given
+  bool all = false;                     // every recipient, in the pick list's (name) order
+  std::string output;                   // empty: standard output
+  bool text = false;                    // UTF-8 with LF line ends instead of the printer's bytes
+  bool check = false;                   // report placeholders instead of merging
+};
+
+// `date` is the text of "<DATE>" (MM-DD-YYYY). Each returns the exit status.
+int MergeCommand(const MergeOptions& options, const std::string& date, std::ostream& out, std::ostream& err);
+int PrintCommand(const MergeOptions& options, const std::string& date, std::ostream& out, std::ostream& err);
+
+// Today's date as "<DATE>" gives it.
+std::string TodayDateText();
+
+// The placeholders a letter uses, in the order of the merge, and every
+// "<CAPITALS>" in it that is no placeholder (each once, in order of appearance).
+struct PlaceholderUse {
+  std::vector<std::string> used;
+  std::vector<std::string> unknown;
+};
+PlaceholderUse PlaceholdersOf(const std::vector<std::string>& letterLines);
+
+// The 1-based numbers of the letter lines that the merge drops for this
+// recipient because the placeholders in them are empty.
+std::vector<int> DroppedLines(const std::vector<std::string>& letterLines, const PersonRecord& recipient,
+                              const PersonRecord& sender);
+
+// Chooses among texts by a number (1..size) or a unique case-insensitive
+// prefix of the trimmed text; an exact match wins over longer ones. Returns
+// the 1-based index, or 0 with `error` set.
+int ChooseByNumberOrPrefix(const std::vector<std::string>& texts, const std::string& wanted, std::string& error,
+                           bool allowNumber);
+
+// Record numbers of the recipients in name order, as the pick list shows
+// them (names read from recip.idx).
+std::vector<int> RecipientsInListOrder(const std::string& indexBytes, int count);

@@ -1,0 +1,414 @@
+// The subcommands on a scripted PC in a fresh directory: import all or
+// nothing (a failed write, the record limit), the duplicate rule, the dry
+// run, export and import again, the directory lock, merge against the print
+// run, merge --check and check on damaged directories.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/command_line.h"
+#include "app/data_directory.h"
+#include "app/import.h"
+#include "app/merge_command.h"
+#include "app/merge_print.h"
+#include "app/recipients.h"
+#include "platform/safe_file.h"
+#include "tests/app/shell_script.h"
+#include "tests/support/session.h"
+#include "widgets/zkmuinit.h"
+
+namespace {
+
+using app_script::Padded;
+using app_script::PersonBytes;
+using app_script::RunAll;
+using app_script::StoreRecipients;
+using testing_support::Down;
+using testing_support::Enter;
+using testing_support::Session;
+using testing_support::Space;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome Penwright(std::vector<std::string> args) {
+  args.insert(args.begin(), "penwright");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  Outcome o;
+  o.status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), [] { return 99; }, out, err);
+  o.out = out.str();
+  o.err = err.str();
+  return o;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+const char kCsv[] =
+    "Last name,First name,Street,City,State,ZIP,Phone,Note 1,Note 2\r\n"
+    "Smith,John,1 Main St,Springfield,IL,62701,555-1,first,second\r\n"
+    "Adams,Mary,2 Oak Ave,Shelbyville,IL,12345-6789,555-2,,\r\n";
+
+TEST(ImportCommand, AppendsToBothFilesAfterTheStoredRecipients) {
+  Session s;
+  StoreRecipients(s, {"Old One"});
+  s.writeFile("people.csv", kCsv);
+  const Outcome o = Penwright({"import", "people.csv"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(Has(o.err, "2 recipients added"));
+  const std::string dat = s.readFile("recip.dat");
+  ASSERT_EQ(dat.size(), 3u * 196);
+  EXPECT_EQ(dat.substr(196, 196),
+            PersonBytes({"Smith John", "1 Main St", "Springfield", "IL", "62701", "555-1", "first", "second"}));
+  EXPECT_EQ(dat.substr(392, 196),
+            PersonBytes({"Adams Mary", "2 Oak Ave", "Shelbyville", "IL", "12345-6789", "555-2", "", ""}));
+  EXPECT_EQ(s.readFile("recip.idx"), Padded("Old One", 30) + Padded("Smith John", 30) + Padded("Adams Mary", 30));
+}
+
+TEST(ImportCommand, DuplicatesByNameAndStreetAreSkippedUnlessAllowed) {
+  Session s;
+  s.writeFile("recip.dat", PersonBytes({"  SMITH john ", "1 main st", "", "", "", "", "", ""}));
+  s.writeFile("recip.idx", Padded("  SMITH john ", 30));
+  // Within one import too: the second Adams row repeats the first.
+  s.writeFile("a.csv", std::string(kCsv) + "adams , mary,2 OAK AVE ,Elsewhere,,,,,\r\n");
+  const Outcome o = Penwright({"import", "a.csv"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(Has(o.err, "line 2: duplicate of recipient 1"));
+  EXPECT_TRUE(Has(o.err, "line 4: duplicate of a.csv line 3"));
+  EXPECT_EQ(s.readFile("recip.dat").size(), 2u * 196);
+
+  const Outcome again = Penwright({"import", "--allow-duplicates", "a.csv"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(s.readFile("recip.dat").size(), 5u * 196);
+  EXPECT_EQ(s.readFile("recip.idx").size(), 5u * 30);
+}
+
+TEST(ImportCommand, DryRunListsAndWritesNothing) {
+  Session s;
+  s.writeFile("a.csv", kCsv);
+  const Outcome o = Penwright({"import", "--dry-run", "a.csv"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(Has(o.out, "Smith John | 1 Main St | Springfield IL 62701"));
+  EXPECT_TRUE(Has(o.err, "2 recipients would be added"));
+  EXPECT_FALSE(s.fileExists("recip.dat"));
+  EXPECT_FALSE(s.fileExists("recip.idx"));
+}
+
+TEST(ImportCommand, AFailedWriteLeavesBothFilesAsTheyWere) {
+  // A full disk at the first write, and at a later one (the data's sync).
+  for (int failures : {1, 2}) {
+    Session s;
+    StoreRecipients(s, {"Old One", "Old Two"});
+    s.writeFile("a.csv", kCsv);
+    const std::string dat = s.readFile("recip.dat"), idx = s.readFile("recip.idx");
+    platform::InjectWriteFailures(failures, ENOSPC);
+    const Outcome o = Penwright({"import", "a.csv"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(Has(o.err, "recip.dat: No space left on device; nothing was imported")) << o.err;
+    EXPECT_EQ(s.readFile("recip.dat"), dat);
+    EXPECT_EQ(s.readFile("recip.idx"), idx);
+  }
+}
+
+TEST(ImportCommand, AFailedIndexWriteTakesTheDataRecordsBack) {
+  Session s;
+  StoreRecipients(s, {"Old One"});
+  const std::string dat = s.readFile("recip.dat");
+  // A directory in place of the index: its append fails after recip.dat's succeeded.
+  std::filesystem::remove("recip.idx");
+  std::filesystem::create_directory("recip.idx");
+  PersonRecord r;
+  SetField(r.name, "New One");
+  const FileOutcome outcome = AppendRecipients(1, {r, r});
+  EXPECT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.file, "recip.idx");
+  EXPECT_EQ(s.readFile("recip.dat"), dat);
+}
+
+TEST(ImportCommand, TheRecordLimitIsCheckedBeforeAnythingIsWritten) {
+  Session s;
+  // 32,766 stored recipients: two more would pass the limit.
+  std::string dat(32766u * 196, 'x'), idx(32766u * 30, 'x');
+  s.writeFile("recip.dat", dat);
+  s.writeFile("recip.idx", idx);
+  s.writeFile("a.csv", kCsv);
+  const Outcome o = Penwright({"import", "a.csv"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(Has(o.err, "32767")) << o.err;
+  EXPECT_EQ(s.readFile("recip.dat").size(), dat.size());
+  EXPECT_EQ(s.readFile("recip.idx").size(), idx.size());
+}
+
+TEST(ImportCommand, RefusesAFileWithMoreRecordsThanTheCountsAllow) {
+  Session s;
+  const std::string dat(40000u * 196, 'x'), idx(40000u * 30, 'x');
+  s.writeFile("recip.dat", dat);
+  s.writeFile("recip.idx", idx);
+  s.writeFile("a.csv", kCsv);
+  const Outcome o = Penwright({"import", "a.csv"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(Has(o.err, "recip.dat holds 40000 records, more than the 32767")) << o.err;
+  EXPECT_EQ(s.readFile("recip.dat").size(), dat.size());
+  EXPECT_EQ(s.readFile("recip.idx").size(), idx.size());
+  const Outcome check = Penwright({"check"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_TRUE(Has(check.out, "recip.dat holds 40000 records, more than the 32767"));
+  EXPECT_TRUE(Has(check.out, "recip.idx holds 40000 records, more than the 32767"));
+}
+
+TEST(ImportCommand, BadInputAndUnreadableFilesHaveTheirOwnStatus) {
+  Session s;
+  s.writeFile("bad.csv", "Name\n\"open\n");
+  s.writeFile("good.csv", kCsv);
+  EXPECT_EQ(Penwright({"import", "good.csv", "bad.csv"}).status, 1);
+  EXPECT_EQ(Penwright({"import", "missing.csv"}).status, 2);
+  EXPECT_EQ(Penwright({"import", "--map", "Name=nonsense", "good.csv"}).status, 1);
+  EXPECT_EQ(Penwright({"import"}).status, 1);
+  EXPECT_EQ(Penwright({"frobnicate"}).status, 1);
+  EXPECT_FALSE(s.fileExists("recip.dat"));  // nothing of good.csv either
+}
+
+TEST(ExportCommand, WhatIsExportedImportsAsTheSameRecords) {
+  const std::vector<std::array<std::string, 8>> people = {
+      {"Smith John Paul", "1 Main St, Apt \"B\"", "Springfield", "IL", "62701", "555-1", "a; b, c", "second"},
+      {"M\x81ller J\x94rg", "Stra\xE1" "e 5", "K\x94ln", "", "50667", "", "", "only the second note"},
+      {"Cher", "", "", "", "", "", "", ""},
+  };
+  for (const char* format : {"csv", "vcard"}) {
+    Session s;
+    std::string dat, idx;
+    for (const auto& p : people) {
+      dat += PersonBytes(p);
+      idx += Padded(p[0], 30);
+    }
+    s.writeFile("recip.dat", dat);
+    s.writeFile("recip.idx", idx);
+    const Outcome exported = Penwright({"export", "--format", format, "--output", "out.txt"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    std::filesystem::create_directory("again");
+    const Outcome imported = Penwright({"-C", "again", "import", "../out.txt"});
+    std::filesystem::current_path(s.dir());
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(s.readFile("again/recip.dat"), dat) << format;
+    EXPECT_EQ(s.readFile("again/recip.idx"), idx) << format;
+  }
+}
+
+TEST(ExportCommand, WritesUtf8CsvWithQuotingAndTheSenderOnRequest) {
+  Session s;
+  s.writeFile("recip.dat", PersonBytes({"M\x81ller Anna", "1 \"Big\" Rd, Unit 2", "", "", "", "", "", ""}));
+  s.writeFile("recip.idx", Padded("M\x81ller Anna", 30));
+  s.writeFile("user.dat", PersonBytes({"Writer Wendy", "9 Quill Lane", "Inkton", "IN", "46000", "", "", ""}));
+  const Outcome csv = Penwright({"export"});
+  EXPECT_EQ(csv.out,
+            "Last name,First name,Street,City,State,ZIP,Phone,Note 1,Note 2\r\n"
+            "M\xC3\xBCller,Anna,\"1 \"\"Big\"\" Rd, Unit 2\",,,,,,\r\n");
+  const Outcome sender = Penwright({"export", "--sender", "--format", "vcard"});
+  EXPECT_EQ(sender.out,
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Writer;Wendy;;;\r\nFN:Wendy Writer\r\n"
+            "ADR:;;9 Quill Lane;Inkton;IN;46000;\r\nEND:VCARD\r\n");
+}
+
+TEST(DirectoryLock, ASecondHolderIsToldWhichProcessHasTheDirectory) {
+  Session s;
+  std::string message;
+  bool inUse = false;
+  std::optional<DirectoryLock> first = LockDirectory(".", message, inUse);
+  ASSERT_TRUE(first.has_value()) << message;
+  std::optional<DirectoryLock> second = LockDirectory(".", message, inUse);
+  EXPECT_FALSE(second.has_value());
+  EXPECT_TRUE(inUse);
+  EXPECT_EQ(message, "directory in use (by process " + std::to_string(::getpid()) + ")");
+
+  // Writing subcommands and the program are refused; reading ones are not.
+  s.writeFile("a.csv", kCsv);
+  const Outcome import = Penwright({"import", "a.csv"});
+  EXPECT_EQ(import.status, 1);
+  EXPECT_TRUE(Has(import.err, "directory in use (by process"));
+  EXPECT_FALSE(s.fileExists("recip.dat"));
+  EXPECT_EQ(Penwright({}).status, 1);
+  EXPECT_EQ(Penwright({"check", "--repair"}).status, 1);
+  EXPECT_EQ(Penwright({"import", "--dry-run", "a.csv"}).status, 0);
+  EXPECT_EQ(Penwright({"export"}).status, 0);
+  EXPECT_EQ(Penwright({"check"}).status, 0);
+
+  first.reset();  // released: the program runs
+  EXPECT_EQ(Penwright({}).status, 99);
+}
+
+TEST(CommandLine, NoArgumentsRunsTheProgramAndDirectoryOptionMovesIntoDir) {
+  Session s;
+  EXPECT_EQ(Penwright({}).status, 99);
+  std::filesystem::create_directory("data");
+  EXPECT_EQ(Penwright({"-C", "data"}).status, 99);
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(s.dir() / "data"));
+  std::filesystem::current_path(s.dir());
+  EXPECT_EQ(Penwright({"-C", "no such dir"}).status, 2);
+  EXPECT_EQ(Penwright({"--version"}).out, "penwright 1.1\n");
+  for (const char* sub : {"import", "export", "merge", "print", "check"}) {
+    const Outcome help = Penwright({"help", sub});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(Has(help.out, sub)) << sub;
+    EXPECT_TRUE(Has(Penwright({"--help"}).out, sub)) << sub;
+  }
+}
+
+// A letter and two recipients, for merging.
+void StoreLetterDesk(Session& s, const std::string& letter) {
+  s.writeFile("recip.dat", PersonBytes({"Smith John", "1 Main St", "Springfield", "IL", "62701", "", "", ""}) +
+                               PersonBytes({"Adams Mary", "", "Shelbyville", "IL", "12345", "", "", "n2"}));
+  s.writeFile("recip.idx", Padded("Smith John", 30) + Padded("Adams Mary", 30));
+  s.writeFile("letter.idx", Padded("Invitation to the fair", 50) + Padded("1.frm", 12) +
+                                Padded("Invoice", 50) + Padded("2.frm", 12));
+  s.writeFile("1.frm", letter);
+  s.writeFile("2.frm", "Pay up, <NAME>.\r\n\x1A");
+  s.writeFile("user.dat", PersonBytes({"Brown Anne", "", "", "", "", "", "my note", ""}));
+}
+
+const char kLetter[] =
+    "Dear <FIRSTNAME>,\r\n<STREET>\r\n<NOTE2>\r\n<MYNOTE1> <ZIP>|\r\n"
+    "A long paragraph that goes on and on well past the printed margin of seventy-five columns, <NAME>.\r\n\x1A";
+
+TEST(MergeCommand, WritesTheBytesThePrintRunSendsToAFileTarget) {
+  Session s;
+  StoreLetterDesk(s, kLetter);
+  const std::string printed = (s.dir() / "printed").string();
+  setenv("PENWRIGHT_PRINTER", ("file:" + printed).c_str(), 1);
+  AppState app;
+  ScreenContext ctx;
+  InitScreenAndMouse(ctx);
+  app.recipientCount = 2;
+  app.letterCount = 2;
+  app.sender = PersonFromBytes(s.readFile("user.dat"));
+  s.key(Space).key(Down).key(Space).key(Enter);  // tag both
+  s.key(Enter);                                  // the first letter by description
+  RunAll(s, [&] { PrintLetters(app, ctx); });
+  unsetenv("PENWRIGHT_PRINTER");
+  const std::string date = DateText(s.pc().localTime());
+
+  std::ostringstream out, err;
+  MergeOptions options;
+  options.letter = "invitation";
+  options.all = true;
+  ASSERT_EQ(MergeCommand(options, date, out, err), 0) << err.str();
+  EXPECT_EQ(out.str(), s.readFile("printed"));
+
+  options.all = false;
+  options.recipients = {"smith", "ADAMS M"};  // in the order given
+  std::ostringstream named;
+  ASSERT_EQ(MergeCommand(options, date, named, err), 0);
+  const std::string smith = PrintedPages(MergeLines(LetterFileLines(kLetter),
+                                                    PersonFromBytes(s.readFile("recip.dat").substr(0, 196)),
+                                                    app.sender, date));
+  EXPECT_EQ(named.str().substr(0, smith.size()), smith);
+  EXPECT_EQ(named.str().size(), out.str().size());
+}
+
+TEST(MergeCommand, TextOutputIsUtf8WithLineFeedsAndChoicesMustBeUnique) {
+  Session s;
+  StoreLetterDesk(s, "Gr\x81\xE1" "e <NAME>\r\n\x1A");
+  const Outcome text = Penwright({"merge", "1", "-r", "Smith", "--text"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, "Gr\xC3\xBC\xC3\x9F" "e Smith John\n" + std::string(65, '\n'));
+
+  EXPECT_EQ(Penwright({"merge", "in", "--all"}).status, 1);        // two letters start with "in"
+  EXPECT_EQ(Penwright({"merge", "3", "--all"}).status, 1);         // no letter 3
+  EXPECT_EQ(Penwright({"merge", "invoice", "-r", "x"}).status, 1);  // nobody is called x
+  EXPECT_EQ(Penwright({"merge", "invoice"}).status, 1);            // no recipients named
+  const Outcome file = Penwright({"merge", "invoice", "--all", "--output", "merged.prn"});
+  EXPECT_EQ(file.status, 0);
+  EXPECT_EQ(s.readFile("merged.prn").size(), 2u * (std::string("Pay up, Adams Mary.\r\n").size() + 65 * 2));
+}
+
+TEST(MergeCommand, CheckListsPlaceholdersUnknownOnesAndDroppedLines) {
+  Session s;
+  StoreLetterDesk(s, "Dear <NAM>,\r\n<STREET>\r\n<NOTE2>\r\n<DATE> <CITTY> <a> <NAM>\r\n\x1A");
+  const Outcome o = Penwright({"merge", "1", "--check", "--all"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(Has(o.out, "placeholders: <STREET> <NOTE2> <DATE>\n")) << o.out;
+  EXPECT_TRUE(Has(o.out, "unknown placeholder: <NAM>\n"));
+  EXPECT_TRUE(Has(o.out, "unknown placeholder: <CITTY>\n"));
+  EXPECT_FALSE(Has(o.out, "<a>"));
+  EXPECT_TRUE(Has(o.out, "Adams Mary: line 2 dropped (empty): <STREET>"));
+  EXPECT_TRUE(Has(o.out, "Smith John: line 3 dropped (empty): <NOTE2>"));
+  EXPECT_FALSE(Has(o.out, "Adams Mary: line 3"));
+  EXPECT_EQ(Penwright({"merge", "2", "--check"}).status, 0);
+}
+
+struct DamagedCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> problems;  // each must be reported (substring)
+};
+
+TEST(CheckCommand, ReportsEachKindOfDamage) {
+  const std::string one = PersonBytes({"Smith John", "", "", "", "", "", "", ""});
+  const std::string two = PersonBytes({"Adams Mary", "", "", "", "", "", "", ""});
+  const std::string letter = Padded("A letter", 50) + Padded("1.frm", 12);
+  const DamagedCase cases[] = {
+      {"a sound directory", {{"recip.dat", one}, {"recip.idx", Padded("Smith John", 30)}, {"letter.idx", letter},
+                             {"1.frm", "x\r\n"}, {"user.dat", one}}, {"no problems found"}},
+      {"odd sizes", {{"recip.dat", one + "xx"}, {"recip.idx", Padded("Smith John", 31)}, {"letter.idx", letter + "z"},
+                     {"1.frm", ""}, {"user.dat", "short"}},
+       {"recip.dat: 198 bytes is not a whole number of 196-byte records",
+        "recip.idx: 31 bytes is not a whole number of 30-byte records", "letter.idx: 63 bytes",
+        "user.dat: 5 bytes, not one 196-byte record"}},
+      {"index short, long or different",
+       {{"recip.dat", one + two}, {"recip.idx", Padded("Smith John", 30)}},
+       {"recip.idx: 1 records, recip.dat 2"}},
+      {"index names differ", {{"recip.dat", one + two}, {"recip.idx", Padded("Smith John", 30) + Padded("Zed", 30)}},
+       {"recip.idx: the name of record 2 differs from recip.dat"}},
+      {"index missing", {{"recip.dat", one}}, {"recip.idx: missing beside recip.dat"}},
+      {"letter names", {{"letter.idx", letter + Padded("B", 50) + Padded("../x.frm", 12) + Padded("C", 50) +
+                                           Padded("3.frm", 12)},
+                        {"1.frm", ""}, {"7.frm", ""}},
+       {"letter.idx record 2: \"../x.frm\" is not a plain file name", "letter.idx record 3: 3.frm is missing",
+        "7.frm: no record of letter.idx names it"}},
+      {"pending deletion and leftovers",
+       {{"temp.jnl", "PENWRIGHT DELETION\ndone 0\n"}, {"temp.dat", ""}, {".recip.idx.123.45.tmp", ""}},
+       {"temp.jnl: a deletion is not finished", "temp.dat: scratch file", ".recip.idx.123.45.tmp: leftover temporary file"}},
+  };
+  for (const DamagedCase& c : cases) {
+    Session s;
+    for (const auto& [name, bytes] : c.files) s.writeFile(name, bytes);
+    const Outcome o = Penwright({"check"});
+    for (const std::string& p : c.problems) EXPECT_TRUE(Has(o.out, p)) << c.what << ": " << p << "\n" << o.out;
+    EXPECT_EQ(o.status, c.problems[0] == "no problems found" ? 0 : 1) << c.what;
+  }
+  Session s;
+  std::filesystem::create_directory("recip.dat");
+  EXPECT_TRUE(Has(Penwright({"check"}).out, "recip.dat: not a regular file"));
+}
+
+TEST(CheckCommand, RepairMakesTheStartupRepairsAndRemovesLeftoversOnly) {
+  Session s;
+  const std::string one = PersonBytes({"Smith John", "", "", "", "", "", "", ""});
+  s.writeFile("recip.dat", one);
+  s.writeFile("recip.idx", Padded("Wrong", 30) + Padded("Extra", 30));
+  s.writeFile(".user.dat.99.1.tmp", "half");
+  s.writeFile("notes.tmp", "mine");  // not of our pattern
+  s.writeFile("7.frm", "unnamed letter");
+  const Outcome o = Penwright({"check", "--repair"});
+  EXPECT_TRUE(Has(o.out, "repaired: recip.idx did not match recip.dat and was rebuilt"));
+  EXPECT_TRUE(Has(o.out, "repaired: .user.dat.99.1.tmp: removed"));
+  EXPECT_EQ(s.readFile("recip.idx"), Padded("Smith John", 30));
+  EXPECT_FALSE(s.fileExists(".user.dat.99.1.tmp"));
+  EXPECT_TRUE(s.fileExists("notes.tmp"));
+  EXPECT_TRUE(s.fileExists("7.frm"));  // reported, never removed
+  EXPECT_TRUE(Has(o.out, "7.frm: no record of letter.idx names it"));
+  EXPECT_EQ(o.status, 1);
+}
+
+}  // namespace

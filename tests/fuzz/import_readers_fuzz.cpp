@@ -1,0 +1,71 @@
+// Fuzzes the import readers (CSV and vCard) with any file. Whatever they
+// accept converts to records whose fields hold no line break, tab, zero byte
+// or byte 255, and those records exported as CSV and read again give the
+// same records (blanks compared as single blanks, as the name's split at its
+// first blank does not keep runs of them; a record with every field blank is
+// a row without values, which the reader skips).
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/export.h"
+#include "app/import.h"
+#include "app/import_csv.h"
+#include "app/import_vcard.h"
+#include "app/recipients.h"
+#include "platform/pc.h"
+#include "platform/scripted_backend.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+std::string Normal(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::vector<std::string> NormalFields(const std::vector<PersonRecord>& records) {
+  std::vector<std::string> out;
+  for (const PersonRecord& r : records)
+    for (const std::string& f : {FieldText(r.name), FieldText(r.street), FieldText(r.city), FieldText(r.state),
+                                 FieldText(r.zip), FieldText(r.phone), FieldText(r.note1), FieldText(r.note2)})
+      out.push_back(Normal(f));
+  return out;
+}
+
+std::vector<PersonRecord> Converted(const ImportReading& reading) {
+  std::vector<PersonRecord> records;
+  for (const ImportedPerson& p : reading.people) {
+    const PersonRecord r = ConvertPerson(p).record;
+    if (PersonBytes(r).find_first_not_of(' ') != std::string::npos) records.push_back(r);
+  }
+  return records;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static platform::PcInstallation installation(std::make_unique<platform::ScriptedBackend>());
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  for (const ImportReading& reading : {ReadCsv(bytes), ReadVcard(bytes)}) {
+    if (!reading.error.empty()) continue;
+    const std::vector<PersonRecord> records = Converted(reading);
+    for (const PersonRecord& r : records)
+      for (char c : PersonBytes(r)) Check(c != '\r' && c != '\n' && c != '\t' && c != '\0' && c != '\xFF');
+    const ImportReading again = ReadCsv(RecipientsAsCsv(records));
+    Check(again.error.empty() || records.empty());
+    if (!again.error.empty()) continue;
+    Check(NormalFields(Converted(again)) == NormalFields(records));
+  }
+  return 0;
+}
