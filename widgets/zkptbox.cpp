@@ -63,7 +63,7 @@ class Box {
   Outcome onLeftButton();
   Outcome onKey();
   void onExtendedKey();
-  void onCharacter();
+  void onCharacter(const std::string& searched);
   bool typeAhead(char c);
   void shortenSearch();
   int firstMatch(const std::string& text, int from) const;
@@ -316,7 +316,7 @@ void Box::shortenSearch() {
   if (searchMatch_ != 0) s_.toHighlight = searchMatch_;
 }
 
-void Box::onCharacter() {
+void Box::onCharacter(const std::string& searched) {
   const char c = static_cast<char>(p_.CharOrRow);
   if (tagMode_) {
     if (p_.ScanOrCol == platform::scan::Space) return invertTag(s_.highlighted);
@@ -324,9 +324,11 @@ void Box::onCharacter() {
     if (c == '-') return setAllTags(0);
     if (c == '*') return setAllTags(-1);
   }
-  if (c == '\b' && p_.ScanOrCol == platform::scan::Backspace) return shortenSearch();
   const auto code = static_cast<unsigned char>(c);
-  if (code < ' ' || code == 127) return refuse();
+  const bool backspace = c == '\b' && p_.ScanOrCol == platform::scan::Backspace;
+  if (!backspace && (code < ' ' || code == 127)) return refuse();
+  search_ = searched;
+  if (backspace) return shortenSearch();
   if (!typeAhead(c)) errorSound();
 }
 
@@ -409,10 +411,13 @@ void Box::onExtendedKey() {
 Outcome Box::onKey() {
   if (IsExitKey(exitKeys_, key_)) return Outcome::End;
   const bool extended = p_.CharOrRow == 0 || (p_.CharOrRow == 224 && p_.ScanOrCol != 0);
+  // Any key but a typed character or Backspace ends the search text.
+  const std::string searched = search_;
+  search_.clear();
   if (extended)
     onExtendedKey();
   else
-    onCharacter();
+    onCharacter(searched);
   return Outcome::GoOn;
 }
 
