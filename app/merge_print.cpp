@@ -7,6 +7,7 @@
 #include "app/file_errors.h"
 #include "app/letters.h"
 #include "app/pick_list.h"
+#include "app/preview.h"
 #include "app/recipients.h"
 #include "app/record_files.h"
 #include "app/shell.h"
@@ -255,10 +256,14 @@ void TagRecipientsForPrint(AppState& app, ScreenContext& ctx, Array<int16_t>& ta
   if (pick.cancelled) ctx.CharOrRow = kEsc;
 }
 
-int SelectLetterToPrint(AppState& app, ScreenContext& ctx) {
+int SelectLetterToPrint(AppState& app, ScreenContext& ctx) { return SelectLetterToPrint(app, ctx, Array<int16_t>(1)); }
+
+int SelectLetterToPrint(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged) {
   if (app.letterCount == 0) return 0;
   const int screen = SaveWholeScreen(ctx);
-  PickResult pick = PickList(app, ctx, PickKind::Letters, "Select Letter To Print", 7, false);
+  PickOptions options;
+  options.preview = [&](int letter) { PreviewLetter(app, ctx, tagged, letter); };
+  PickResult pick = PickList(app, ctx, PickKind::Letters, "Select Letter To Print", 7, false, options);
   RestoreWholeScreen(ctx, screen);
   if (pick.cancelled) {
     ctx.CharOrRow = kEsc;
@@ -271,7 +276,7 @@ void PrintLetters(AppState& app, ScreenContext& ctx) {
   Array<int16_t> tagged(1);
   TagRecipientsForPrint(app, ctx, tagged);
   if (ctx.CharOrRow == kEsc) return;
-  const int letterNumber = SelectLetterToPrint(app, ctx);
+  const int letterNumber = SelectLetterToPrint(app, ctx, tagged);
   if (ctx.CharOrRow == kEsc) return;
   PrintTagged(app, ctx, tagged, letterNumber);
 }

@@ -22,6 +22,9 @@ void TagRecipientsForPrint(AppState& app, ScreenContext& ctx, Array<int16_t>& ta
 // The chosen letter's record number; 0 when there is none or on cancel
 // (CharOrRow 27).
 int SelectLetterToPrint(AppState& app, ScreenContext& ctx);
+// The same, with F2 showing the highlighted letter merged for the recipients
+// of `tagged` (as TagRecipientsForPrint fills it).
+int SelectLetterToPrint(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged);
 // Prints one merged copy of letter `letterNumber` for every nonzero element
 // of `tagged`, in order. The letter file is read once for the whole run.
 void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged, int letterNumber);

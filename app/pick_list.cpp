@@ -1,13 +1,19 @@
 #include "app/pick_list.h"
 
 #include <charconv>
+#include <utility>
+#include <vector>
 
 #include "app/file_errors.h"
 #include "app/letters.h"
 #include "app/recipients.h"
 #include "app/record_files.h"
+#include "platform/keycodes.h"
+#include "services/mouse.h"
+#include "services/screen_areas.h"
 #include "services/sort.h"
 #include "services/strings.h"
+#include "widgets/zkmuinky.h"
 #include "widgets/zkptbox.h"
 
 namespace {
@@ -65,10 +71,76 @@ int RecordNumberOf(const std::string& entry) {
   return error == std::errc{} && end == digits.data() + digits.size() ? value : 0;
 }
 
+constexpr int kHintRow = 25;
+constexpr int kScreenCols = 80;
+
+// A key and what it does; the key is shown in the hot-letter colour.
+using Hint = std::pair<const char*, const char*>;
+
+std::vector<Hint> HintsOf(bool tagging, bool preview) {
+  if (tagging)  // kept short so that the largest count still fits beside it
+    return {{"Space", " tag "}, {"+", "all "}, {"-", "none "}, {"*", "invert  "}, {"", "type to find  "},
+            {"Enter", " done"}};
+  std::vector<Hint> hints{{"", "type to find  "}};
+  if (preview) hints.push_back({"F2", " preview  "});
+  hints.push_back({"Enter", " pick  "});
+  hints.push_back({"ESC", " cancel"});
+  return hints;
+}
+
+// Row 25 is put back as the list found it, so that a flow that goes on
+// at once (an edit form) finds it blank.
+int SaveHintRow(const ScreenContext& ctx) {
+  ScreenContext row = ctx;
+  row.TopRow = row.BottomRow = kHintRow;
+  row.LeftCol = 1, row.RightCol = kScreenCols;
+  row.ShadowAttr = 0;
+  row.SaveBlock = 0, row.SaveOffset = 0, row.Option1 = 0;
+  return SaveArea(row);
+}
+
+void RestoreHintRow(const ScreenContext& ctx, int handle) {
+  if (handle <= 0) return;
+  ScreenContext row = ctx;
+  row.SaveBlock = static_cast<int16_t>(handle), row.SaveOffset = 0;
+  row.Option1 = 0, row.Option2 = 0;
+  if (RestoreArea(row) != 0) FreeArea(handle);
+}
+
 }  // namespace
 
+std::string GroupedCount(int value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t k = 0; k < digits.size(); ++k) {
+    const std::size_t left = digits.size() - k;
+    if (k > 0 && left % 3 == 0 && digits[k - 1] != '-') grouped.push_back(',');
+    grouped.push_back(digits[k]);
+  }
+  return grouped;
+}
+
+void DrawPickHints(const ScreenContext& ctx, bool tagging, bool preview, int tagged, int n) {
+  const bool shown = MouseShown() != 0;
+  MouseHide();
+  PrintAtAttr(std::string(kScreenCols, ' '), kHintRow, 1, ctx.HelpAttr);
+  int col = 2;
+  for (const Hint& hint : HintsOf(tagging, preview)) {
+    const std::string_view key = hint.first, text = hint.second;
+    if (!key.empty()) PrintAtAttr(key, kHintRow, col, ctx.HotAttr);
+    col += static_cast<int>(key.size());
+    PrintAtAttr(text, kHintRow, col, ctx.HelpAttr);
+    col += static_cast<int>(text.size());
+  }
+  if (tagging) {
+    const std::string count = GroupedCount(tagged) + " of " + GroupedCount(n) + " tagged";
+    PrintAtAttr(count, kHintRow, kScreenCols - static_cast<int>(count.size()), ctx.HelpAttr);
+  }
+  if (shown) MouseShow();
+}
+
 PickResult PickList(AppState& app, ScreenContext& ctx, PickKind kind, const std::string& title, int titleColumn,
-                    bool tagging) {
+                    bool tagging, const PickOptions& options) {
   PickResult result;
   const KindInfo info = InfoOf(kind);
   const int count = kind == PickKind::Recipients ? app.recipientCount : app.letterCount;
@@ -84,7 +156,19 @@ PickResult PickList(AppState& app, ScreenContext& ctx, PickKind kind, const std:
   ctx.BoxStyle = 1;
   ctx.WidgetMode = 0;
   ctx.Choice = 1;
-  ListBox(ctx, entries, tags, exitKeys, itemData);
+  ListBoxExtras extras;
+  const bool preview = static_cast<bool>(options.preview);
+  const ScreenContext colours = ctx;
+  extras.shown = [&](int taggedCount, int n) { DrawPickHints(colours, tagging, preview, taggedCount, n); };
+  if (preview)
+    extras.otherKey = [&](const std::string& key, int highlighted) {
+      if (key != KeyString(platform::scan::F2, 0) || highlighted < 1 || highlighted > count) return false;
+      options.preview(RecordNumberOf(entries[highlighted]));
+      return true;
+    };
+  const int hintRow = SaveHintRow(ctx);
+  ListBox(ctx, entries, tags, exitKeys, itemData, extras);
+  RestoreHintRow(ctx, hintRow);
 
   // A left click outside ends the list like ESC: only Enter or a click on an
   // entry picks, and tags count only when confirmed with Enter.

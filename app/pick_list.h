@@ -2,6 +2,7 @@
 // The one procedure through which recipients and letters are listed, sorted,
 // picked and tagged.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,22 @@ struct PickResult {
   std::vector<int> tagged;    // with tagging: record numbers of tagged entries, in list order
 };
 
+// What a flow adds to its pick list.
+struct PickOptions {
+  // When set, F2 runs it for the record number of the highlighted entry; it
+  // puts back whatever it draws, so the list goes on where it was.
+  std::function<void(int recordNumber)> preview;
+};
+
 // Builds the sorted entries from the index file of `kind`, draws the title box
-// and runs the list box. ESC, a right click and a left click outside the list
-// cancel. The caller checks the count first and saves and restores the whole
-// screen around it.
+// and runs the list box, with the keys and (in tag mode) the count on row 25.
+// ESC, a right click and a left click outside the list cancel. The caller
+// checks the count first and saves and restores the whole screen around it.
 PickResult PickList(AppState& app, ScreenContext& ctx, PickKind kind, const std::string& title, int titleColumn,
-                    bool tagging);
+                    bool tagging, const PickOptions& options = {});
+
+// Row 25 while a pick list runs: what the keys do and, in tag mode, how many
+// of the n entries are tagged ("12 of 1,000 tagged").
+void DrawPickHints(const ScreenContext& ctx, bool tagging, bool preview, int tagged, int n);
+// A count with commas between groups of three digits: 32,767.
+std::string GroupedCount(int value);

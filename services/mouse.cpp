@@ -11,16 +11,29 @@ struct MouseFlags {
   bool present = false;
   bool shown = false;
   int buttons = 0;
+  // Invariant: set only while some button is down. The press under way was
+  // made on a screen that has gone; it is reported to no one until every
+  // button is up again.
+  bool spent = false;
 };
 
 platform::PcState<MouseFlags> g_mouse;
+
+// The buttons down as the readers see them: none while a spent press lasts.
+int LiveButtons() {
+  MouseFlags& f = g_mouse.get();
+  if (!f.present) return 0;
+  const int bits = platform::pc().mouse.buttons & 7;
+  if (bits == 0) f.spent = false;
+  return f.spent ? 0 : bits;
+}
 
 // Reads the driver's state into ctx without waiting for new input.
 int ReadState(ScreenContext& ctx) {
   const platform::Mouse& m = platform::pc().mouse;
   int bits = 0, row = 1, col = 1;
   if (g_mouse.get().present) {
-    bits = m.buttons & 7;
+    bits = LiveButtons();
     row = m.row;
     col = m.col;
   }
@@ -66,6 +79,12 @@ void MouseWaitRelease() {
   if (!g_mouse.get().present) return;
   platform::Pc& pc = platform::pc();
   while ((pc.mouse.buttons & 7) != 0) pc.refreshInput();
+  g_mouse.get().spent = false;
+}
+
+void MouseSpendPress() {
+  MouseFlags& f = g_mouse.get();
+  if (f.present && (platform::pc().mouse.buttons & 7) != 0) f.spent = true;
 }
 
 void MouseConfine(const ScreenContext& ctx) {
@@ -131,6 +150,6 @@ int MouseHit(const Array<HitRect>& rects, const ScreenContext& ctx) {
   return 0;
 }
 
-int MouseButtonsDown() { return g_mouse.get().present ? platform::pc().mouse.buttons & 7 : 0; }
+int MouseButtonsDown() { return LiveButtons(); }
 
 void MouseEndOfProgram() { g_mouse.get() = MouseFlags{}; }

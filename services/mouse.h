@@ -22,9 +22,16 @@ int MouseRead(ScreenContext& ctx);
 int PollInput(ScreenContext& ctx);
 int MouseHit(const Array<HitRect>& rects, const ScreenContext& ctx);
 
-// The raw button bits as last reported, without asking for new input; 0
-// without a mouse.
+// The button bits as last reported, without asking for new input; 0 without
+// a mouse and while a spent press lasts.
 int MouseButtonsDown();
+
+// One press, one action: a press still held when the screen it was made on
+// goes (an area saved over it or put back) acts on no later screen. Until
+// every button is up again MouseRead, PollInput and MouseButtonsDown report
+// no button (the pointer still moves, keys still come). Nothing when no
+// button is down.
+void MouseSpendPress();
 
 // Clears the mouse flags (the end-of-program clean-up).
 void MouseEndOfProgram();

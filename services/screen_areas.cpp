@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "services/mouse.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ Block* Lookup(int handle) {
 
 int SaveArea(ScreenContext& ctx) {
   SetLastError(0);
+  MouseSpendPress();  // a new screen opens over the one the press was made on
   int top = ctx.TopRow, bottom = ctx.BottomRow, left = ctx.LeftCol, right = ctx.RightCol;
   if (ctx.ShadowAttr != 0 && ctx.ShadowWidth != 0) {
     if ((ctx.ShadowPos & 1) == 0) {
@@ -115,6 +117,7 @@ int SaveArea(ScreenContext& ctx) {
 
 int RestoreArea(ScreenContext& ctx) {
   SetLastError(0);
+  MouseSpendPress();  // the screen the press was made on is gone
   Block* block = Lookup(ctx.SaveBlock);
   const std::size_t at = ctx.SaveOffset < 0 ? 0 : static_cast<std::size_t>(ctx.SaveOffset);
   if (block == nullptr || ctx.SaveOffset < 0 || at + kHeaderBytes > block->bytes.size() ||

@@ -44,9 +44,9 @@ enum class Outcome { GoOn, End };
 class Box {
  public:
   Box(ScreenContext& ctx, Array<std::string>& entries, Array<int16_t>& tags, const Array<std::string>& exitKeys,
-      const Array<int16_t>& itemData)
+      const Array<int16_t>& itemData, const ListBoxExtras& extras)
       : ctx_(ctx), p_(ctx), entries_(entries), tags_(tags), exitKeys_(exitKeys), itemData_(itemData),
-        s_(g_layout.get()), graphic_(GraphicVideoMode()) {}
+        extras_(extras), s_(g_layout.get()), graphic_(GraphicVideoMode()) {}
 
   void run();
 
@@ -63,6 +63,14 @@ class Box {
   Outcome onLeftButton();
   Outcome onKey();
   void onExtendedKey();
+  void onCharacter(const std::string& searched);
+  bool typeAhead(char c);
+  void shortenSearch();
+  int firstMatch(const std::string& text, int from) const;
+  void setAllTags(int mode);
+  void drawPage();
+  void tagCountChanged();
+  void refuse();
   void errorSound() const;
   void invertTag(int i);
   bool tagged(int i) const { return tagMode_ && i >= 1 && i <= tags_.ubound() && tags_[i] != 0; }
@@ -74,6 +82,7 @@ class Box {
   Array<int16_t>& tags_;
   const Array<std::string>& exitKeys_;
   const Array<int16_t>& itemData_;
+  const ListBoxExtras& extras_;
   ListLayout& s_;
   const bool graphic_;
   bool tagMode_ = false;
@@ -85,6 +94,12 @@ class Box {
   bool redraw_ = false;
   bool clicked_ = false;  // a left click on an entry, until the button comes up
   int dragEntry_ = 0;     // the entry under the held button, 0 = none
+  int taggedCount_ = 0;   // tag mode: entries whose tag is nonzero
+  // Type-ahead: the text typed so far, when its last character came, and
+  // the entry it matched (the first match of a longer text lies no earlier).
+  std::string search_;
+  int64_t lastTypedMs_ = 0;
+  int searchMatch_ = 1;
 };
 
 int32_t Box::count() {
@@ -216,8 +231,105 @@ void Box::errorSound() const {
 
 void Box::invertTag(int i) {
   if (!tagMode_ || i < 1 || i > tags_.ubound()) return;
+  taggedCount_ += tags_[i] != 0 ? -1 : 1;
   tags_[i] = static_cast<int16_t>(~tags_[i]);
   redraw_ = true;
+  tagCountChanged();
+}
+
+void Box::tagCountChanged() {
+  if (extras_.shown) extras_.shown(tagMode_ ? taggedCount_ : 0, none_ ? 0 : n_);
+}
+
+// A key the list box does not answer: the caller's, or the error sound.
+void Box::refuse() {
+  if (extras_.otherKey && extras_.otherKey(key_, s_.highlighted)) return;
+  errorSound();
+}
+
+// Redraws the shown page, the highlight included.
+void Box::drawPage() {
+  for (int i = s_.top; i <= s_.last; ++i) drawEntry(i, i == s_.highlighted);
+}
+
+// mode 1 tags every entry, 0 untags every entry, -1 inverts every tag.
+void Box::setAllTags(int mode) {
+  const int last = std::min(n_, tags_.ubound());
+  int count = 0;
+  for (int i = 1; i <= last; ++i) {
+    int16_t& tag = tags_[i];
+    tag = mode == 1 ? int16_t{-1} : mode == 0 ? int16_t{0} : static_cast<int16_t>(~tag);
+    count += tag != 0;
+  }
+  taggedCount_ = count;
+  drawPage();
+  tagCountChanged();
+}
+
+namespace {
+
+unsigned char FoldCase(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - ('a' - 'A')) : b;
+}
+
+bool StartsWithFolded(const std::string& entry, const std::string& text) {
+  if (entry.size() < text.size()) return false;
+  for (std::size_t k = 0; k < text.size(); ++k)
+    if (FoldCase(entry[k]) != FoldCase(text[k])) return false;
+  return true;
+}
+
+}  // namespace
+
+// The first entry from `from` on that starts with `text`; 0 for none.
+int Box::firstMatch(const std::string& text, int from) const {
+  for (int i = std::max(from, 1); i <= n_; ++i)
+    if (StartsWithFolded(entry(i), text)) return i;
+  return 0;
+}
+
+// Adds c to the search text when some entry starts with the longer text,
+// and moves the highlight there; false (the text unchanged) when none does.
+bool Box::typeAhead(char c) {
+  const int64_t now = platform::pc().monotonicMs();
+  if (now - lastTypedMs_ >= kTypeAheadResetMs) search_.clear();
+  lastTypedMs_ = now;
+  if (c == ' ' && search_.empty()) return true;  // a search text never begins with a blank
+  const std::string longer = search_ + c;
+  const int match = firstMatch(longer, search_.empty() ? 1 : searchMatch_);
+  if (match == 0) return false;
+  search_ = longer;
+  searchMatch_ = match;
+  s_.toHighlight = match;
+  return true;
+}
+
+void Box::shortenSearch() {
+  const int64_t now = platform::pc().monotonicMs();
+  if (now - lastTypedMs_ >= kTypeAheadResetMs) search_.clear();
+  lastTypedMs_ = now;
+  if (search_.empty()) return refuse();
+  search_.pop_back();
+  if (search_.empty()) return;
+  searchMatch_ = firstMatch(search_, 1);
+  if (searchMatch_ != 0) s_.toHighlight = searchMatch_;
+}
+
+void Box::onCharacter(const std::string& searched) {
+  const char c = static_cast<char>(p_.CharOrRow);
+  if (tagMode_) {
+    if (p_.ScanOrCol == platform::scan::Space) return invertTag(s_.highlighted);
+    if (c == '+') return setAllTags(1);
+    if (c == '-') return setAllTags(0);
+    if (c == '*') return setAllTags(-1);
+  }
+  const auto code = static_cast<unsigned char>(c);
+  const bool backspace = c == '\b' && p_.ScanOrCol == platform::scan::Backspace;
+  if (!backspace && (code < ' ' || code == 127)) return refuse();
+  search_ = searched;
+  if (backspace) return shortenSearch();
+  if (!typeAhead(c)) errorSound();
 }
 
 Outcome Box::onLeftButton() {
@@ -292,19 +404,20 @@ void Box::onExtendedKey() {
         next = std::min(s_.last + s_.visible, n_);
       break;
     default:
-      errorSound();
+      refuse();
   }
 }
 
 Outcome Box::onKey() {
   if (IsExitKey(exitKeys_, key_)) return Outcome::End;
   const bool extended = p_.CharOrRow == 0 || (p_.CharOrRow == 224 && p_.ScanOrCol != 0);
+  // Any key but a typed character or Backspace ends the search text.
+  const std::string searched = search_;
+  search_.clear();
   if (extended)
     onExtendedKey();
-  else if (p_.ScanOrCol == platform::scan::Space)
-    invertTag(s_.highlighted);
   else
-    errorSound();
+    onCharacter(searched);
   return Outcome::GoOn;
 }
 
@@ -363,6 +476,9 @@ void Box::run() {
     longest_ = p_.RightCol - p_.LeftCol;
   }
   tagMode_ = tags_.ubound() == entries_.ubound();
+  if (tagMode_)
+    for (int i = 1; i <= std::min(n_, tags_.ubound()); ++i) taggedCount_ += tags_[i] != 0;
+  lastTypedMs_ = platform::pc().monotonicMs() - kTypeAheadResetMs;
   if (!windowFits()) return;  // no room for a single cell: nothing to draw
 
   const bool wasShown = MouseShown() != 0;
@@ -380,6 +496,8 @@ void Box::run() {
   // A layout is kept only for the same list on a window still showing it.
   if (checksum != ctx_.ListState || !s_.laidOut || s_.n != n_) layOut(checksum);
   s_.toHighlight = std::clamp(s_.toHighlight, 1, n_);
+  moveHighlight();
+  tagCountChanged();
   MouseShow();
 
   loop();
@@ -410,6 +528,11 @@ void Box::run() {
 
 void ListBox(ScreenContext& ctx, Array<std::string>& entries, Array<int16_t>& tags, Array<std::string>& exitKeys,
              Array<int16_t>& itemData) {
-  Box box(ctx, entries, tags, exitKeys, itemData);
+  ListBox(ctx, entries, tags, exitKeys, itemData, ListBoxExtras{});
+}
+
+void ListBox(ScreenContext& ctx, Array<std::string>& entries, Array<int16_t>& tags, Array<std::string>& exitKeys,
+             Array<int16_t>& itemData, const ListBoxExtras& extras) {
+  Box box(ctx, entries, tags, exitKeys, itemData, extras);
   box.run();
 }

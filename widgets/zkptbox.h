@@ -1,6 +1,7 @@
 #pragma once
 // ZKPTBOX: the pick-and-tag list box.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/array.h"
@@ -10,3 +11,26 @@
 // mode (tags.ubound() == entries.ubound()), in `tags` (-1 = tagged).
 void ListBox(ScreenContext& ctx, Array<std::string>& entries, Array<int16_t>& tags, Array<std::string>& exitKeys,
              Array<int16_t>& itemData);
+
+// What a caller adds to the list box, in keys the list box leaves unanswered
+// and on the screen outside its window.
+struct ListBoxExtras {
+  // Called once the list is shown, and in tag mode after every change of the
+  // number of tagged entries (tagged of n).
+  std::function<void(int tagged, int n)> shown;
+  // Offered every key the list box would refuse (`key` in key-string form,
+  // `highlighted` the highlighted entry); true when it was handled. Whatever
+  // it draws it must put back before it returns.
+  std::function<bool(const std::string& key, int highlighted)> otherKey;
+};
+
+// The list box with the caller's extras. Both forms also answer, in every
+// list, typed characters (the highlight jumps to the first entry, from the
+// top, that starts with the text typed so far, letters compared without
+// regard to case; a pause of a second starts a new text, Backspace shortens
+// it) and, in tag mode, + (tag all), - (untag all) and * (invert all).
+void ListBox(ScreenContext& ctx, Array<std::string>& entries, Array<int16_t>& tags, Array<std::string>& exitKeys,
+             Array<int16_t>& itemData, const ListBoxExtras& extras);
+
+// The pause after which typed characters start a new search text.
+inline constexpr int kTypeAheadResetMs = 1000;

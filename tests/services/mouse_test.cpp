@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "services/screen_areas.h"
 #include "tests/support/session.h"
 
 using testing_support::Session;
@@ -285,4 +286,40 @@ TEST(MouseServices, TheEndOfProgramClearsTheMouseFlags) {
     ASSERT_EQ(MouseShown(), -1);
   }
   EXPECT_EQ(g_shownAtEnd, 0);
+}
+
+// One press, one action: a press held while the screen changes under it
+// (an area saved or put back) reaches no reader until every button is up.
+TEST(MouseSpendPress, AHeldPressIsHiddenUntilEveryButtonIsUp) {
+  Session s;
+  ScreenContext ctx = Started();
+  s.mouseDown(4, 9, 2).mouseDown(4, 9, 1).mouseMove(6, 20).mouseUp(2).mouseUp(1).mouseDown(7, 7, 1);
+  ASSERT_TRUE(s.run([&] {
+    EXPECT_EQ(PollInput(ctx), 1);  // the right button goes down
+    EXPECT_EQ(ctx.RightButton, 2);
+    ScreenContext area = ctx;
+    area.TopRow = 1, area.BottomRow = 2, area.LeftCol = 1, area.RightCol = 10;
+    area.SaveBlock = 0, area.SaveOffset = 0, area.Option1 = 0;
+    ASSERT_GT(SaveArea(area), 0);  // a new screen: the press is spent
+    EXPECT_EQ(PollInput(ctx), 0) << "the left button joins a spent press";
+    EXPECT_EQ(MouseButtonsDown(), 0);
+    EXPECT_EQ(MouseRead(ctx), 0);
+    EXPECT_EQ(ctx.ScanOrCol, 20) << "the pointer still moves";
+    EXPECT_EQ(PollInput(ctx), 0);  // right up, left still down
+    EXPECT_EQ(PollInput(ctx), 0);  // every button up
+    EXPECT_EQ(PollInput(ctx), 1) << "a new press is reported";
+    EXPECT_EQ(ctx.LeftButton, 1);
+    EXPECT_EQ(ctx.CharOrRow, 7);
+    area.Option1 = 0, area.Option2 = 0;
+    RestoreArea(area);
+    EXPECT_EQ(MouseButtonsDown(), 0) << "putting the screen back spends it too";
+  }));
+}
+
+TEST(MouseSpendPress, WithNoButtonDownChangesNothing) {
+  Session s;
+  ScreenContext ctx = Started();
+  MouseSpendPress();
+  s.mouseDown(3, 3);
+  ASSERT_TRUE(s.run([&] { EXPECT_EQ(PollInput(ctx), 1); }));
 }

@@ -1,0 +1,35 @@
+#pragma once
+// The check before a print run: what in a letter will not come out as its
+// writer may expect. Used by the print preview and by anything else that
+// wants to warn before letters are printed.
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+
+// A letter line that the merge drops for one recipient, because the fields
+// its placeholders stand for are empty.
+struct DroppedLine {
+  int line = 0;                           // in the letter file, from 1
+  std::vector<std::string> placeholders;  // the placeholders it held, in order
+};
+
+struct LetterFindings {
+  // Texts in angle brackets and capitals (such as "<NAM>") that are none of
+  // the placeholders the merge replaces: they are printed as they stand.
+  // Each once, in order of first appearance.
+  std::vector<std::string> unknownPlaceholders;
+  std::vector<DroppedLine> dropped;
+  bool empty() const { return unknownPlaceholders.empty() && dropped.empty(); }
+};
+
+// The placeholders the merge replaces, in the order it replaces them.
+const std::vector<std::string>& KnownPlaceholders();
+
+// Checks the letter's lines (as read from its file) for one recipient; the
+// lines dropped are exactly those the merge drops.
+LetterFindings CheckLetter(const std::vector<std::string>& letterLines, const PersonRecord& recipient,
+                           const PersonRecord& sender, const std::string& date);
+
+// The findings in one line of text ("nothing to report" when empty).
+std::string FindingsText(const LetterFindings& findings);
