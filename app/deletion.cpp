@@ -157,14 +157,20 @@ int RemoveFile(const std::string& name) { return platform::RemoveFile(name); }
 
 int RenameNoReplace(const std::string& from, const std::string& to) { return platform::RenameFileNoReplace(from, to); }
 
-// Runs one operation. Returns 0, or errno when the deletion cannot go on;
-// a letter file that cannot be deleted or renamed is noted, not fatal.
+// Runs one operation. Returns 0, or errno when the deletion cannot go on
+// (it is finished later, from this operation on); a foreign file in the way
+// of a renamed letter is noted, and the letter keeps its name.
 int ApplyOp(const Op& op, std::vector<FileProblem>& problems) {
   const int64_t recordOffset = static_cast<int64_t>(op.record - 1) * kLetterIndexRecordSize;
   switch (op.kind) {
     case OpKind::DeleteLetter: {
+      // A letter file that stays would be in the way of the renumbering and
+      // belong to no letter: the deletion stops here and is finished later.
       if (UsableLetterFileName(op.a)) {
-        if (int error = RemoveFile(op.a); error != 0) problems.push_back({op.a, ReasonOfErrno(error)});
+        if (int error = RemoveFile(op.a); error != 0) {
+          problems.push_back({op.a, ReasonOfErrno(error)});
+          return error;
+        }
       }
       std::string mark = "XXXX";
       mark.resize(50, ' ');
@@ -176,11 +182,11 @@ int ApplyOp(const Op& op, std::vector<FileProblem>& problems) {
       if (error == EEXIST && SameFile(op.a, op.b)) error = RemoveFile(op.a);  // a link made before a kill
       if (error == ENOENT && Exists(op.b)) error = 0;                          // renamed before a kill
       if (error == 0 || error == ENOENT) return 0;
+      if (error != EEXIST) return error;  // tried again when the deletion is finished
       std::string keep = op.a;
       keep.resize(12, ' ');
       if (int patch = platform::WriteAtAndSync(kScratchIndex, recordOffset + 50, keep); patch != 0) return patch;
-      problems.push_back({op.b, error == EEXIST ? "a file of this name is in the way; the letter keeps the name " + op.a
-                                                : ReasonOfErrno(error)});
+      problems.push_back({op.b, "a file of this name is in the way; the letter keeps the name " + op.a});
       return 0;
     }
     case OpKind::PutInPlace: {
@@ -247,12 +253,17 @@ void SettleScratchFiles() {
 bool CommitAndApply(const std::vector<Op>& ops, std::vector<FileProblem>& problems) {
   Step();
   if (int error = platform::ReplaceFileAtomically(kJournal, EncodeJournal(ops)); error != 0) {
-    RemoveScratchFiles();
+    // Only the directory sync after the rename can fail with the journal in
+    // place: then the deletion is committed, and its scratch files are needed.
+    if (!Exists(kJournal)) {
+      RemoveScratchFiles();
+      problems.push_back({kJournal, ReasonOfErrno(error)});
+      return false;
+    }
     problems.push_back({kJournal, ReasonOfErrno(error)});
-    return false;
   }
   if (int error = RunJournal(ops, 0, problems); error != 0)
-    problems.push_back({kJournal, ReasonOfErrno(error) + "; the deletion is finished at the next start"});
+    problems.push_back({kJournal, ReasonOfErrno(error) + "; the deletion is finished before anything else is changed"});
   return true;
 }
 
