@@ -16,6 +16,7 @@
 
 #include "app/file_errors.h"
 #include "app/letters.h"
+#include "app/new_letter_file.h"
 #include "app/pick_list.h"
 #include "app/recipients.h"
 #include "app/record_files.h"
@@ -150,34 +151,26 @@ bool SameFile(const std::string& a, const std::string& b) {
   return ::lstat(a.c_str(), &x) == 0 && ::lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
-int SyncDirectory() {
-  int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return error == EINVAL ? 0 : error;  // some file systems cannot sync a directory
-}
+int SyncDirectory() { return platform::SyncDirectory("."); }
 
-// 0 or errno; a missing file is no error.
-int RemoveFile(const std::string& name) { return ::unlink(name.c_str()) == 0 || errno == ENOENT ? 0 : errno; }
+int RemoveFile(const std::string& name) { return platform::RemoveFile(name); }
 
-// Renames without ever replacing a file: EEXIST when `to` exists.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // Without the flag: a hard link fails when the name is taken.
-  if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0 ? 0 : errno;
-  return errno;
-}
+int RenameNoReplace(const std::string& from, const std::string& to) { return platform::RenameFileNoReplace(from, to); }
 
-// Runs one operation. Returns 0, or errno when the deletion cannot go on;
-// a letter file that cannot be deleted or renamed is noted, not fatal.
+// Runs one operation. Returns 0, or errno when the deletion cannot go on
+// (it is finished later, from this operation on); a foreign file in the way
+// of a renamed letter is noted, and the letter keeps its name.
 int ApplyOp(const Op& op, std::vector<FileProblem>& problems) {
   const int64_t recordOffset = static_cast<int64_t>(op.record - 1) * kLetterIndexRecordSize;
   switch (op.kind) {
     case OpKind::DeleteLetter: {
+      // A letter file that stays would be in the way of the renumbering and
+      // belong to no letter: the deletion stops here and is finished later.
       if (UsableLetterFileName(op.a)) {
-        if (int error = RemoveFile(op.a); error != 0) problems.push_back({op.a, ReasonOfErrno(error)});
+        if (int error = RemoveFile(op.a); error != 0) {
+          problems.push_back({op.a, ReasonOfErrno(error)});
+          return error;
+        }
       }
       std::string mark = "XXXX";
       mark.resize(50, ' ');
@@ -189,16 +182,17 @@ int ApplyOp(const Op& op, std::vector<FileProblem>& problems) {
       if (error == EEXIST && SameFile(op.a, op.b)) error = RemoveFile(op.a);  // a link made before a kill
       if (error == ENOENT && Exists(op.b)) error = 0;                          // renamed before a kill
       if (error == 0 || error == ENOENT) return 0;
+      if (error != EEXIST) return error;  // tried again when the deletion is finished
       std::string keep = op.a;
       keep.resize(12, ' ');
       if (int patch = platform::WriteAtAndSync(kScratchIndex, recordOffset + 50, keep); patch != 0) return patch;
-      problems.push_back({op.b, error == EEXIST ? "a file of this name is in the way; the letter keeps the name " + op.a
-                                                : ReasonOfErrno(error)});
+      problems.push_back({op.b, "a file of this name is in the way; the letter keeps the name " + op.a});
       return 0;
     }
-    case OpKind::PutInPlace:
-      if (std::rename(op.a.c_str(), op.b.c_str()) == 0) return 0;
-      return errno == ENOENT && Exists(op.b) ? 0 : errno;
+    case OpKind::PutInPlace: {
+      const int error = platform::RenameFile(op.a, op.b);
+      return error == ENOENT && Exists(op.b) ? 0 : error;
+    }
     case OpKind::Remove:
       return RemoveFile(op.a);
   }
@@ -221,27 +215,6 @@ int RunJournal(const std::vector<Op>& ops, int done, std::vector<FileProblem>& p
   RemoveFile(kScratchIndex);
   if (int error = RemoveFile(kJournal); error != 0) return error;
   return SyncDirectory();
-}
-
-// ".temp.dat.<pid>.<n>.tmp": what an atomic write of a scratch file leaves
-// behind when it is killed before its rename.
-bool IsHalfWrittenScratch(const std::string& name) {
-  for (const char* scratch : {kScratchData, kScratchIndex, kJournal}) {
-    const std::string prefix = std::string(".") + scratch + ".";
-    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) continue;
-    if (name.compare(name.size() - 4, 4, ".tmp") != 0) continue;
-    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-    if (middle.find_first_not_of("0123456789.") == std::string::npos) return true;
-  }
-  return false;
-}
-
-void RemoveHalfWrittenScratch() {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
-    const std::string name = entry.path().filename().string();
-    if (IsHalfWrittenScratch(name)) RemoveFile(name);
-  }
 }
 
 void RemoveScratchFiles() {
@@ -280,22 +253,26 @@ void SettleScratchFiles() {
 bool CommitAndApply(const std::vector<Op>& ops, std::vector<FileProblem>& problems) {
   Step();
   if (int error = platform::ReplaceFileAtomically(kJournal, EncodeJournal(ops)); error != 0) {
-    RemoveScratchFiles();
+    // Only the directory sync after the rename can fail with the journal in
+    // place: then the deletion is committed, and its scratch files are needed.
+    if (!Exists(kJournal)) {
+      RemoveScratchFiles();
+      problems.push_back({kJournal, ReasonOfErrno(error)});
+      return false;
+    }
     problems.push_back({kJournal, ReasonOfErrno(error)});
-    return false;
   }
   if (int error = RunJournal(ops, 0, problems); error != 0)
-    problems.push_back({kJournal, ReasonOfErrno(error) + "; the deletion is finished at the next start"});
+    problems.push_back({kJournal, ReasonOfErrno(error) + "; the deletion is finished before anything else is changed"});
   return true;
 }
 
 // A journal left by an earlier run must be finished before another deletion
 // writes its own.
 bool EarlierDeletionPending(std::vector<FileProblem>& problems) {
-  if (!Exists(kJournal)) return false;
-  RecoverInterruptedDeletion();
-  if (!Exists(kJournal)) return false;
-  problems.push_back({kJournal, "an earlier deletion could not be finished"});
+  std::string reason;
+  if (FinishPendingDeletion(reason)) return false;
+  problems.push_back({kJournal, "an earlier deletion could not be finished: " + reason});
   return true;
 }
 
@@ -371,8 +348,45 @@ void SetDeletionStepHook(std::function<void(int step)> hook) {
   state.step = 0;
 }
 
+bool FinishPendingDeletion(std::string& reason) {
+  if (!Exists(kJournal)) return true;
+  std::string journal;
+  if (int error = platform::ReadWholeFile(kJournal, journal); error != 0) {
+    reason = ReasonOfErrno(error);
+    return !Exists(kJournal);
+  }
+  std::vector<Op> ops;
+  int done = 0;
+  if (!DecodeJournal(journal, ops, done)) {
+    reason = "it is not a journal this program wrote; it is left alone";
+    return false;
+  }
+  std::vector<FileProblem> problems;
+  if (int error = RunJournal(ops, done, problems); error != 0) reason = ReasonOfErrno(error);
+  return !Exists(kJournal);
+}
+
+bool DeletionBlocksWrites(AppState& app, ScreenContext& ctx) {
+  if (!Exists(kJournal)) return false;
+  std::string reason;
+  if (!FinishPendingDeletion(reason)) {
+    ReportFileError(ctx, kJournal,
+                    "An earlier deletion could not be finished (" + reason +
+                        "). Nothing can be added, changed or deleted until it is.");
+    return true;
+  }
+  app.recipientCount = CountRecords(kRecipientFile, kPersonRecordSize);
+  app.letterCount = CountRecords(kLetterIndexFile, kLetterIndexRecordSize);
+  return false;
+}
+
+void RecoverAtStartUp() {
+  RecoverInterruptedDeletion();
+  RecoverInterruptedLetterAdd();
+}
+
 void RecoverInterruptedDeletion() {
-  RemoveHalfWrittenScratch();
+  platform::RemoveLeftoverTemporaries(".");
   std::string journal;
   if (platform::ReadWholeFile(kJournal, journal) == 0) {
     std::vector<Op> ops;
@@ -445,7 +459,7 @@ void ReportAll(ScreenContext& ctx, const std::vector<FileProblem>& problems) {
 }  // namespace
 
 void DeleteRecipients(AppState& app, ScreenContext& ctx) {
-  if (app.recipientCount == 0) return;
+  if (DeletionBlocksWrites(app, ctx) || app.recipientCount == 0) return;
   const int screen = SaveWholeScreen(ctx);
   PickResult pick = PickList(app, ctx, PickKind::Recipients, "TAG Recipients To DELETE ", 7, true);
   if (!pick.cancelled && !pick.tagged.empty()) {
@@ -458,7 +472,7 @@ void DeleteRecipients(AppState& app, ScreenContext& ctx) {
 }
 
 void DeleteLetters(AppState& app, ScreenContext& ctx) {
-  if (app.letterCount == 0) return;
+  if (DeletionBlocksWrites(app, ctx) || app.letterCount == 0) return;
   const int screen = SaveWholeScreen(ctx);
   PickResult pick = PickList(app, ctx, PickKind::Letters, "TAG Letters To DELETE ", 8, true);
   if (!pick.cancelled) {

@@ -35,6 +35,23 @@
 void DeleteRecipients(AppState& app, ScreenContext& ctx);
 void DeleteLetters(AppState& app, ScreenContext& ctx);
 
+// Run at start-up before anything reads the data files: removes what atomic
+// writes killed before their rename left behind (temporary files of ours
+// only), recovers an interrupted deletion, and removes the file of a letter
+// whose add was killed before its index record was written.
+void RecoverAtStartUp();
+
+// Finishes a deletion whose journal is still there (a step that failed, or
+// an earlier run's). True when no journal is left; otherwise `reason` says
+// why it could not be finished.
+bool FinishPendingDeletion(std::string& reason);
+// Asked first by every flow that writes records or picks them by number:
+// while a journal is left, a later replay would undo what the flow wrote (an
+// added record appended to the old file, a number from the old list). It
+// finishes the journal and takes the record counts afresh from the files;
+// when that fails the user is told, and the flow must not go on (true).
+bool DeletionBlocksWrites(AppState& app, ScreenContext& ctx);
+
 // Run at start-up before anything reads the record files: finishes or undoes
 // a deletion that was interrupted (killed, power lost) so that the old or the
 // new records are complete and no scratch file is left (a scratch file's

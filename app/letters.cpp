@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "app/deletion.h"
 #include "app/file_errors.h"
+#include "app/new_letter_file.h"
 #include "app/pick_list.h"
 #include "app/record_files.h"
 #include "app/shell.h"
@@ -48,7 +50,7 @@ std::string LoadFailureReason(int16_t error) {
 
 // Removes a letter file; a file already missing is no error.
 void RemoveLetterFile(ScreenContext& ctx, const std::string& fileName) {
-  if (std::remove(fileName.c_str()) != 0 && errno != ENOENT) ReportFileError(ctx, fileName, ReasonOfErrno(errno));
+  if (int error = platform::RemoveFile(fileName)) ReportFileError(ctx, fileName, ReasonOfErrno(error));
 }
 
 // Runs the editor over `lines`; true when it ended with F1 (a click at
@@ -164,6 +166,10 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
   const int16_t textAttr = ctx.TextAttr;
   bool created = false;
   if (FileExists(fileName) == 0) {
+    if (int error = app.letterEditing == 0 ? NoteNewLetterFile(fileName) : 0) {
+      ReportFileError(ctx, kNewLetterNote, ReasonOfErrno(error));
+      return notSaved();
+    }
     int error = platform::ReplaceFileAtomically(fileName, TemplateBytes(app.sender));
     if (error != 0) {
       ReportFileError(ctx, fileName, ReasonOfErrno(error));
@@ -199,6 +205,7 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
 }
 
 void AddLetter(AppState& app, ScreenContext& ctx) {
+  if (DeletionBlocksWrites(app, ctx)) return;
   if (app.letterCount >= kMaxRecordCount) {  // the record count is a 16-bit number
     ShowNotice(ctx, {"No more letters can be stored (32767 at most).", "Nothing was added. Delete letters to make room."});
     return;
@@ -211,15 +218,17 @@ void AddLetter(AppState& app, ScreenContext& ctx) {
   }
   SetField(app.letter.fileName, LetterFileName(n));
   EditLetterText(app, ctx, LetterFileName(n));
-  if (ctx.CharOrRow == kEsc) return;
-  if (WriteLetterIndex(app, ctx, n))
-    app.letterCount = static_cast<int16_t>(n);
-  else
-    RemoveLetterFile(ctx, LetterFileName(n));  // a letter without its record is not stored
+  if (ctx.CharOrRow != kEsc) {
+    if (WriteLetterIndex(app, ctx, n))
+      app.letterCount = static_cast<int16_t>(n);
+    else
+      RemoveLetterFile(ctx, LetterFileName(n));  // a letter without its record is not stored
+  }
+  if (app.letterCount == n || FileExists(LetterFileName(n)) == 0) ForgetNewLetterFile();
 }
 
 void EditLetter(AppState& app, ScreenContext& ctx) {
-  if (app.letterCount == 0) return;
+  if (DeletionBlocksWrites(app, ctx) || app.letterCount == 0) return;
   int screen = SaveWholeScreen(ctx);
   PickResult pick = PickList(app, ctx, PickKind::Letters, "Select Letter To Edit ", 8, false);
   if (!pick.cancelled) {

@@ -55,7 +55,7 @@ int RunPenwright() {
   InitScreenAndMouse(ctx);
   ctx.EditAttr = ctx.FrameAttr;
   DrawTitleScreen(ctx);
-  RecoverInterruptedDeletion();
+  RecoverAtStartUp();
   CountStoredRecords(app, ctx);
   if (LoadSender(app, ctx)) MainLoop(app, ctx);
   ClearScreen(kQuitAttr);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/deletion.h"
 #include "app/file_errors.h"
 #include "app/pick_list.h"
 #include "app/shell.h"
@@ -122,6 +123,7 @@ int EnterPersonFields(PersonRecord& record, ScreenContext& ctx) {
 }
 
 void AddRecipient(AppState& app, ScreenContext& ctx) {
+  if (DeletionBlocksWrites(app, ctx)) return;
   if (app.recipientCount >= kMaxRecordCount) {
     // The record counts are 16-bit: one more recipient cannot be counted.
     ShowNotice(ctx, {"The recipient list is full: " + std::to_string(kMaxRecordCount) + " recipients.",
@@ -143,7 +145,7 @@ void AddRecipient(AppState& app, ScreenContext& ctx) {
 }
 
 void EditRecipient(AppState& app, ScreenContext& ctx) {
-  if (app.recipientCount == 0) return;
+  if (DeletionBlocksWrites(app, ctx) || app.recipientCount == 0) return;
   const int handle = SaveWholeScreen(ctx);
   const PickResult pick = PickList(app, ctx, PickKind::Recipients, "Select Recipient to EDIT", 8, false);
   if (!pick.cancelled) {

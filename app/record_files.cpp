@@ -103,21 +103,13 @@ RecordSnapshot TakeSnapshot(const std::string& fileName, int recordSize, int n) 
 
 void RestoreSnapshot(const RecordSnapshot& snapshot) {
   if (snapshot.length < 0) {
-    ::unlink(snapshot.fileName.c_str());
+    platform::RemoveFile(snapshot.fileName);
     return;
   }
   if (!snapshot.record.empty())
     platform::WriteAtAndSync(snapshot.fileName, static_cast<int64_t>(snapshot.n - 1) * snapshot.recordSize,
                              snapshot.record);
-  if (FileLength(snapshot.fileName) > snapshot.length) {
-    if (::truncate(snapshot.fileName.c_str(), static_cast<off_t>(snapshot.length)) == 0) {
-      int fd = ::open(snapshot.fileName.c_str(), O_WRONLY | O_CLOEXEC);
-      if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-      }
-    }
-  }
+  if (FileLength(snapshot.fileName) > snapshot.length) platform::TruncateAndSync(snapshot.fileName, snapshot.length);
 }
 
 int WriteRecordOrUndo(const std::string& fileName, int recordSize, int n, std::string_view bytes) {

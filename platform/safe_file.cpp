@@ -1,12 +1,16 @@
 #include "platform/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "platform/pc.h"
 #include "platform/unique_fd.h"
@@ -21,6 +25,12 @@ struct InjectedFailures {
 
 PcState<InjectedFailures> injected;
 
+struct FaultHook {
+  std::function<int(FileOp, const std::string&)> hook;
+};
+
+PcState<FaultHook> faultHook;
+
 // Consumes one injected failure, if any: its errno, else 0.
 int TakeInjectedFailure() {
   if (!pcInstalled()) return 0;
@@ -30,10 +40,19 @@ int TakeInjectedFailure() {
   return f.error;
 }
 
-int WriteAll(int fd, std::string_view bytes, int64_t offset, bool positioned) {
+// Asked before every call that changes or opens a file: 0 lets it run.
+int Fault(FileOp op, const std::string& path) {
+  if (!pcInstalled()) return 0;
+  if (const auto& hook = faultHook.get().hook) {
+    if (int e = hook(op, path)) return e;
+  }
+  return op == FileOp::Write || op == FileOp::Sync ? TakeInjectedFailure() : 0;
+}
+
+int WriteAll(const std::string& path, int fd, std::string_view bytes, int64_t offset, bool positioned) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    if (int e = TakeInjectedFailure()) return e;
+    if (int e = Fault(FileOp::Write, path)) return e;
     ssize_t n = positioned ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<int64_t>(done)))
                            : ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
@@ -46,9 +65,18 @@ int WriteAll(int fd, std::string_view bytes, int64_t offset, bool positioned) {
   return 0;
 }
 
-int Sync(int fd) {
-  if (int e = TakeInjectedFailure()) return e;
+int Sync(const std::string& path, int fd) {
+  if (int e = Fault(FileOp::Sync, path)) return e;
   return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// open(2) past the fault hook: the descriptor, or -1 with errno set.
+int Open(const std::string& path, int flags, mode_t mode = 0) {
+  if (int e = Fault(FileOp::Open, path)) {
+    errno = e;
+    return -1;
+  }
+  return ::open(path.c_str(), flags, mode);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -56,15 +84,6 @@ std::string DirectoryOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-// Makes a rename or a new directory entry durable. Some file systems cannot
-// sync a directory (EINVAL); the entry is then as safe as they make it.
-int SyncDirectory(const std::string& dir) {
-  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return errno;
-  int e = Sync(fd.get());
-  return e == EINVAL ? 0 : e;
 }
 
 // Creates a fresh temporary file beside `path`; its name goes to tmpName.
@@ -76,7 +95,7 @@ int CreateTemporaryBeside(const std::string& path, std::string& tmpName, int& fd
   for (int attempt = 0; attempt < 100; ++attempt) {
     tmpName = (dir == "/" ? std::string("/") : dir + "/") + "." + base + "." + std::to_string(::getpid()) + "." +
               std::to_string(random()) + ".tmp";
-    int fd = ::open(tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = Open(tmpName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       fdOut = fd;
       return 0;
@@ -101,13 +120,13 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
 
   int e = 0;
   if (existed && ::fchmod(fd.get(), old.st_mode & 07777) != 0) e = errno;
-  if (e == 0) e = WriteAll(fd.get(), bytes, 0, false);
-  if (e == 0) e = Sync(fd.get());
+  if (e == 0) e = WriteAll(tmpName, fd.get(), bytes, 0, false);
+  if (e == 0) e = Sync(tmpName, fd.get());
   int closeError = fd.close();
   if (e == 0) e = closeError;
-  if (e == 0 && ::rename(tmpName.c_str(), path.c_str()) != 0) e = errno;
+  if (e == 0) e = RenameFile(tmpName, path);
   if (e != 0) {
-    ::unlink(tmpName.c_str());
+    RemoveFile(tmpName);
     return e;
   }
   return SyncDirectory(DirectoryOf(path));
@@ -117,17 +136,19 @@ int WriteAtAndSync(const std::string& path, int64_t offset, std::string_view byt
   if (path.empty()) return ENOENT;
   if (offset < 0) return EINVAL;
   bool existed = ::access(path.c_str(), F_OK) == 0;
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  UniqueFd fd(Open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
   if (!fd.valid()) return errno;
   struct stat before{};
   if (::fstat(fd.get(), &before) != 0) return errno;
-  int e = WriteAll(fd.get(), bytes, offset, true);
-  if (e == 0) e = Sync(fd.get());
+  int e = WriteAll(path, fd.get(), bytes, offset, true);
+  if (e == 0) e = Sync(path, fd.get());
   // A record cut short by a full disk must not stay behind as a partial one.
-  if (e != 0 && S_ISREG(before.st_mode) && ::ftruncate(fd.get(), before.st_size) == 0) ::fsync(fd.get());
+  if (e != 0 && S_ISREG(before.st_mode) && Fault(FileOp::Truncate, path) == 0 &&
+      ::ftruncate(fd.get(), before.st_size) == 0)
+    Sync(path, fd.get());
   int closeError = fd.close();
   if (e == 0) e = closeError;
-  if (e != 0 && !existed) ::unlink(path.c_str());
+  if (e != 0 && !existed) RemoveFile(path);
   if (e == 0 && !existed) e = SyncDirectory(DirectoryOf(path));
   return e;
 }
@@ -136,7 +157,7 @@ int ReadWholeFile(const std::string& path, std::string& out) {
   out.clear();
   if (path.empty()) return ENOENT;
   // Non-blocking open: a FIFO in place of a data file must not hang the program.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd fd(Open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return errno;
   struct stat st{};
   if (::fstat(fd.get(), &st) != 0) return errno;
@@ -162,6 +183,106 @@ void InjectWriteFailures(int count, int error) {
   InjectedFailures& f = injected.get();
   f.remaining = count > 0 ? count : 0;
   f.error = f.remaining > 0 ? error : 0;
+}
+
+const char* FileOpName(FileOp op) {
+  switch (op) {
+    case FileOp::Open: return "open";
+    case FileOp::Write: return "write";
+    case FileOp::Sync: return "fsync";
+    case FileOp::Rename: return "rename";
+    case FileOp::Unlink: return "unlink";
+    case FileOp::Truncate: return "truncate";
+  }
+  return "?";
+}
+
+void SetFileFaultHook(std::function<int(FileOp op, const std::string& path)> hook) {
+  if (!pcInstalled()) return;
+  faultHook.get().hook = std::move(hook);
+}
+
+int RemoveFile(const std::string& path) {
+  if (int e = Fault(FileOp::Unlink, path)) return e;
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+int RenameFile(const std::string& from, const std::string& to) {
+  if (int e = Fault(FileOp::Rename, to)) return e;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int RenameFileNoReplace(const std::string& from, const std::string& to) {
+  if (int e = Fault(FileOp::Rename, to)) return e;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // Without the flag: a hard link fails when the name is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  return RemoveFile(from);
+}
+
+int SyncDirectory(const std::string& dir) {
+  UniqueFd fd(Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return errno;
+  int e = Sync(dir, fd.get());
+  return e == EINVAL ? 0 : e;
+}
+
+int TruncateAndSync(const std::string& path, int64_t length) {
+  if (length < 0) return EINVAL;
+  UniqueFd fd(Open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return errno;
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  if (int e = Fault(FileOp::Truncate, path)) return e;
+  if (::ftruncate(fd.get(), static_cast<off_t>(length)) != 0) return errno;
+  if (int e = Sync(path, fd.get())) return e;
+  return fd.close();
+}
+
+bool IsTemporaryFileName(std::string_view name) {
+  // "." NAME "." digits "." digits ".tmp", NAME not empty.
+  constexpr std::string_view kEnd = ".tmp";
+  if (name.size() < 1 + 1 + 1 + 1 + 1 + 1 + kEnd.size() || name[0] != '.') return false;
+  if (name.substr(name.size() - kEnd.size()) != kEnd) return false;
+  std::string_view rest = name.substr(1, name.size() - 1 - kEnd.size());
+  for (int field = 0; field < 2; ++field) {
+    const std::size_t dot = rest.find_last_of('.');
+    if (dot == std::string_view::npos || dot + 1 == rest.size()) return false;
+    if (rest.find_first_not_of("0123456789", dot + 1) != std::string_view::npos) return false;
+    rest = rest.substr(0, dot);
+  }
+  return !rest.empty();
+}
+
+std::vector<std::string> RemoveLeftoverTemporaries(const std::string& dir) {
+  std::vector<std::string> removed;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return removed;
+  std::vector<std::string> candidates;
+  while (const dirent* entry = ::readdir(d))
+    if (IsTemporaryFileName(entry->d_name)) candidates.emplace_back(entry->d_name);
+  ::closedir(d);
+  for (const std::string& name : candidates) {
+    const std::string path = dir == "." ? name : dir + "/" + name;
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // The writer's PID is the next-to-last number; more digits than any PID
+    // has cannot name a running process.
+    const std::size_t last = name.size() - 4;
+    const std::size_t end = name.find_last_of('.', last - 1);
+    const std::size_t begin = name.find_last_of('.', end - 1) + 1;
+    const std::string digits = name.substr(begin, end - begin);
+    bool running = false;
+    if (digits.size() <= 9) {
+      const long pid = std::stol(digits);
+      running = pid != ::getpid() && pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+    }
+    if (!running && RemoveFile(path) == 0) removed.push_back(name);
+  }
+  if (!removed.empty()) SyncDirectory(dir);
+  return removed;
 }
 
 bool IsPlainFileName(std::string_view name) {

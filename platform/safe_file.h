@@ -3,8 +3,10 @@
 // file's content is atomic, every in-place write is synced. The functions
 // return 0 or the errno of the call that failed.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -29,6 +31,38 @@ int ReadWholeFile(const std::string& path, std::string& out);
 // installed PC, so each test starts without failures; without an installed
 // PC nothing is injected.
 void InjectWriteFailures(int count, int error);
+
+// The calls of this layer that change or open a file or directory; each goes
+// past the fault hook first.
+enum class FileOp { Open, Write, Sync, Rename, Unlink, Truncate };
+const char* FileOpName(FileOp op);
+
+// Test hook: runs before every FileOp of this layer with the path it acts
+// on. It returns 0 to let the call run, or an errno that the call then fails
+// with instead. A hook that throws stops its caller dead at that point, as a
+// kill would: neither the call nor any clean-up after it runs. Belongs to the
+// installed PC, like InjectWriteFailures; an empty function removes it.
+void SetFileFaultHook(std::function<int(FileOp op, const std::string& path)> hook);
+
+// Removes a file; a file that is already missing is no error.
+int RemoveFile(const std::string& path);
+// Renames, replacing whatever `to` names.
+int RenameFile(const std::string& from, const std::string& to);
+// Renames without ever replacing a file: EEXIST when `to` exists.
+int RenameFileNoReplace(const std::string& from, const std::string& to);
+// Makes the directory's entries (a rename, a new or removed file) durable.
+// Some file systems cannot sync a directory (EINVAL): that counts as done.
+int SyncDirectory(const std::string& dir);
+// Cuts a file to `length` bytes and fsyncs it.
+int TruncateAndSync(const std::string& path, int64_t length);
+
+// The temporary file of an atomic replacement: ".NAME.PID.N.tmp" beside NAME.
+bool IsTemporaryFileName(std::string_view name);
+// Removes from `dir` every regular file of that pattern that no running
+// program is still writing: its PID is this process's (nothing of ours is
+// being written when this runs) or no process's. Symbolic links and anything
+// else of the name are left alone. Returns the names removed.
+std::vector<std::string> RemoveLeftoverTemporaries(const std::string& dir);
 
 // True for a plain file name of the current directory: not empty, not "." or
 // "..", and no '/', '\\', ':' (drive or device form) or NUL byte.

@@ -2,6 +2,8 @@
 // files, and recovery after a kill at every step.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -212,12 +214,40 @@ TEST(DeletionRecovery, StartUpRemovesScratchFilesOfAnUncommittedDeletion) {
   WriteRecipients(s, 2);
   s.writeFile("temp.dat", "partial");
   s.writeFile("temp.idx", "partial");
-  s.writeFile(".temp.jnl.4711.123456.tmp", "half written");  // killed inside an atomic write
-  s.writeFile(".recip.dat.4711.1.tmp", "not a scratch file");
   RecoverInterruptedDeletion();
-  EXPECT_TRUE(s.fileExists(".recip.dat.4711.1.tmp"));
-  std::filesystem::remove(s.dir() / ".recip.dat.4711.1.tmp");
   EXPECT_EQ(Describe(Files(s)), "recip.dat (392 bytes)\nrecip.idx (60 bytes)\n");
+}
+
+// What atomic writes killed before their rename leave: removed when they are
+// ours (the name's pattern, a regular file) and no running process writes them.
+TEST(DeletionRecovery, StartUpRemovesOnlyOurOwnLeftoverTemporaries) {
+  Session s;
+  const std::string dead = std::to_string(::getpid());  // nothing of this process is being written at start-up
+  const std::string noSuchProcess = "99999999999";
+  const std::string running = "1";  // init
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {".temp.jnl." + noSuchProcess + ".123456.tmp", true},
+      {".recip.dat." + dead + ".1.tmp", true},
+      {".user.dat." + noSuchProcess + ".77.tmp", true},
+      {".12.frm." + dead + ".4294967295.tmp", true},
+      {".recip.idx." + running + ".5.tmp", false},  // a live writer's
+      {"recip.dat." + dead + ".1.tmp", false},      // not hidden
+      {".recip.dat." + dead + ".tmp", false},       // one number only
+      {".recip.dat." + dead + ".x1.tmp", false},
+      {"..1.2.tmp", false},                       // no name
+      {".recip.dat." + dead + ".1.tmp~", false},
+  };
+  for (const Case& c : cases) s.writeFile(c.name, "half written");
+  std::filesystem::create_directory(s.dir() / (".dir." + dead + ".1.tmp"));
+  std::filesystem::create_symlink("recip.dat", s.dir() / (".link." + dead + ".1.tmp"));
+  RecoverInterruptedDeletion();
+  for (const Case& c : cases) EXPECT_EQ(s.fileExists(c.name), !c.removed) << c.name;
+  EXPECT_TRUE(std::filesystem::is_directory(s.dir() / (".dir." + dead + ".1.tmp")));
+  EXPECT_TRUE(std::filesystem::is_symlink(s.dir() / (".link." + dead + ".1.tmp")));
 }
 
 // A deletion without a journal stopped after removing the old record file:

@@ -1,0 +1,18 @@
+#pragma once
+// The file of a letter being added. A new letter is stored when its index
+// record is written; until then its file (the letterhead template, then the
+// saved text) belongs to no letter, and a kill would leave it behind for the
+// next add to take up as if it were the user's. So the add names the file it
+// is about to create in temp.new (written atomically) and removes that note
+// once the letter is stored or its file is gone. Start-up removes a file
+// named there that no index record names, then the note.
+#include <string>
+
+inline constexpr char kNewLetterNote[] = "temp.new";
+
+// Notes that the add is about to create `fileName`. 0 or errno.
+int NoteNewLetterFile(const std::string& fileName);
+// Removes the note (the letter is stored, or its file was removed).
+void ForgetNewLetterFile();
+// Start-up: settles a note an interrupted add left.
+void RecoverInterruptedLetterAdd();
