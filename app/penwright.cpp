@@ -1,5 +1,7 @@
 #include "app/penwright.h"
 
+#include <utility>
+
 #include "app/deletion.h"
 #include "app/file_errors.h"
 #include "app/letters.h"
@@ -24,13 +26,30 @@ void DrawTitleScreen(ScreenContext& ctx) {
   PrintAt("PENWRIGHT V1.1", ctx);
 }
 
-// The counts come from the file lengths; recip.idx is made to agree with
-// recip.dat before anything reads it.
+// A record file longer than the counts can say is shown once, at start-up;
+// the flows that would rewrite it refuse on their own.
+void ReportTooManyRecords(ScreenContext& ctx) {
+  const std::pair<const char*, int> files[] = {{kRecipientFile, kPersonRecordSize},
+                                               {kRecipientIndexFile, kRecipientIndexRecordSize},
+                                               {kLetterIndexFile, kLetterIndexRecordSize}};
+  for (const auto& [fileName, recordSize] : files) {
+    const std::string message = TooManyRecords(fileName, recordSize);
+    if (!message.empty())
+      ShowNotice(ctx, {message + ".", "Records 1 to 32767 are read and printed as usual; no deletion or rebuild "
+                                      "rewrites the file."});
+  }
+}
+
+// The counts come from the file lengths alone; recip.idx is made to agree
+// with recip.dat before anything reads it.
 void CountStoredRecords(AppState& app, ScreenContext& ctx) {
   app.recipientCount = CountRecords(kRecipientFile, kPersonRecordSize);
   app.letterCount = CountRecords(kLetterIndexFile, kLetterIndexRecordSize);
+  ReportTooManyRecords(ctx);
   bool rebuilt = false;
-  ReportIfFailed(ctx, CheckRecipientIndex(app.recipientCount, rebuilt));
+  const FileOutcome outcome = CheckRecipientIndex(app.recipientCount, rebuilt);
+  ReportIfFailed(ctx, outcome);
+  if (rebuilt) ShowNotice(ctx, {"recip.idx did not match recip.dat and was rebuilt"});
 }
 
 void MainLoop(AppState& app, ScreenContext& ctx) {
