@@ -467,7 +467,7 @@ void DeleteRecipients(AppState& app, ScreenContext& ctx) {
   if (const auto refused = TooManyRecordsProblems({{kRecipientFile, kPersonRecordSize},
                                                    {kRecipientIndexFile, kRecipientIndexRecordSize}});
       !refused.empty())
-    return ReportAll(ctx, refused);
+    return ReportAll(ctx, {refused.front()});  // one refusal is enough
   const int screen = SaveWholeScreen(ctx);
   PickResult pick = PickList(app, ctx, PickKind::Recipients, "TAG Recipients To DELETE ", 7, true);
   if (!pick.cancelled && !pick.tagged.empty()) {

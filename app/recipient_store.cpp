@@ -1,7 +1,5 @@
 // The file side of the recipient store: recip.dat and recip.idx.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -39,14 +37,13 @@ FileOutcome CheckRecipientIndex(int count, bool& rebuilt) {
   // recip.dat must be readable even when the lengths agree: a FIFO, a
   // directory or a dangling link under its name is reported, not taken for
   // an empty file.
-  int fd = -1;
-  if (int e = platform::OpenDataFile(kRecipientFile, O_RDONLY, fd)) return {e, kRecipientFile};
-  ::close(fd);
-  if (!TooManyRecords(kRecipientFile, kPersonRecordSize).empty() ||
-      !TooManyRecords(kRecipientIndexFile, kRecipientIndexRecordSize).empty())
+  if (int e = platform::CheckDataFile(kRecipientFile)) return {e, kRecipientFile};
+  const int64_t dataLength = FileLength(kRecipientFile);
+  const int64_t indexLength = FileLength(kRecipientIndexFile);
+  if (RecordsInLength(dataLength, kPersonRecordSize) > kMaxRecordCount ||
+      RecordsInLength(indexLength, kRecipientIndexRecordSize) > kMaxRecordCount)
     return {};  // reported at start-up; rebuilding would drop records
   const int64_t expectedLength = static_cast<int64_t>(count) * kRecipientIndexRecordSize;
-  const int64_t indexLength = FileLength(kRecipientIndexFile);
   if (indexLength == expectedLength) return {};
   if (indexLength < 0 && ::lstat(kRecipientIndexFile, &st) == 0)
     return {S_ISDIR(st.st_mode) ? EISDIR : platform::kNotRegularFile, kRecipientIndexFile};

@@ -71,8 +71,7 @@ int64_t FileLength(const std::string& fileName) {
 }
 
 int16_t CountRecords(const std::string& fileName, int recordSize) {
-  if (FileExists(fileName) == 0) return 0;
-  return RecordCountOfLength(FileLength(fileName), recordSize);
+  return RecordCountOfLength(FileLength(fileName), recordSize);  // -1 when missing: 0
 }
 
 int ReadRecords(const std::string& fileName, int recordSize, int count, std::string& out) {

@@ -123,6 +123,14 @@ int OpenDataFile(const std::string& path, int flags, int& fd) {
   return 0;
 }
 
+int CheckDataFile(const std::string& path) {
+  if (path.empty()) return ENOENT;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  if (int e = KindError(st)) return e;
+  return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   if (path.empty()) return ENOENT;
   struct stat old{};

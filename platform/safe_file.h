@@ -22,6 +22,10 @@ inline constexpr int kNotRegularFile = 4000;
 // mode. 0 or the error, with fd -1.
 int OpenDataFile(const std::string& path, int flags, int& fd);
 
+// What OpenDataFile would say about opening the file for reading, without
+// opening it: 0, EISDIR, kNotRegularFile, or the errno of stat or access.
+int CheckDataFile(const std::string& path);
+
 // Replaces the file's whole content atomically: a temporary file in the same
 // directory is written, flushed and fsynced, renamed over the old one, and the
 // directory is fsynced. On any failure the old file is untouched and the
