@@ -137,6 +137,8 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   bool existed = ::stat(path.c_str(), &old) == 0;
   if (existed) {
     if (int e = KindError(old)) return e;
+  } else if (errno == ENOENT && ::lstat(path.c_str(), &old) == 0) {
+    return ENOENT;  // a dangling link: the file it names is away, the link stays
   }
 
   std::string tmpName;

@@ -30,7 +30,8 @@ int CheckDataFile(const std::string& path);
 // directory is written, flushed and fsynced, renamed over the old one, and the
 // directory is fsynced. On any failure the old file is untouched and the
 // temporary removed. A new file gets mode 0666 less the umask; an existing
-// file keeps its permission bits.
+// file keeps its permission bits. A FIFO or device is never replaced
+// (kNotRegularFile), nor a dangling symbolic link (ENOENT).
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
 // Writes bytes at a byte offset (creating the file if missing, extending it

@@ -171,7 +171,9 @@ TEST(SafeFile, NothingIsCreatedThroughADanglingLink) {
   int fd = -1;
   EXPECT_EQ(platform::OpenDataFile("link.dat", O_WRONLY | O_CREAT, fd), ENOENT);
   EXPECT_EQ(platform::WriteAtAndSync("link.dat", 0, "x"), ENOENT);
+  EXPECT_EQ(platform::ReplaceFileAtomically("link.dat", "x"), ENOENT);
   EXPECT_FALSE(fs::exists("elsewhere/new.dat"));
+  EXPECT_TRUE(fs::is_symlink("link.dat")) << "the link stays";
   // A link to a regular file is used as the file it names.
   s.writeFile("elsewhere/real.dat", "abc");
   fs::create_symlink("elsewhere/real.dat", "real.lnk");
