@@ -12,27 +12,26 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/penwright.h"
 #include "tests/app/shell_script.h"
+#include "tests/support/fifo_guard.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace app_script;
+using testing_support::FifoGuard;
 using testing_support::Session;
 
 fs::path CorpusDir() { return fs::path(__FILE__).parent_path().parent_path() / "corpus"; }
@@ -128,40 +127,6 @@ void Generate(const fs::path& dir, const fs::path& outside) {
   }
   fs::remove(dir / ".generate");
 }
-
-// Lets go of anything blocked on a FIFO of the case after a few seconds, so
-// a regression fails instead of hanging.
-class FifoGuard {
- public:
-  explicit FifoGuard(const fs::path& dir) : dir_(dir), thread_([this] { watch(); }) {}
-  ~FifoGuard() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      done_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-  }
-  bool blocked() const { return blocked_; }
-
- private:
-  void watch() {
-    std::unique_lock<std::mutex> lock(m_);
-    while (!cv_.wait_for(lock, std::chrono::seconds(5), [this] { return done_; })) {
-      blocked_ = true;
-      std::error_code ec;
-      for (const auto& e : fs::directory_iterator(dir_, ec))
-        if (fs::symlink_status(e.path()).type() == fs::file_type::fifo)
-          ::close(::open(e.path().c_str(), O_WRONLY | O_NONBLOCK));
-    }
-  }
-  fs::path dir_;
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool done_ = false;
-  bool blocked_ = false;
-  std::thread thread_;
-};
 
 bool Shows(const Session& s, const std::string& text) {
   for (int row = 1; row <= 25; ++row)

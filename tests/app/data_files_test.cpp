@@ -8,12 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/deletion.h"
@@ -21,6 +18,7 @@
 #include "app/merge_print.h"
 #include "app/penwright.h"
 #include "tests/app/shell_script.h"
+#include "tests/support/fifo_guard.h"
 #include "widgets/zkmuinit.h"
 
 namespace {
@@ -29,38 +27,9 @@ namespace fs = std::filesystem;
 using namespace app_script;
 using testing_support::Enter;
 using testing_support::Esc;
+using testing_support::FifoGuard;
 using testing_support::Session;
 using testing_support::Space;
-
-// Lets go of a reader blocked on one of the FIFOs after two seconds, so a
-// regression fails the test instead of hanging it.
-class FifoGuard {
- public:
-  explicit FifoGuard(std::vector<fs::path> fifos) : fifos_(std::move(fifos)), thread_([this] { watch(); }) {}
-  ~FifoGuard() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      done_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-  }
-  bool blocked() const { return blocked_; }
-
- private:
-  void watch() {
-    std::unique_lock<std::mutex> lock(m_);
-    if (cv_.wait_for(lock, std::chrono::seconds(2), [this] { return done_; })) return;
-    blocked_ = true;
-    for (const fs::path& fifo : fifos_) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
-  }
-  std::vector<fs::path> fifos_;
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool done_ = false;
-  bool blocked_ = false;
-  std::thread thread_;
-};
 
 bool ScreenShows(const Session& s, const std::string& text) {
   for (int row = 1; row <= 25; ++row)
@@ -129,7 +98,7 @@ TEST(DataFiles, AnUnreadableRecipientFileLeavesTheIndexAlone) {
     StoreSender(s);
     s.writeFile("recip.idx", Names(1, 2));
     Plant(s, "recip.dat", u.kind);
-    FifoGuard guard({s.dir() / "recip.dat"});
+    FifoGuard guard(s.dir());
     ExpectFileError(s, "recip.dat", u.reason);
     s.then([&] { EXPECT_EQ(s.rowText(1), kMainRow); });
     Quit(s);
@@ -147,7 +116,7 @@ TEST(DataFiles, StartUpReportsEachDataFileThatIsNotARegularFile) {
       Session s;
       if (std::string(name) != "user.dat") StoreSender(s);
       Plant(s, name, kind);
-      FifoGuard guard({s.dir() / name});
+      FifoGuard guard(s.dir());
       ExpectFileError(s, name, "not a regular file");
       s.then([&] { EXPECT_EQ(s.rowText(1), kMainRow); });
       Quit(s);
@@ -170,7 +139,7 @@ TEST(DataFiles, ALetterFileThatIsNotARegularFileIsReportedByEditAndPrint) {
     s.writeFile("letter.idx", Padded("Odd", 50) + Padded("1.frm", 12));
     Plant(s, "1.frm", kind);
     setenv("PENWRIGHT_PRINTER", ("file:" + (s.dir() / "printed").string()).c_str(), 1);
-    FifoGuard guard({s.dir() / "1.frm"});
+    FifoGuard guard(s.dir());
     Choose(s, 'l').type("e").key(Enter);  // Edit Letter
     s.key(Enter).key(Enter);              // the letter, its description as it is
     ExpectFileError(s, "1.frm", "not a regular file");

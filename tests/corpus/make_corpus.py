@@ -107,6 +107,7 @@ CASES = {
     "user-fifo": (with_(user_dat=None), ["fifo user.dat"]),
     "user-link-to-tty": (with_(user_dat=None), ["symlink user.dat /dev/tty"]),
     "user-directory": (with_(user_dat=None), ["dir user.dat"]),
+    "user-dangling-link": (with_(user_dat=None), ["symlink user.dat gone.dat"]),
     "user-binary": (with_(user_dat=garbage(196)), []),
     "recip-odd-size-half-up": (with_(recip_dat=dat[:196 + 98 + 1], recip_idx=idx[:60]), []),
     "recip-half-to-even": (with_(recip_dat=dat[:294], recip_idx=idx[:60]), []),
