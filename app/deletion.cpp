@@ -400,9 +400,26 @@ void RecoverInterruptedDeletion() {
   SettleScratchFiles();
 }
 
+namespace {
+
+// A compaction keeps only the counted records: it refuses a file that holds
+// more than the counts allow.
+std::vector<FileProblem> TooManyRecordsProblems(std::initializer_list<std::pair<const char*, int>> files) {
+  std::vector<FileProblem> problems;
+  for (const auto& [fileName, recordSize] : files) {
+    const std::string message = TooManyRecords(fileName, recordSize);
+    if (!message.empty()) problems.push_back({fileName, message + "; nothing was deleted"});
+  }
+  return problems;
+}
+
+}  // namespace
+
 std::vector<FileProblem> CompactRecipientFiles(int recipientCount, const std::vector<int>& tagged, int& newCount) {
   newCount = recipientCount;
-  std::vector<FileProblem> problems;
+  std::vector<FileProblem> problems = TooManyRecordsProblems({{kRecipientFile, kPersonRecordSize},
+                                                             {kRecipientIndexFile, kRecipientIndexRecordSize}});
+  if (!problems.empty()) return problems;
   if (EarlierDeletionPending(problems)) return problems;
   std::string data, index;
   if (int error = platform::ReadWholeFile(kRecipientFile, data); error != 0) return {{kRecipientFile, ReasonOfErrno(error)}};
@@ -436,7 +453,8 @@ std::vector<FileProblem> CompactRecipientFiles(int recipientCount, const std::ve
 
 std::vector<FileProblem> CompactLetterFiles(int letterCount, const std::vector<int>& tagged, int& newCount) {
   newCount = letterCount;
-  std::vector<FileProblem> problems;
+  std::vector<FileProblem> problems = TooManyRecordsProblems({{kLetterIndexFile, kLetterIndexRecordSize}});
+  if (!problems.empty()) return problems;
   if (EarlierDeletionPending(problems)) return problems;
   std::string index;
   if (int error = platform::ReadWholeFile(kLetterIndexFile, index); error != 0) return {{kLetterIndexFile, ReasonOfErrno(error)}};
@@ -460,6 +478,10 @@ void ReportAll(ScreenContext& ctx, const std::vector<FileProblem>& problems) {
 
 void DeleteRecipients(AppState& app, ScreenContext& ctx) {
   if (DeletionBlocksWrites(app, ctx) || app.recipientCount == 0) return;
+  if (const auto refused = TooManyRecordsProblems({{kRecipientFile, kPersonRecordSize},
+                                                   {kRecipientIndexFile, kRecipientIndexRecordSize}});
+      !refused.empty())
+    return ReportAll(ctx, {refused.front()});  // one refusal is enough
   const int screen = SaveWholeScreen(ctx);
   PickResult pick = PickList(app, ctx, PickKind::Recipients, "TAG Recipients To DELETE ", 7, true);
   if (!pick.cancelled && !pick.tagged.empty()) {
@@ -473,6 +495,8 @@ void DeleteRecipients(AppState& app, ScreenContext& ctx) {
 
 void DeleteLetters(AppState& app, ScreenContext& ctx) {
   if (DeletionBlocksWrites(app, ctx) || app.letterCount == 0) return;
+  if (const auto refused = TooManyRecordsProblems({{kLetterIndexFile, kLetterIndexRecordSize}}); !refused.empty())
+    return ReportAll(ctx, refused);
   const int screen = SaveWholeScreen(ctx);
   PickResult pick = PickList(app, ctx, PickKind::Letters, "TAG Letters To DELETE ", 8, true);
   if (!pick.cancelled) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/shell.h"
+#include "platform/safe_file.h"
 #include "services/mouse.h"
 #include "services/screen_areas.h"
 #include "widgets/zkmuinky.h"
@@ -54,6 +55,7 @@ void WaitForKeyOrClick(ScreenContext& ctx) {
 }  // namespace
 
 std::string ReasonOfErrno(int error) {
+  if (error == platform::kNotRegularFile) return "not a regular file";
   const char* text = std::strerror(error);
   return text != nullptr ? std::string(text) : "Error " + std::to_string(error);
 }

@@ -1,5 +1,9 @@
 #include "app/penwright.h"
 
+#include <sys/stat.h>
+
+#include <utility>
+
 #include "app/deletion.h"
 #include "app/file_errors.h"
 #include "app/letters.h"
@@ -7,6 +11,7 @@
 #include "app/record_files.h"
 #include "app/sender.h"
 #include "app/shell.h"
+#include "platform/safe_file.h"
 #include "services/screen_areas.h"
 #include "services/screen_context.h"
 #include "widgets/zkmuinit.h"
@@ -24,13 +29,45 @@ void DrawTitleScreen(ScreenContext& ctx) {
   PrintAt("PENWRIGHT V1.1", ctx);
 }
 
-// The counts come from the file lengths; recip.idx is made to agree with
-// recip.dat before anything reads it.
+// A record file longer than the counts can say is shown once, at start-up;
+// the flows that would rewrite it refuse on their own.
+void ReportTooManyRecords(ScreenContext& ctx) {
+  const std::pair<const char*, int> files[] = {{kRecipientFile, kPersonRecordSize},
+                                               {kRecipientIndexFile, kRecipientIndexRecordSize},
+                                               {kLetterIndexFile, kLetterIndexRecordSize}};
+  for (const auto& [fileName, recordSize] : files) {
+    const std::string message = TooManyRecords(fileName, recordSize);
+    if (!message.empty())
+      ShowNotice(ctx, {message + ".", "Records 1 to 32767 are read and printed as usual; no deletion or rebuild "
+                                      "rewrites the file."});
+  }
+}
+
+// A record file whose name is there but which cannot be read (a directory,
+// a FIFO or device, a dangling link, no permission) is reported once; the
+// flows that need it report it again when they come to it. True when usable
+// or simply missing.
+bool UsableOrMissing(ScreenContext& ctx, const char* fileName) {
+  struct stat st{};
+  if (::lstat(fileName, &st) != 0) return true;
+  const int error = platform::CheckDataFile(fileName);
+  if (error == 0) return true;
+  ReportFileError(ctx, fileName, ReasonOfErrno(error));
+  return false;
+}
+
+// The counts come from the file lengths alone; recip.idx is made to agree
+// with recip.dat before anything reads it.
 void CountStoredRecords(AppState& app, ScreenContext& ctx) {
   app.recipientCount = CountRecords(kRecipientFile, kPersonRecordSize);
   app.letterCount = CountRecords(kLetterIndexFile, kLetterIndexRecordSize);
+  UsableOrMissing(ctx, kLetterIndexFile);
+  ReportTooManyRecords(ctx);
+  if (!UsableOrMissing(ctx, kRecipientIndexFile)) return;
+  // Reports recip.dat when it cannot be read.
   bool rebuilt = false;
   ReportIfFailed(ctx, CheckRecipientIndex(app.recipientCount, rebuilt));
+  if (rebuilt) ShowNotice(ctx, {"recip.idx did not match recip.dat and was rebuilt"});
 }
 
 void MainLoop(AppState& app, ScreenContext& ctx) {

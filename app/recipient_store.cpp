@@ -1,4 +1,6 @@
 // The file side of the recipient store: recip.dat and recip.idx.
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "app/recipients.h"
@@ -30,21 +32,32 @@ FileOutcome ReadRecipient(AppState& app, int n) {
 
 FileOutcome CheckRecipientIndex(int count, bool& rebuilt) {
   rebuilt = false;
-  std::string data;
-  if (count > 0) {
-    if (int e = ReadRecords(kRecipientFile, kPersonRecordSize, count, data)) return {e, kRecipientFile};
-  }
-  std::string expected;
-  expected.reserve(static_cast<std::size_t>(count) * kRecipientIndexRecordSize);
-  for (int k = 0; k < count; ++k)
-    expected.append(data, static_cast<std::size_t>(k) * kPersonRecordSize, kRecipientIndexRecordSize);
+  struct stat st{};
+  if (::lstat(kRecipientFile, &st) != 0 && errno == ENOENT) return {};  // no recipients: nothing to match
+  // recip.dat must be readable even when the lengths agree: a FIFO, a
+  // directory or a dangling link under its name is reported, not taken for
+  // an empty file.
+  if (int e = platform::CheckDataFile(kRecipientFile)) return {e, kRecipientFile};
+  const int64_t dataLength = FileLength(kRecipientFile);
+  const int64_t indexLength = FileLength(kRecipientIndexFile);
+  if (RecordsInLength(dataLength, kPersonRecordSize) > kMaxRecordCount ||
+      RecordsInLength(indexLength, kRecipientIndexRecordSize) > kMaxRecordCount)
+    return {};  // reported at start-up; rebuilding would drop records
+  const int64_t expectedLength = static_cast<int64_t>(count) * kRecipientIndexRecordSize;
+  if (indexLength == expectedLength) return {};
+  if (indexLength < 0 && ::lstat(kRecipientIndexFile, &st) == 0)
+    return {S_ISDIR(st.st_mode) ? EISDIR : platform::kNotRegularFile, kRecipientIndexFile};
 
-  std::string present;
-  int e = platform::ReadWholeFile(kRecipientIndexFile, present);
-  if (e == ENOENT && count == 0) return {};  // first run: nothing to check
-  if (e == 0 && present == expected) return {};
-  // Missing, unreadable, short, long or different: the names in recip.dat win.
-  if (int w = platform::ReplaceFileAtomically(kRecipientIndexFile, expected)) return {w, kRecipientIndexFile};
+  // The lengths disagree: rebuild from recip.dat, and only from all of it.
+  std::string data;
+  if (int e = platform::ReadWholeFile(kRecipientFile, data)) return {e, kRecipientFile};
+  if (RecordCountOfLength(static_cast<int64_t>(data.size()), kPersonRecordSize) != count)
+    return {EAGAIN, kRecipientFile};  // changed since it was counted: leave both alone
+  std::string expected;
+  expected.reserve(static_cast<std::size_t>(expectedLength));
+  for (int k = 1; k <= count; ++k) expected += RecordAt(data, k, kPersonRecordSize).substr(0, kRecipientIndexRecordSize);
+  if (indexLength < 0 && count == 0) return {};  // nothing to index, and no file is created for it
+  if (int e = platform::ReplaceFileAtomically(kRecipientIndexFile, expected)) return {e, kRecipientIndexFile};
   rebuilt = true;
   return {};
 }

@@ -28,9 +28,14 @@ FileOutcome WriteRecipient(const AppState& app, int n);
 // Reads record n of recip.dat into `recipient` (blank-padded past the end).
 FileOutcome ReadRecipient(AppState& app, int n);
 
-// Start-up: makes recip.idx the copy of the name fields of the first `count`
-// records of recip.dat, rebuilding it atomically when its length or content
-// disagrees. `rebuilt` tells whether it was rewritten.
+// Start-up: recip.idx holds the name fields of the first `count` records of
+// recip.dat. Only the lengths are compared (a deep comparison of every name
+// is the check subcommand's work); when they disagree, recip.dat is read
+// whole and recip.idx rebuilt from it atomically, and `rebuilt` tells so.
+// A missing recip.dat leaves recip.idx alone; one that cannot be read (a
+// directory, a FIFO, a dangling link, no permission) is a failure and
+// neither file is touched; nor is either when one holds more records than
+// the counts allow.
 FileOutcome CheckRecipientIndex(int count, bool& rebuilt);
 
 // The 196 bytes of a person record and back (a short text is blank-padded).

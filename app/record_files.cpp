@@ -15,8 +15,8 @@ namespace {
 // Reads up to `size` bytes at `offset`; stops early at the end of the file.
 int ReadAt(const std::string& fileName, int64_t offset, std::size_t size, std::string& out) {
   out.clear();
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  int fd = -1;
+  if (int e = platform::OpenDataFile(fileName, O_RDONLY, fd)) return e;
   out.resize(size);
   std::size_t done = 0;
   int error = 0;
@@ -45,12 +45,23 @@ std::string RecordAt(std::string_view bytes, int n, int recordSize) {
   return record;
 }
 
-int16_t RecordCountOfLength(int64_t length, int recordSize) {
+int64_t RecordsInLength(int64_t length, int recordSize) {
   if (length <= 0 || recordSize <= 0) return 0;
   int64_t count = length / recordSize;
   const int64_t twiceRest = 2 * (length % recordSize);
   if (twiceRest > recordSize || (twiceRest == recordSize && count % 2 == 1)) ++count;
-  return static_cast<int16_t>(std::min<int64_t>(count, kMaxRecordCount));
+  return count;
+}
+
+int16_t RecordCountOfLength(int64_t length, int recordSize) {
+  return static_cast<int16_t>(std::min<int64_t>(RecordsInLength(length, recordSize), kMaxRecordCount));
+}
+
+std::string TooManyRecords(const std::string& fileName, int recordSize) {
+  const int64_t records = RecordsInLength(FileLength(fileName), recordSize);
+  if (records <= kMaxRecordCount) return {};
+  return fileName + " holds " + std::to_string(records) + " records, more than the " +
+         std::to_string(kMaxRecordCount) + " the counts allow";
 }
 
 int64_t FileLength(const std::string& fileName) {
@@ -60,8 +71,7 @@ int64_t FileLength(const std::string& fileName) {
 }
 
 int16_t CountRecords(const std::string& fileName, int recordSize) {
-  if (FileExists(fileName) == 0) return 0;
-  return RecordCountOfLength(FileLength(fileName), recordSize);
+  return RecordCountOfLength(FileLength(fileName), recordSize);  // -1 when missing: 0
 }
 
 int ReadRecords(const std::string& fileName, int recordSize, int count, std::string& out) {

@@ -17,13 +17,22 @@ struct FileOutcome {
 inline constexpr int16_t kMaxRecordCount = 32767;
 
 // length / recordSize taken to the nearest whole number, an exact half to the
-// even neighbour; capped at kMaxRecordCount so the count fits in 16 bits.
+// even neighbour.
+int64_t RecordsInLength(int64_t length, int recordSize);
+// The same capped at kMaxRecordCount, so the count fits in 16 bits.
 int16_t RecordCountOfLength(int64_t length, int recordSize);
 // The record count of a file by its length; 0 when it does not exist.
 int16_t CountRecords(const std::string& fileName, int recordSize);
 
 // Length in bytes, or -1 when the file does not exist or is not a plain file.
 int64_t FileLength(const std::string& fileName);
+
+// A file of more records than a 16-bit count can hold: the records beyond
+// 32767 are never shown, and a flow that rewrites the whole file (a deletion,
+// an index rebuild, an import) would lose them, so such a flow refuses.
+// Returns "<file> holds N records, more than the 32767 the counts allow", or
+// an empty text when the file holds no more than that (or is missing).
+std::string TooManyRecords(const std::string& fileName, int recordSize);
 
 // Record n (from 1) of a file's bytes, blank-padded where they are short.
 std::string RecordAt(std::string_view bytes, int n, int recordSize);

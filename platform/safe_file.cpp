@@ -105,13 +105,60 @@ int CreateTemporaryBeside(const std::string& path, std::string& tmpName, int& fd
   return EEXIST;
 }
 
+// EISDIR, kNotRegularFile or 0 for what stat found.
+int KindError(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return S_ISREG(st.st_mode) ? 0 : kNotRegularFile;
+}
+
 }  // namespace
+
+int OpenDataFile(const std::string& path, int flags, int& fd) {
+  fd = -1;
+  if (path.empty()) return ENOENT;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (int e = KindError(st)) return e;
+  } else {
+    const int e = errno;
+    if (e != ENOENT || (flags & O_CREAT) == 0) return e;
+    // A dangling symbolic link: creating would make a file wherever it points.
+    if (::lstat(path.c_str(), &st) == 0) return ENOENT;
+  }
+  // The file may have been swapped between the stat and the open: O_NONBLOCK
+  // keeps a FIFO from waiting for a writer, and fstat says what was opened.
+  const int raw = Open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (raw < 0) return errno;
+  int e = ::fstat(raw, &st) != 0 ? errno : KindError(st);
+  if (e == 0) {
+    const int status = ::fcntl(raw, F_GETFL);
+    if (status < 0 || ::fcntl(raw, F_SETFL, status & ~O_NONBLOCK) != 0) e = errno;
+  }
+  if (e != 0) {
+    ::close(raw);
+    return e;
+  }
+  fd = raw;
+  return 0;
+}
+
+int CheckDataFile(const std::string& path) {
+  if (path.empty()) return ENOENT;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  if (int e = KindError(st)) return e;
+  return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
 
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   if (path.empty()) return ENOENT;
   struct stat old{};
   bool existed = ::stat(path.c_str(), &old) == 0;
-  if (existed && S_ISDIR(old.st_mode)) return EISDIR;
+  if (existed) {
+    if (int e = KindError(old)) return e;
+  } else if (errno == ENOENT && ::lstat(path.c_str(), &old) == 0) {
+    return ENOENT;  // a dangling link: the file it names is away, the link stays
+  }
 
   std::string tmpName;
   int rawFd = -1;
@@ -136,8 +183,9 @@ int WriteAtAndSync(const std::string& path, int64_t offset, std::string_view byt
   if (path.empty()) return ENOENT;
   if (offset < 0) return EINVAL;
   bool existed = ::access(path.c_str(), F_OK) == 0;
-  UniqueFd fd(Open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-  if (!fd.valid()) return errno;
+  int rawFd = -1;
+  if (int e = OpenDataFile(path, O_WRONLY | O_CREAT, rawFd)) return e;
+  UniqueFd fd(rawFd);
   struct stat before{};
   if (::fstat(fd.get(), &before) != 0) return errno;
   int e = WriteAll(path, fd.get(), bytes, offset, true);
@@ -156,13 +204,9 @@ int WriteAtAndSync(const std::string& path, int64_t offset, std::string_view byt
 int ReadWholeFile(const std::string& path, std::string& out) {
   out.clear();
   if (path.empty()) return ENOENT;
-  // Non-blocking open: a FIFO in place of a data file must not hang the program.
-  UniqueFd fd(Open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) return errno;
-  struct stat st{};
-  if (::fstat(fd.get(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (!S_ISREG(st.st_mode)) return EINVAL;  // a FIFO or device: no content of its own
+  int rawFd = -1;
+  if (int e = OpenDataFile(path, O_RDONLY, rawFd)) return e;
+  UniqueFd fd(rawFd);
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd.get(), buffer, sizeof buffer);

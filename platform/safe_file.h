@@ -10,11 +10,30 @@
 
 namespace platform {
 
+// The layer's own error number for a data file's name that holds a FIFO, a
+// device or a socket: beyond the system's errno values, and small enough
+// that 256 plus it still fits the services' 16-bit error word.
+inline constexpr int kNotRegularFile = 4000;
+
+// Opens a data file without ever waiting: only a regular file is opened (a
+// symbolic link is followed to what it names). A directory gives EISDIR, a
+// FIFO, device or socket kNotRegularFile, before any open() that could block
+// or wake a device. `flags` are open()'s; with O_CREAT a missing file is
+// created (mode 0666 less the umask), but never through a dangling symbolic
+// link (ENOENT). The descriptor comes back in blocking
+// mode. 0 or the error, with fd -1.
+int OpenDataFile(const std::string& path, int flags, int& fd);
+
+// What OpenDataFile would say about opening the file for reading, without
+// opening it: 0, EISDIR, kNotRegularFile, or the errno of stat or access.
+int CheckDataFile(const std::string& path);
+
 // Replaces the file's whole content atomically: a temporary file in the same
 // directory is written, flushed and fsynced, renamed over the old one, and the
 // directory is fsynced. On any failure the old file is untouched and the
 // temporary removed. A new file gets mode 0666 less the umask; an existing
-// file keeps its permission bits.
+// file keeps its permission bits. A FIFO or device is never replaced
+// (kNotRegularFile), nor a dangling symbolic link (ENOENT).
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
 // Writes bytes at a byte offset (creating the file if missing, extending it
@@ -23,7 +42,8 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 int WriteAtAndSync(const std::string& path, int64_t offset, std::string_view bytes);
 
 // Reads a whole file into out (out is emptied first). Only regular files
-// are read: a directory gives EISDIR, a FIFO or device EINVAL, at once.
+// are read: a directory gives EISDIR, a FIFO or device kNotRegularFile, at
+// once.
 int ReadWholeFile(const std::string& path, std::string& out);
 
 // Test hook: the next `count` write and fsync calls of this layer fail with

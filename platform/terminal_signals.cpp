@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,11 +28,18 @@ struct HandlerState {
   std::size_t emergencyLength = 0;
   std::array<struct sigaction, kRecorded.size()> oldRecorded{};
   std::array<struct sigaction, kCrash.size()> oldCrash{};
+  struct sigaction oldAlarm {};
   bool installed = false;
 };
 HandlerState g_state;
-// Set by the first ending signal; the loop ends the program on it.
+// Set by the first ending signal (to its number); the loop ends the program
+// on it.
 volatile sig_atomic_t g_endingSeen = 0;
+
+// How long the input loop has to act on an ending signal (and write what it
+// writes on the way out) before the program is ended from the handler: a
+// program blocked anywhere still ends within a second.
+constexpr suseconds_t kEndingGraceUs = 600000;
 
 void Crash(int sig);
 
@@ -43,7 +51,10 @@ void Record(int sig) {
       Crash(sig);
       return;
     }
-    g_endingSeen = 1;
+    g_endingSeen = sig;
+    itimerval grace{};
+    grace.it_value.tv_usec = kEndingGraceUs;
+    setitimer(ITIMER_REAL, &grace, nullptr);
   }
   int saved = errno;
   auto byte = static_cast<unsigned char>(sig);
@@ -51,7 +62,14 @@ void Record(int sig) {
   errno = saved;
 }
 
+// The grace after an ending signal ran out: the loop never got to it.
+void GraceOver(int) { Crash(g_endingSeen != 0 ? static_cast<int>(g_endingSeen) : SIGTERM); }
+
 void Crash(int sig) {
+  // A terminal that takes no output (stopped by flow control, gone) must not
+  // hold the way out.
+  const int flags = fcntl(g_state.ttyFd, F_GETFL);
+  if (flags >= 0) fcntl(g_state.ttyFd, F_SETFL, flags | O_NONBLOCK);
   std::size_t done = 0;
   while (done < g_state.emergencyLength) {
     ssize_t n = write(g_state.ttyFd, g_state.emergency.data() + done, g_state.emergencyLength - done);
@@ -90,6 +108,7 @@ bool Install(int ttyFd, const termios& saved, const std::string& emergency, std:
   CopyEmergency(emergency);
   for (std::size_t i = 0; i < kRecorded.size(); ++i) SetAction(kRecorded[i], Record, &g_state.oldRecorded[i]);
   for (std::size_t i = 0; i < kCrash.size(); ++i) SetAction(kCrash[i], Crash, &g_state.oldCrash[i]);
+  SetAction(SIGALRM, GraceOver, &g_state.oldAlarm);
   g_state.installed = true;
   return true;
 }
@@ -107,6 +126,9 @@ void Remove() {
   if (!g_state.installed) return;
   for (std::size_t i = 0; i < kRecorded.size(); ++i) sigaction(kRecorded[i], &g_state.oldRecorded[i], nullptr);
   for (std::size_t i = 0; i < kCrash.size(); ++i) sigaction(kCrash[i], &g_state.oldCrash[i], nullptr);
+  const itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &g_state.oldAlarm, nullptr);
   close(g_state.pipe[0]);
   close(g_state.pipe[1]);
   g_state.pipe[0] = g_state.pipe[1] = -1;

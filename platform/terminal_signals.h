@@ -4,7 +4,9 @@
 // their number to a self-pipe that the input loop polls with the terminal.
 // Crash signals are the exception: they run one async-signal-safe restore of
 // the terminal (fixed bytes and the saved termios) and die by the signal; so
-// does a second ending signal, for a program stuck outside the input loop.
+// does a second ending signal, and so does the first one when the input loop
+// has not acted on it within 0.6 s (a program blocked anywhere still ends
+// within a second, the terminal given back). The grace timer uses SIGALRM.
 #include <termios.h>
 
 #include <string>

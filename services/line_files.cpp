@@ -24,16 +24,19 @@ int16_t SystemError(int error) { return static_cast<int16_t>(256 + error); }
 
 class ReadFd {
  public:
-  explicit ReadFd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  // A FIFO or device under the name is refused, never waited on.
+  explicit ReadFd(const std::string& path) { error_ = platform::OpenDataFile(path, O_RDONLY, fd_); }
   ~ReadFd() {
     if (fd_ >= 0) ::close(fd_);
   }
   ReadFd(const ReadFd&) = delete;
   ReadFd& operator=(const ReadFd&) = delete;
   int get() const { return fd_; }
+  int error() const { return error_; }
 
  private:
-  int fd_;
+  int fd_ = -1;
+  int error_ = 0;
 };
 
 // Splits the bytes into lines as they arrive, piece by piece; the outcome
@@ -161,7 +164,7 @@ int LoadLines(int32_t& count, Array<std::string>& lines, const std::string& file
   }
   ReadFd fd(fileName);
   if (fd.get() < 0) {
-    SetLastError(SystemError(errno));
+    SetLastError(SystemError(fd.error()));
     return -1;
   }
   LineSplitter splitter(lines);

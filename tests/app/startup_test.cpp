@@ -21,6 +21,12 @@ void ExpectClearedToLightGrey(const Session& s) {
     }
 }
 
+// The notice of a rebuilt index, then the key that dismisses it.
+void ExpectRebuiltNotice(Session& s) {
+  s.then([&] { EXPECT_EQ(s.text(11, 15, 50), "recip.idx did not match recip.dat and was rebuilt "); });
+  s.key(Enter);
+}
+
 }  // namespace
 
 TEST(StartUp, FirstStartShowsTheTitleThenThePersonalDataForm) {
@@ -78,6 +84,7 @@ TEST(StartUp, CountsComeFromTheLengthWithHalvesToEvenAndTheIndexFollows) {
     std::string dat;
     for (std::size_t i = 0; i < c.datLength; ++i) dat += static_cast<char>('A' + (i / 196) % 26);
     s.writeFile("recip.dat", dat);
+    if (c.recipients > 0) ExpectRebuiltNotice(s);
     Quit(s);
     ASSERT_TRUE(RunsToTheEnd(s, [] { RunPenwright(); })) << c.datLength;
     // The index is rebuilt from recip.dat, one name per counted record.
@@ -97,6 +104,7 @@ TEST(StartUp, ADamagedIndexIsRebuiltBeforeTheFirstPickList) {
   StoreSender(s);
   StoreRecipients(s, {"Smith John", "Adams Amy"});
   s.writeFile("recip.idx", Padded("Smith John", 30));  // a crash between the two writes of an add
+  ExpectRebuiltNotice(s);
   Choose(s, 'r').type("e").key(Enter);
   s.then([&] {
     std::string list;

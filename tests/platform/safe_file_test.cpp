@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "tests/support/session.h"
 
@@ -84,11 +85,6 @@ TEST(SafeFile, ReplaceRefusesWhereItCannotWrite) {
   EXPECT_EQ(s.readFile("plain"), "x");
 }
 
-TEST(SafeFile, FullDeviceReportsNoSpace) {
-  Session s;
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
-  EXPECT_EQ(platform::WriteAtAndSync("/dev/full", 0, "x"), ENOSPC);
-}
 
 TEST(SafeFile, WriteAtCreatesExtendsAndOverwrites) {
   Session s;
@@ -137,23 +133,56 @@ TEST(SafeFile, ReadWholeFile) {
   EXPECT_EQ(platform::ReadWholeFile("d", out), EISDIR);
 }
 
-// A FIFO or a device under a data file's name is refused at once instead of
-// blocking the program for a writer or reading forever.
-TEST(SafeFile, ReadWholeFileRefusesFifosAndDevices) {
+// A FIFO, a device or a link to one under a data file's name is refused at
+// once by every way in (never waited on, never written to, never replaced),
+// and left as it was.
+TEST(SafeFile, OnlyRegularFilesAreDataFiles) {
   Session s;
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
-  auto reading = std::async(std::launch::async, [] {
-    std::string out;
-    return platform::ReadWholeFile("fifo", out);
-  });
-  if (reading.wait_for(std::chrono::seconds(2)) == std::future_status::timeout) {
-    ADD_FAILURE() << "reading a FIFO blocked";
-    ::close(::open("fifo", O_WRONLY | O_NONBLOCK));  // lets the blocked reader go
+  fs::create_symlink("/dev/tty", "tty.lnk");
+  fs::create_symlink("/dev/zero", "zero.lnk");
+  fs::create_symlink("fifo", "fifo.lnk");
+  const char* names[] = {"fifo", "tty.lnk", "zero.lnk", "fifo.lnk", "/dev/full", "/dev/null"};
+  for (const char* name : names) {
+    auto calls = std::async(std::launch::async, [name] {
+      std::string out = "stale";
+      int fd = -1;
+      const int read = platform::ReadWholeFile(name, out);
+      return std::vector<int>{read, out.empty() ? 0 : 1, platform::OpenDataFile(name, O_RDONLY, fd), fd,
+                              platform::OpenDataFile(name, O_WRONLY | O_CREAT, fd), fd,
+                              platform::WriteAtAndSync(name, 0, "x"), platform::ReplaceFileAtomically(name, "x")};
+    });
+    if (calls.wait_for(std::chrono::seconds(2)) == std::future_status::timeout) {
+      ADD_FAILURE() << name << ": blocked";
+      ::close(::open("fifo", O_WRONLY | O_NONBLOCK));  // lets a blocked reader go
+    }
+    const int k = platform::kNotRegularFile;
+    EXPECT_EQ(calls.get(), (std::vector<int>{k, 0, k, -1, k, -1, k, k})) << name;
   }
-  EXPECT_EQ(reading.get(), EINVAL);
+  EXPECT_TRUE(fs::is_fifo("fifo"));
+  EXPECT_TRUE(fs::is_symlink("tty.lnk"));
+  EXPECT_EQ(EntriesIn(s.dir()), 4) << "no temporary left";
+}
+
+TEST(SafeFile, NothingIsCreatedThroughADanglingLink) {
+  Session s;
+  fs::create_directory("elsewhere");
+  fs::create_symlink("elsewhere/new.dat", "link.dat");
+  int fd = -1;
+  EXPECT_EQ(platform::OpenDataFile("link.dat", O_WRONLY | O_CREAT, fd), ENOENT);
+  EXPECT_EQ(platform::WriteAtAndSync("link.dat", 0, "x"), ENOENT);
+  EXPECT_EQ(platform::ReplaceFileAtomically("link.dat", "x"), ENOENT);
+  EXPECT_FALSE(fs::exists("elsewhere/new.dat"));
+  EXPECT_TRUE(fs::is_symlink("link.dat")) << "the link stays";
+  // A link to a regular file is used as the file it names.
+  s.writeFile("elsewhere/real.dat", "abc");
+  fs::create_symlink("elsewhere/real.dat", "real.lnk");
   std::string out;
-  EXPECT_EQ(platform::ReadWholeFile("/dev/zero", out), EINVAL);
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(platform::ReadWholeFile("real.lnk", out), 0);
+  EXPECT_EQ(out, "abc");
+  ASSERT_EQ(platform::OpenDataFile("real.lnk", O_RDONLY, fd), 0);
+  EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "handed back in blocking mode";
+  ::close(fd);
 }
 
 TEST(SafeFile, PlainFileNames) {

@@ -1,0 +1,5 @@
+Dear <NAME>,
+line two
+
+end
+

@@ -1,0 +1,1 @@
+Dear <NAME>,line twoend

@@ -1,0 +1,2 @@
+Dear <NAME>,
+no end mark

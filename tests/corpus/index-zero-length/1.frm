@@ -1,0 +1,5 @@
+Dear <NAME>,
+
+We write from <MYNOTE1> about <STREET>.
+<DATE>
+
