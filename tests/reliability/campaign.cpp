@@ -147,7 +147,7 @@ class UserBackend : public platform::ScriptedBackend {
   UserBackend(const std::vector<Step>& steps, RunResult& result) : steps_(steps), result_(result) {}
 
   bool pump(platform::Pc& pc, int timeoutMs) override {
-    if (timeoutMs > 0 && exhausted()) act(pc);
+    if (timeoutMs != 0 && exhausted()) act(pc);  // a wait, bounded or not
     return ScriptedBackend::pump(pc, timeoutMs);
   }
 

@@ -78,7 +78,7 @@ session 80 24
 # Rows 1-23 are as in 80x25; the last row is row 25 or, with the cursor on
 # row 24, row 24 (the editor's last text row).
 [[ "$(cat "$SHOTS/80x25.editor-row24.cursor") $(cat "$SHOTS/80x25.menu.cursor")" == "23 -1" ]] ||
-  tt_fail "the session did not reach the cases it is meant to show
+  tt_fail "the session did not reach the cases it is meant to show"
 for name in menu menu-letters form list editor-top editor-row24 editor-scrolled; do
   full="$SHOTS/80x25.$name" short="$SHOTS/80x24.$name"
   diff <(sed -n 1,23p "$full") <(sed -n 1,23p "$short") >/dev/null ||
