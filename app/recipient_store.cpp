@@ -10,7 +10,39 @@ std::string PersonBytes(const PersonRecord& record) { return RecordBytes(record)
 
 PersonRecord PersonFromBytes(std::string_view bytes) { return RecordFromBytes<PersonRecord>(bytes); }
 
+namespace {
+
+// Present while a record of both files is being rewritten in place. Start-up
+// compares the files only by length, which a rewrite cut short by a kill
+// does not change: the note tells it to compare them record by record.
+constexpr const char* kRewriteNote = "recip.upd";
+
+bool RewriteNoted() {
+  struct stat st{};
+  return ::lstat(kRewriteNote, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void ForgetRewrite() {
+  if (platform::RemoveFile(kRewriteNote) == 0) platform::SyncDirectory(".");
+}
+
+// Both files' record n, each undone if the other cannot follow.
+FileOutcome WriteRecipientFiles(const AppState& app, int n);
+
+}  // namespace
+
 FileOutcome WriteRecipient(const AppState& app, int n) {
+  const bool inPlace = n <= RecordCountOfLength(FileLength(kRecipientFile), kPersonRecordSize);
+  if (inPlace)
+    if (int e = platform::ReplaceFileAtomically(kRewriteNote, std::to_string(n) + "\n")) return {e, kRewriteNote};
+  const FileOutcome outcome = WriteRecipientFiles(app, n);
+  if (inPlace) ForgetRewrite();
+  return outcome;
+}
+
+namespace {
+
+FileOutcome WriteRecipientFiles(const AppState& app, int n) {
   const RecordSnapshot oldData = TakeSnapshot(kRecipientFile, kPersonRecordSize, n);
   if (int e = WriteRecord(kRecipientFile, kPersonRecordSize, n, PersonBytes(app.recipient))) {
     RestoreSnapshot(oldData);
@@ -22,6 +54,8 @@ FileOutcome WriteRecipient(const AppState& app, int n) {
   }
   return {};
 }
+
+}  // namespace
 
 FileOutcome ReadRecipient(AppState& app, int n) {
   std::string bytes;
@@ -44,11 +78,13 @@ FileOutcome CheckRecipientIndex(int count, bool& rebuilt) {
       RecordsInLength(indexLength, kRecipientIndexRecordSize) > kMaxRecordCount)
     return {};  // reported at start-up; rebuilding would drop records
   const int64_t expectedLength = static_cast<int64_t>(count) * kRecipientIndexRecordSize;
-  if (indexLength == expectedLength) return {};
+  const bool rewriteCut = RewriteNoted();
+  if (indexLength == expectedLength && !rewriteCut) return {};
   if (indexLength < 0 && ::lstat(kRecipientIndexFile, &st) == 0)
     return {S_ISDIR(st.st_mode) ? EISDIR : platform::kNotRegularFile, kRecipientIndexFile};
 
-  // The lengths disagree: rebuild from recip.dat, and only from all of it.
+  // The lengths disagree, or a rewrite was cut short: rebuild from
+  // recip.dat, and only from all of it.
   std::string data;
   if (int e = platform::ReadWholeFile(kRecipientFile, data)) return {e, kRecipientFile};
   if (RecordCountOfLength(static_cast<int64_t>(data.size()), kPersonRecordSize) != count)
@@ -57,7 +93,13 @@ FileOutcome CheckRecipientIndex(int count, bool& rebuilt) {
   expected.reserve(static_cast<std::size_t>(expectedLength));
   for (int k = 1; k <= count; ++k) expected += RecordAt(data, k, kPersonRecordSize).substr(0, kRecipientIndexRecordSize);
   if (indexLength < 0 && count == 0) return {};  // nothing to index, and no file is created for it
+  std::string index;
+  if (rewriteCut && platform::ReadWholeFile(kRecipientIndexFile, index) == 0 && index == expected) {
+    ForgetRewrite();  // the rewrite was whole after all
+    return {};
+  }
   if (int e = platform::ReplaceFileAtomically(kRecipientIndexFile, expected)) return {e, kRecipientIndexFile};
+  if (rewriteCut) ForgetRewrite();
   rebuilt = true;
   return {};
 }

@@ -131,7 +131,12 @@ TEST(RecipientsStore, AFailedWriteLeavesBothFilesAsTheyWere) {
       std::filesystem::remove(s.dir() / "recip.idx");
       std::filesystem::create_directory(s.dir() / "recip.idx");
     } else {
-      platform::InjectWriteFailures(1, ENOSPC);
+      // A full disk when recip.dat itself is written.
+      platform::SetFileFaultHook([failed = false](platform::FileOp op, const std::string& path) mutable {
+        if (failed || op != platform::FileOp::Write || path != "recip.dat") return 0;
+        failed = true;
+        return ENOSPC;
+      });
     }
     const std::string idx = s.readFile("recip.idx");
     const FileOutcome outcome = WriteRecipient(app, c.n);
