@@ -28,7 +28,8 @@ class FifoGuard {
   FifoGuard(const FifoGuard&) = delete;
   FifoGuard& operator=(const FifoGuard&) = delete;
 
-  // True once something stayed blocked long enough to need letting go.
+  // True once a reader was found holding a FIFO open long enough to need
+  // letting go.
   bool blocked() const {
     std::lock_guard<std::mutex> lock(m_);
     return blocked_;
@@ -38,11 +39,16 @@ class FifoGuard {
   void watch() {
     std::unique_lock<std::mutex> lock(m_);
     while (!cv_.wait_for(lock, std::chrono::seconds(2), [this] { return done_; })) {
-      blocked_ = true;
       std::error_code ec;
-      for (const auto& e : std::filesystem::directory_iterator(dir_, ec))
-        if (std::filesystem::symlink_status(e.path()).type() == std::filesystem::file_type::fifo)
-          ::close(::open(e.path().c_str(), O_WRONLY | O_NONBLOCK));
+      for (const auto& e : std::filesystem::directory_iterator(dir_, ec)) {
+        if (std::filesystem::symlink_status(e.path()).type() != std::filesystem::file_type::fifo) continue;
+        // A non-blocking open for writing succeeds only while a reader has
+        // the FIFO open: a slow session alone is not taken for a blocked one.
+        const int fd = ::open(e.path().c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) continue;
+        blocked_ = true;
+        ::close(fd);
+      }
     }
   }
 
