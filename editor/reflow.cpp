@@ -117,6 +117,10 @@ void ReflowLines(EditState& st) {
       PullUp(st, i);
     }
     if (st.u < i) break;
+    // A paragraph's last line that fits ends the work: the lines below
+    // belong to paragraphs this change did not touch.
+    const std::string& done = st.text(i);
+    if (st.firstReflowDone && i >= st.line && !done.empty() && done.back() == kMark && TextLength(done) <= st.m) break;
   }
   st.u = std::min(st.u, st.n);
 }

@@ -93,6 +93,26 @@ bool TerminalScreen::open(int fd, const std::string& term, std::string& error) {
   scrollok(stdscr, FALSE);
   initColours();
   initGlyphs();
+  composed_ = canCompose();
+  clear_ = TerminfoString("clear");
+  for (int code = 0; code < 256; ++code) {
+    const Glyph& g = glyphs_[static_cast<std::size_t>(code)];
+    std::string& bytes = utf8_glyphs_[static_cast<std::size_t>(code)];
+    if (g.narrow)
+      bytes = std::string(1, static_cast<char>(g.chtype & A_CHARTEXT));
+    else
+      AppendUtf8(bytes, static_cast<char32_t>(g.wide));
+    for (int mono = 0; mono < 2; ++mono) {
+      const CellStyle style = StyleOfAttr(static_cast<uint8_t>(code), mono ? ColourScheme::Mono : scheme_, pairs_);
+      Sgr& sgr = sgrs_[static_cast<std::size_t>(mono * 256 + code)];
+      if (style.pair != 0) {
+        const PairColours c = ColoursOfPair(style.pair, scheme_, pairs_);
+        sgr.fg = c.fg, sgr.bg = c.bg;
+      }
+      sgr.bold = style.bold, sgr.blink = style.blink, sgr.reverse = style.reverse, sgr.underline = style.underline;
+      invisible_[static_cast<std::size_t>(mono * 256 + code)] = style.invisible;
+    }
+  }
   setShape_ = TerminfoString("Ss");
   const std::string se = TerminfoString("Se");
   cursorReset_ = se.empty() ? FormatShape(setShape_, 0) : se;
@@ -100,6 +120,7 @@ bool TerminalScreen::open(int fd, const std::string& term, std::string& error) {
   writeRaw(kEnableModes);
   rows_ = LINES, cols_ = COLS;
   resize(rows_, cols_);
+  settleNcurses();
   askForFullHeight(term);
   return true;
 }
@@ -110,6 +131,16 @@ void TerminalScreen::askForFullHeight(const std::string& term) {
   if (rows_ != kScreenRows - 1 || cols_ < kScreenCols || !TakesSizeRequest(term)) return;
   askedFromRows_ = rows_, askedFromCols_ = cols_;
   writeRaw(SizeRequest(kScreenRows, cols_));
+}
+
+// ncurses sets the terminal up (alternate screen, modes) at its first
+// update; the composed frames come after that, from a cleared screen.
+void TerminalScreen::settleNcurses() {
+  if (!composed_) return;
+  clearok(curscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
+  composer_.forget();
 }
 
 void TerminalScreen::ringBell() {
@@ -154,6 +185,47 @@ void TerminalScreen::initGlyphs() {
   }
 }
 
+// The composed path writes CSI forms itself: only where terminfo's strings
+// are exactly those forms, the glyphs are all UTF-8, and the last cell of
+// the screen can be written without scrolling.
+bool TerminalScreen::canCompose() const {
+  if (!utf8_) return false;
+  for (const Glyph& g : glyphs_)
+    if (g.narrow && (g.chtype & A_ALTCHARSET) != 0) return false;
+  if (!tigetflag(const_cast<char*>("xenl")) && tigetflag(const_cast<char*>("am")) > 0) return false;
+  const std::string cup = TerminfoString("cup");
+  if (cup.empty() || std::string(tiparm(cup.c_str(), 4, 9)) != "\x1b[5;10H") return false;
+  const std::string clear = TerminfoString("clear");
+  if (clear.rfind("\x1b[H", 0) != 0) return false;
+  FrameComposer probe;
+  auto sgrIs = [&probe](const Sgr& sgr, const std::string& expected) {
+    FrameComposer fresh;
+    fresh.style(Sgr{});
+    fresh.take();
+    fresh.style(sgr);
+    return fresh.take() == expected;
+  };
+  if (scheme_ != ColourScheme::Mono) {
+    const std::string setaf = TerminfoString("setaf"), setab = TerminfoString("setab");
+    if (setaf.empty() || setab.empty()) return false;
+    const int colours = scheme_ == ColourScheme::Sixteen ? 16 : 8;
+    for (int c = 0; c < colours; ++c) {
+      Sgr fg, bg;
+      fg.fg = c, bg.bg = c;
+      if (!sgrIs(fg, tiparm(setaf.c_str(), c)) || !sgrIs(bg, tiparm(setab.c_str(), c))) return false;
+    }
+  }
+  // Attributes the schemes use: bold everywhere, the rest in monochrome.
+  const std::pair<const char*, bool Sgr::*> attrs[] = {
+      {"bold", &Sgr::bold}, {"blink", &Sgr::blink}, {"rev", &Sgr::reverse}, {"smul", &Sgr::underline}};
+  for (const auto& [cap, member] : attrs) {
+    Sgr want;
+    want.*member = true;
+    if (!sgrIs(want, TerminfoString(cap))) return false;
+  }
+  return true;
+}
+
 void TerminalScreen::close() {
   if (screen_ != nullptr) {
     set_term(screen_);
@@ -184,6 +256,9 @@ void TerminalScreen::writeRaw(const std::string& bytes) {
 
 void TerminalScreen::leave() {
   if (screen_ == nullptr || isendwin()) return;
+  // ncurses does not know the colours the composed frames left set.
+  if (composed_) writeRaw("\x1b[m");
+  composer_.forget();
   writeRaw(kDisableModes + (setShape_.empty() ? std::string{} : cursorReset_));
   endwin();
 }
@@ -192,6 +267,7 @@ void TerminalScreen::reenter() {
   if (screen_ == nullptr) return;
   reset_prog_mode();
   writeRaw(kEnableModes);
+  settleNcurses();
   clearok(curscr, TRUE);
   shownValid_ = false;
   cursorKnown_ = false;
@@ -210,6 +286,7 @@ void TerminalScreen::resize(int rows, int cols) {
   rowOff_ = shortView_ || tooSmall_ ? 0 : (rows - kScreenRows) / 2;
   colOff_ = tooSmall_ ? 0 : (cols - kScreenCols) / 2;
   bottomShown_ = kScreenRows;
+  composer_.setWidth(cols);
   shownValid_ = false;
   cursorKnown_ = false;
   noticeShown_ = false;
@@ -247,6 +324,7 @@ void TerminalScreen::showNotice() {
   stats_.bytes += BytesWrittenByProcess(ioFd_) - before;
   ++stats_.updates;
   noticeShown_ = true;
+  composer_.forget();
 }
 
 void TerminalScreen::present(const Pc& pc) {
@@ -264,6 +342,10 @@ void TerminalScreen::present(const Pc& pc) {
       freshRow_ = bottom;
     }
   }
+  if (composed_) {
+    presentComposed(pc, want);
+    return;
+  }
   const bool changed = drawChangedCells(pc.video);
   if (!changed && cursorKnown_ && want == cursor_) return;  // nothing to send
 
@@ -277,6 +359,100 @@ void TerminalScreen::present(const Pc& pc) {
   ++stats_.updates;
   cursor_ = want;
   cursorKnown_ = true;
+}
+
+void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
+  const Video& video = pc.video;
+  const bool mono = scheme_ == ColourScheme::Mono || video.mode == kMonoTextMode;
+  const bool all = !shownValid_ || shownMono_ != mono;
+  if (all) {
+    // The margin of a larger terminal is cleared in its own colours.
+    composer_.style(Sgr{});
+    composer_.raw(clear_);
+    composer_.moveTo(0, 0);
+  }
+  // Changed cells in runs of one style; a gap of up to two unchanged cells
+  // of that style is sent again rather than skipped with a cursor move.
+  constexpr int kGapResent = 2;
+  std::vector<CellRun> runs;
+  const std::size_t sgrBase = mono ? 256 : 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const int termRow = terminalRowOf(row);
+    const bool fresh = all || row == freshRow_;
+    int gapFrom = -1;  // first unchanged column after the open run
+    for (int col = 1; col <= kScreenCols; ++col) {
+      const int i = (row - 1) * kScreenCols + (col - 1);
+      const Cell& cell = video.cell(i);
+      Cell& shown = shown_[static_cast<std::size_t>(i)];
+      if (termRow < 0 || (!fresh && shown == cell)) {
+        ++stats_.cellsSkipped;
+        if (termRow >= 0 && gapFrom < 0 && !runs.empty() && runs.back().row == termRow &&
+            runs.back().col + runs.back().cells == col - 1 + colOff_)
+          gapFrom = col;
+        continue;
+      }
+      const Sgr& sgr = sgrs_[sgrBase + cell.attr];
+      const uint8_t code = invisible_[sgrBase + cell.attr] ? ' ' : cell.ch;
+      CellRun* open = !runs.empty() && runs.back().row == termRow ? &runs.back() : nullptr;
+      const int at = col - 1 + colOff_;
+      bool joined = false;
+      if (open != nullptr && open->sgr == sgr) {
+        const int end = open->col + open->cells;
+        if (end == at) {
+          joined = true;
+        } else if (gapFrom >= 0 && at - end <= kGapResent) {
+          bool sameStyle = true;
+          for (int g = gapFrom; g < col && sameStyle; ++g)
+            sameStyle = sgrs_[sgrBase + video.at(row, g).attr] == sgr;
+          if (sameStyle) {
+            for (int g = gapFrom; g < col; ++g) open->text += utf8_glyphs_[video.at(row, g).ch];
+            open->cells += col - gapFrom;
+            joined = true;
+          }
+        }
+      }
+      if (!joined) {
+        runs.push_back(CellRun{termRow, at, 0, sgr, {}});
+        open = &runs.back();
+      }
+      open->text += utf8_glyphs_[code];
+      ++open->cells;
+      gapFrom = -1;
+      shown = cell;
+      ++stats_.cellsSent;
+    }
+  }
+  shownValid_ = true;
+  shownMono_ = mono;
+  freshRow_ = 0;
+  const bool looksChange = !cursorKnown_ || want.visible != cursor_.visible || want.block != cursor_.block;
+  if (runs.empty() && !all && !looksChange && want == cursor_) return;  // nothing to send
+  if (want.visible)
+    composer_.frame(std::move(runs), terminalRowOf(want.row), want.col - 1 + colOff_);
+  else
+    composer_.frame(std::move(runs), -1, -1);
+  const std::string bytes = composer_.take();
+  writeRaw(bytes);
+  stats_.bytes += static_cast<long>(bytes.size());
+  if (looksChange) {
+    const int64_t before = BytesWrittenByProcess(ioFd_);
+    setCursorLooks(want);
+    stats_.bytes += BytesWrittenByProcess(ioFd_) - before;
+  }
+  ++stats_.updates;
+  cursor_ = want;
+  cursorKnown_ = true;
+}
+
+// Visibility and shape of the cursor (its place is set by the frame).
+void TerminalScreen::setCursorLooks(const CursorState& want) {
+  if (!want.visible) {
+    curs_set(0);
+    return;
+  }
+  const int level = setShape_.empty() && want.block ? 2 : 1;
+  curs_set(level);
+  if (!setShape_.empty()) writeRaw(FormatShape(setShape_, want.block ? kBlockShape : kUnderlineShape));
 }
 
 bool TerminalScreen::drawChangedCells(const Video& video) {

@@ -1,13 +1,17 @@
 #pragma once
 // The output side of the terminal backend: the PC's 80x25 cells shown
 // through ncursesw. Only cells that changed since the last frame are sent,
-// in one doupdate() per frame; what each frame cost is counted.
+// in one write per frame; what each frame cost is counted. On terminals that
+// speak the ANSI forms in a UTF-8 locale (nearly all today) the frame's bytes
+// are composed here, with the cheapest moves and colour changes; elsewhere
+// ncurses draws them (doupdate) with its terminfo knowledge.
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "platform/pc.h"
 #include "platform/terminal_colour.h"
+#include "platform/terminal_frame.h"
 
 struct screen;
 
@@ -77,6 +81,11 @@ class TerminalScreen {
   void showNotice();
   void placeCursor(const CursorState& want);
   void writeRaw(const std::string& bytes);
+  // The composed path: whether this terminal can take it, and one frame.
+  bool canCompose() const;
+  void presentComposed(const Pc& pc, const CursorState& want);
+  void setCursorLooks(const CursorState& want);
+  void settleNcurses();
   // The terminal row (0-based) that shows PC row `row` (1-based), or -1.
   int terminalRowOf(int row) const;
   void askForFullHeight(const std::string& term);
@@ -97,6 +106,12 @@ class TerminalScreen {
     unsigned long chtype = ' ';
   };
   std::array<Glyph, 256> glyphs_{};
+  bool composed_ = false;
+  FrameComposer composer_;
+  std::array<std::string, 256> utf8_glyphs_{};  // what the composed path sends per code
+  std::array<Sgr, 512> sgrs_{};                 // per attribute, colour then monochrome
+  std::array<bool, 512> invisible_{};           // likewise: shown as a blank
+  std::string clear_;                           // terminfo clear, which homes the cursor
 
   std::array<Cell, kScreenRows * kScreenCols> shown_{};
   bool shownValid_ = false;

@@ -152,10 +152,16 @@ tt_expect_eq() { [[ "$1" == "$2" ]] || tt_fail "$3: got '$1', expected '$2'"; }
 # tt_style_at ROW COL: the colours of one cell as the terminal shows them,
 # "fg=N bg=N" in SGR numbers (30-37 and 90-97, 40-47 and 100-107; 39 and 49
 # are the terminal's defaults), with " bold" after it for bold cells.
+# tmux's capture sends a style only where it changes, across line ends too,
+# so the rows above are read for the style the row starts in.
 tt_style_at() {
-  local line
-  line="$(tt_screen_colours | sed -n "${1}p")"
-  local fg=39 bg=49 bold="" col=0 i=0 n=${#line} want="$2"
+  local capture line row=0
+  capture="$(tt_screen_colours)"
+  local fg=39 bg=49 bold="" col=0 i=0 n want="$2"
+  while IFS= read -r line; do
+    row=$((row + 1))
+    ((row > $1)) && break
+    col=0 i=0 n=${#line}
   while ((i < n)); do
     if [[ "${line:i:1}" == $'\e' && "${line:i+1:1}" == "[" ]]; then
       local rest="${line:i+2}"
@@ -181,12 +187,13 @@ tt_style_at() {
       continue
     fi
     col=$((col + 1))
-    if ((col == want)); then
+    if ((row == $1 && col == want)); then
       echo "fg=$fg bg=$bg$bold"
       return
     fi
     i=$((i + 1))
   done
+  done <<<"$capture"
   echo "fg=$fg bg=$bg$bold"
 }
 

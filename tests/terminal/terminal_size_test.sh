@@ -68,7 +68,11 @@ session() {
   sleep 0.2; shot editor-scrolled
   tt_send F1
   tt_wait_gone "Paragraph 30"
-  grep -qF "typed" "$WORK/1.frm" || tt_fail "$SIZE: the text typed in the editor was not saved"
+  local deadline=$((SECONDS + TT_TIMEOUT))
+  until grep -qF "typed" "$WORK/1.frm"; do
+    ((SECONDS <= deadline)) || tt_fail "$SIZE: the text typed in the editor was not saved"
+    sleep 0.05
+  done
   cp "$WORK/recip.idx" "$SHOTS/$SIZE.recip.idx"
 }
 
@@ -95,10 +99,14 @@ fresh_files
 TT_COLS=100 TT_ROWS=30 TT_TERM=xterm-256color tt_start "$PENWRIGHT"
 tt_wait_for " Recipients      Letters"
 sleep 0.2; shot menu
-diff <(sed -n 3,27p "$SHOTS/100x30.menu" | cut -c11-90 | sed 's/ *$//') <(sed 's/ *$//' "$SHOTS/80x25.menu") >/dev/null ||
+# columns FROM LENGTH of each line (characters, not bytes)
+columns() { while IFS= read -r line; do printf '%s\n' "${line:$1:$2}"; done; }
+trimmed() { sed 's/ *$//'; }
+diff <(sed -n 3,27p "$SHOTS/100x30.menu" | columns 10 80 | trimmed) <(trimmed <"$SHOTS/80x25.menu") >/dev/null ||
   { cat "$SHOTS/100x30.menu" >&2; tt_fail "100x30: the screen is not the 80x25 one centred"; }
 [[ -z "$(sed -n '1,2p;28,30p' "$SHOTS/100x30.menu" | tr -d ' \n')" ]] || tt_fail "100x30: rows around the screen not cleared"
-[[ -z "$(cut -c1-10,91-100 "$SHOTS/100x30.menu" | tr -d ' \n')" ]] || tt_fail "100x30: columns around the screen not cleared"
+[[ -z "$( (columns 0 10 <"$SHOTS/100x30.menu"; columns 90 10 <"$SHOTS/100x30.menu") | tr -d ' \n')" ]] ||
+  tt_fail "100x30: columns around the screen not cleared"
 # Letters is at row 1, column 20 of the screen: row 3, column 30 of the terminal.
 tt_send_raw $'\e[<0;30;3M'; tt_send_raw $'\e[<0;30;3m'
 tt_wait_for " Add Letter          Edit Letter"

@@ -1,0 +1,76 @@
+#pragma once
+// The bytes of a frame for terminals that speak the ANSI forms (cursor
+// position, SGR colours and attributes): the cheapest cursor move and the
+// shortest SGR from what the terminal shows now, and the changed runs of a
+// frame sent in an order that saves colour changes. Pure: it composes bytes
+// and tracks the terminal's cursor and style, and never writes.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A cell's look as SGR parameters: ANSI colours (-1 the terminal's default).
+struct Sgr {
+  int fg = -1, bg = -1;
+  bool bold = false, blink = false, reverse = false, underline = false;
+  bool operator==(const Sgr&) const = default;
+};
+
+// One stretch of changed cells on a terminal row, all in one style.
+struct CellRun {
+  int row = 0, col = 0;  // 0-based terminal cell of the first glyph
+  int cells = 0;
+  Sgr sgr;
+  std::string text;  // the glyphs, UTF-8
+};
+
+class FrameComposer {
+ public:
+  // `cols`: the terminal's width (writing its last column leaves the cursor
+  // in the margin, so its place is then unknown).
+  explicit FrameComposer(int cols = 80) : cols_(cols) {}
+
+  // The terminal's cursor and style are unknown (after a resize, a resume,
+  // output of someone else).
+  void forget();
+  void setWidth(int cols) { cols_ = cols, forget(); }
+
+  // Appends the runs in a cheap order, then places the cursor at (row, col)
+  // when `cursorRow` >= 0.
+  void frame(std::vector<CellRun> runs, int cursorRow, int cursorCol);
+
+  // Building blocks, for the clear of a whole screen and for tests.
+  void moveTo(int row, int col);
+  void style(const Sgr& sgr);
+  void text(std::string_view utf8, int cells);
+  void raw(std::string_view bytes) { out_ += bytes; }
+
+  std::string take();
+  const std::string& bytes() const { return out_; }
+
+  // What the terminal shows now, as far as the composer knows.
+  struct State {
+    int row = -1, col = -1;  // -1: unknown
+    bool styleKnown = false;
+    Sgr sgr;
+  };
+
+ private:
+  static std::string moveBytes(const State& s, int row, int col);
+  static std::string styleBytes(const State& s, const Sgr& sgr);
+  void advance(State& s, int cells) const;
+  // Bytes the runs would cost in this order, the final cursor move included.
+  std::size_t orderCost(const std::vector<CellRun>& runs, const std::vector<std::size_t>& order, int cursorRow,
+                        int cursorCol) const;
+  void emit(const CellRun& run);
+
+  int cols_;
+  State state_;
+  std::string out_;
+};
+
+// UTF-8 bytes of a code point.
+void AppendUtf8(std::string& out, char32_t c);
+
+}  // namespace platform

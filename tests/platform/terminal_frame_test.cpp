@@ -1,0 +1,206 @@
+// The composed frame bytes: the shortest moves and SGR changes by the ANSI
+// forms, and, against a small model of a terminal that obeys those forms,
+// that any frame leaves every cell and the cursor where they belong.
+#include "platform/terminal_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+Sgr Colours(int fg, int bg) {
+  Sgr s;
+  s.fg = fg, s.bg = bg;
+  return s;
+}
+
+TEST(FrameComposer, StyleChangesSendOnlyWhatDiffers) {
+  Sgr bold = Colours(11, 4);
+  bold.bold = true;
+  struct Step {
+    Sgr want;
+    const char* bytes;
+  } steps[] = {
+      {Colours(3, 4), "\x1b[0;33;44m"},  // nothing known: reset first
+      {Colours(3, 4), ""},
+      {Colours(11, 4), "\x1b[93m"},
+      {bold, "\x1b[1m"},
+      {Colours(11, 4), "\x1b[0;93;44m"},  // an attribute goes: only a reset removes it
+      {Colours(-1, 4), "\x1b[39m"},
+      {Colours(200, 0), "\x1b[38;5;200;40m"},
+      {Sgr{}, "\x1b[m"},
+  };
+  FrameComposer c;
+  for (const Step& s : steps) {
+    c.style(s.want);
+    EXPECT_EQ(c.take(), s.bytes);
+  }
+}
+
+TEST(FrameComposer, MovesTakeTheShortestForm) {
+  struct Case {
+    int fromRow, fromCol, toRow, toCol;
+    const char* bytes;
+  } cases[] = {
+      {-1, -1, 4, 9, "\x1b[5;10H"},  // unknown: absolute
+      {-1, -1, 0, 0, "\x1b[H"},
+      {-1, -1, 6, 0, "\x1b[7H"},
+      {4, 9, 4, 9, ""},
+      {4, 9, 4, 10, "\x1b[C"},
+      {4, 9, 4, 30, "\x1b[21C"},
+      {4, 9, 4, 8, "\b"},
+      {4, 9, 4, 0, "\r"},
+      {4, 9, 4, 3, "\x1b[6D"},
+      {4, 9, 24, 9, "\x1b[20B"},
+      {24, 9, 4, 9, "\x1b[20A"},
+      {20, 9, 21, 0, "\r\x1b[B"},
+      {4, 9, 20, 40, "\x1b[21;41H"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.fromRow) + "," + std::to_string(k.fromCol) + " -> " + std::to_string(k.toRow) +
+                 "," + std::to_string(k.toCol));
+    FrameComposer c;
+    if (k.fromRow >= 0) c.moveTo(k.fromRow, k.fromCol);
+    c.take();
+    c.moveTo(k.toRow, k.toCol);
+    EXPECT_EQ(c.take(), k.bytes);
+  }
+}
+
+// A terminal that knows exactly the forms above: cursor moves, SGR, text.
+struct ModelTerminal {
+  struct Cell {
+    std::string glyph = " ";
+    Sgr sgr;
+    bool operator==(const Cell&) const = default;
+  };
+  int rows, cols, row = 0, col = 0;
+  Sgr sgr;
+  std::vector<Cell> cells;
+  ModelTerminal(int r, int c) : rows(r), cols(c), cells(static_cast<std::size_t>(r * c)) {}
+
+  void sgrParams(const std::vector<int>& p) {
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      const int v = p[i];
+      if (v == 0) sgr = Sgr{};
+      else if (v == 1) sgr.bold = true;
+      else if (v == 4) sgr.underline = true;
+      else if (v == 5) sgr.blink = true;
+      else if (v == 7) sgr.reverse = true;
+      else if (v >= 30 && v <= 37) sgr.fg = v - 30;
+      else if (v >= 90 && v <= 97) sgr.fg = v - 90 + 8;
+      else if (v == 39) sgr.fg = -1;
+      else if (v >= 40 && v <= 47) sgr.bg = v - 40;
+      else if (v >= 100 && v <= 107) sgr.bg = v - 100 + 8;
+      else if (v == 49) sgr.bg = -1;
+      else if ((v == 38 || v == 48) && i + 2 < p.size()) {
+        (v == 38 ? sgr.fg : sgr.bg) = p[i + 2];
+        i += 2;
+      } else ADD_FAILURE() << "unknown SGR " << v;
+    }
+  }
+  void feed(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const unsigned char b = static_cast<unsigned char>(bytes[i]);
+      if (b == '\r') { col = 0; ++i; continue; }
+      if (b == '\b') { col = std::max(col - 1, 0); ++i; continue; }
+      if (b == 0x1b) {
+        ASSERT_EQ(bytes[i + 1], '[');
+        std::size_t j = i + 2;
+        std::vector<int> params;
+        std::string number;
+        while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) {
+          if (bytes[j] == ';') params.push_back(number.empty() ? 0 : std::stoi(number)), number.clear();
+          else number += bytes[j];
+          ++j;
+        }
+        if (!number.empty() || !params.empty()) params.push_back(number.empty() ? 0 : std::stoi(number));
+        const char final = bytes[j];
+        const int n = params.empty() ? 1 : params[0];
+        switch (final) {
+          case 'H': row = params.empty() ? 0 : params[0] - 1; col = params.size() < 2 ? 0 : params[1] - 1; break;
+          case 'A': row -= n; break;
+          case 'B': row += n; break;
+          case 'C': col += n; break;
+          case 'D': col -= n; break;
+          case 'm': sgrParams(params.empty() ? std::vector<int>{0} : params); break;
+          default: ADD_FAILURE() << "unknown CSI " << final;
+        }
+        i = j + 1;
+        continue;
+      }
+      std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      ASSERT_TRUE(row >= 0 && row < rows && col >= 0 && col < cols) << "text outside the screen";
+      cells[static_cast<std::size_t>(row * cols + col)] = Cell{bytes.substr(i, len), sgr};
+      if (col < cols - 1) ++col;  // the margin: stays in the last column
+      else col = cols;           // where it goes next is not relied on
+      i += len;
+    }
+  }
+};
+
+// Random frames of a few runs and of many, over random previous states: the
+// model terminal ends up showing exactly the runs and the cursor.
+TEST(FrameComposer, AnyFrameLeavesTheCellsAndTheCursorRight) {
+  std::mt19937 rng(7);
+  const int rows = 25, cols = 80;
+  const std::vector<std::string> glyphs = {"a", "b", "\xe2\x94\x82", "\xc2\xa0", " "};
+  const std::vector<Sgr> styles = {Colours(3, 4), Colours(11, 0), Colours(-1, -1), Colours(1, 6), Colours(15, 4)};
+  for (int trial = 0; trial < 300; ++trial) {
+    ModelTerminal term(rows, cols);
+    FrameComposer c(cols);
+    std::vector<ModelTerminal::Cell> expected(static_cast<std::size_t>(rows * cols));
+    for (int frame = 0; frame < 4; ++frame) {
+      const int runCount = 1 + static_cast<int>(rng() % (frame % 2 == 0 ? 4 : 60));
+      std::vector<CellRun> runs;
+      std::vector<bool> used(static_cast<std::size_t>(rows * cols), false);
+      for (int k = 0; k < runCount; ++k) {
+        CellRun r;
+        r.row = static_cast<int>(rng() % rows);
+        r.col = static_cast<int>(rng() % cols);
+        r.cells = 1 + static_cast<int>(rng() % std::min(6, cols - r.col));
+        bool overlaps = false;
+        for (int x = 0; x < r.cells; ++x) overlaps = overlaps || used[static_cast<std::size_t>(r.row * cols + r.col + x)];
+        if (overlaps) continue;
+        r.sgr = styles[rng() % styles.size()];
+        for (int x = 0; x < r.cells; ++x) {
+          const std::string& g = glyphs[rng() % glyphs.size()];
+          r.text += g;
+          used[static_cast<std::size_t>(r.row * cols + r.col + x)] = true;
+          expected[static_cast<std::size_t>(r.row * cols + r.col + x)] = ModelTerminal::Cell{g, r.sgr};
+        }
+        runs.push_back(r);
+      }
+      const int cursorRow = static_cast<int>(rng() % rows), cursorCol = static_cast<int>(rng() % cols);
+      c.frame(runs, cursorRow, cursorCol);
+      term.feed(c.take());
+      ASSERT_EQ(term.cells, expected) << "trial " << trial << " frame " << frame;
+      ASSERT_EQ(term.row, cursorRow);
+      ASSERT_EQ(term.col, cursorCol);
+      if (rng() % 5 == 0) c.forget();
+    }
+  }
+}
+
+// A key typed in the middle of a line: the glyph where the cursor already
+// is, and one changed digit of the status; one colour change, whatever the
+// frame before left set.
+TEST(FrameComposer, ATypedGlyphAndAStatusDigitFitInTwentyFiveBytes) {
+  const Sgr text = Colours(11, 0), status = Colours(1, 6);
+  for (const Sgr& left : {text, status}) {
+    FrameComposer c;
+    c.moveTo(24, 14);
+    c.style(left);
+    c.moveTo(4, 14);
+    c.take();
+    c.frame({CellRun{4, 14, 1, text, "x"}, CellRun{24, 19, 1, status, "5"}}, 4, 15);
+    EXPECT_LE(c.take().size(), 25u);
+  }
+}
+
+}  // namespace
+}  // namespace platform
