@@ -47,16 +47,14 @@ bool Exists(const char* name) {
   return ::lstat(name, &st) == 0;
 }
 
-// A record file that exists but is no regular file cannot be counted or
-// added to.
-std::optional<std::string> NotRegular(const char* name) {
+}  // namespace
+
+std::optional<std::string> UnusableDataFile(const char* name) {
   struct stat st{};
   if (::stat(name, &st) != 0) return errno == ENOENT ? std::nullopt : std::optional<std::string>(ReasonOfErrno(errno));
   if (!S_ISREG(st.st_mode)) return std::string("not a regular file");
   return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<DirectoryLock> LockDirectory(const std::string& directory, std::string& message, bool& inUse) {
   inUse = false;
@@ -119,7 +117,7 @@ int PrepareRecipientFiles(bool readOnly, int& count, std::ostream& err) {
     return kExitBadInput;
   }
   for (const char* file : {kRecipientFile, kRecipientIndexFile}) {
-    if (std::optional<std::string> why = NotRegular(file)) {
+    if (std::optional<std::string> why = UnusableDataFile(file)) {
       err << "penwright: " << file << ": " << *why << "; nothing was imported\n";
       return kExitFileError;
     }

@@ -44,6 +44,10 @@ int64_t UncappedRecordCount(int64_t length, int recordSize);
 // that names it and both numbers.
 std::optional<std::string> OverLimitMessage(const std::string& fileName, int recordSize);
 
+// Why a data file that exists cannot be used ("not a regular file" for a
+// directory, FIFO or device); nullopt when it is a regular file or missing.
+std::optional<std::string> UnusableDataFile(const char* name);
+
 // A temporary file that an atomic write of ours leaves behind when it is
 // killed: ".NAME.<pid>.<n>.tmp".
 bool IsLeftoverTemporaryName(const std::string& name);

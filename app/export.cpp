@@ -65,6 +65,10 @@ std::string Folded(const std::string& line) {
 }
 
 int ReadStoredRecipients(std::vector<PersonRecord>& records, std::ostream& err) {
+  if (std::optional<std::string> why = UnusableDataFile(kRecipientFile)) {
+    err << "penwright: " << kRecipientFile << ": " << *why << "\n";
+    return kExitFileError;
+  }
   if (std::optional<std::string> over = OverLimitMessage(kRecipientFile, kPersonRecordSize))
     err << "penwright: " << *over << "; only the first " << kMaxRecordCount << " are exported\n";
   const int count = CountRecords(kRecipientFile, kPersonRecordSize);

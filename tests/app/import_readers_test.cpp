@@ -71,9 +71,9 @@ TEST(CsvReader, SniffsTheDelimiterOutsideQuotesOnTheHeaderRow) {
 
 TEST(CsvReader, ReportsUnknownColumnsLongRowsAndTheLineEachRowStartsOn) {
   const ImportReading r =
-      ReadCsv("Name,Email,City\n\"Ann\nBee\",a@b,X\nCy Dee,c@d,Y,extra,more\n\nEd Fox,,Z\n");
+      ReadCsv("Name,Email,City\n\"Ann\nBee\",a@b,X\nCy Dee,c@d,Y,extra,more\n\nEd Fox,,Z\n,,\n");
   ASSERT_EQ(r.error, "");
-  EXPECT_EQ(r.notes, std::vector<std::string>{"column \"Email\" not imported"});
+  EXPECT_EQ(r.notes, (std::vector<std::string>{"column \"Email\" not imported", "line 7: row without values skipped"}));
   ASSERT_EQ(r.people.size(), 3u);
   EXPECT_EQ(r.people[0].line, 2);
   EXPECT_EQ(r.people[1].line, 4);
