@@ -130,7 +130,7 @@ TEST(VcardReader, ReadsVersionsFoldingEscapesAndQuotedPrintable) {
 
 TEST(VcardReader, KeepsThePreferredPhoneAndTheFirstAddressAndReportsTheRest) {
   const ImportReading r = ReadVcard(
-      "BEGIN:VCARD\nVERSION:3.0\nN:Doe;Jo\nTEL;TYPE=cell:111\nTEL;TYPE=home,pref:222\nTEL:333\n"
+      "BEGIN:VCARD\nVERSION:3.0\nN:Doe;Jo\nTEL;TYPE=cell:111\nTEL;TYPE=\"home,pref\":222\nTEL:333\n"
       "ADR:;;First St;A;;;\nADR:;;Second St;B;;;\nNOTE:1\nNOTE:2\nNOTE:3\nEMAIL:x@y\nEND:VCARD\n");
   ASSERT_EQ(r.error, "");
   ASSERT_EQ(r.people.size(), 1u);
