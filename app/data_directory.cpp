@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr char kDeletionJournal[] = "temp.jnl";
-
 // The process holding an flock on the file with this device and inode, from
 // /proc/locks; 0 when it cannot be told.
 long LockHolder(const struct stat& st) {
@@ -111,8 +109,8 @@ bool IsLeftoverTemporaryName(const std::string& name) {
 int PrepareRecipientFiles(bool readOnly, int& count, std::ostream& err) {
   count = 0;
   if (!readOnly) RecoverInterruptedDeletion();
-  if (Exists(kDeletionJournal)) {
-    err << "penwright: a deletion is not finished (" << kDeletionJournal
+  if (Exists(kDeletionJournalFile)) {
+    err << "penwright: a deletion is not finished (" << kDeletionJournalFile
         << "): start the program to finish it; nothing was imported\n";
     return kExitBadInput;
   }
