@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr char kJournal[] = "temp.jnl";
 constexpr const char* kScratchFiles[] = {"temp.dat", "temp.idx"};
 // Records named in a report before "and N more".
 constexpr int kMismatchesShown = 5;
@@ -151,7 +150,7 @@ std::vector<std::string> CheckDataDirectory() {
   std::sort(unnamed.begin(), unnamed.end());
   for (const std::string& name : unnamed) problems.push_back(name + ": no record of letter.idx names it");
 
-  if (RegularFile(kJournal)) problems.push_back(std::string(kJournal) + ": a deletion is not finished");
+  if (RegularFile(kDeletionJournalFile)) problems.push_back(std::string(kDeletionJournalFile) + ": a deletion is not finished");
   for (const char* scratch : kScratchFiles)
     if (RegularFile(scratch)) problems.push_back(std::string(scratch) + ": scratch file of an interrupted deletion");
   for (const std::string& name : LeftoverTemporaries()) problems.push_back(name + ": leftover temporary file");
@@ -159,9 +158,9 @@ std::vector<std::string> CheckDataDirectory() {
 }
 
 void RepairDataDirectory(std::vector<std::string>& done, std::vector<std::string>& failed) {
-  const bool journal = RegularFile(kJournal).has_value();
+  const bool journal = RegularFile(kDeletionJournalFile).has_value();
   RecoverInterruptedDeletion();
-  if (journal && !RegularFile(kJournal)) done.push_back("the interrupted deletion was finished");
+  if (journal && !RegularFile(kDeletionJournalFile)) done.push_back("the interrupted deletion was finished");
   const bool recordsUsable = RegularFile(kRecipientFile).value_or(true) && RegularFile(kRecipientIndexFile).value_or(true) &&
                              !OverLimitMessage(kRecipientFile, kPersonRecordSize) &&
                              !OverLimitMessage(kRecipientIndexFile, kRecipientIndexRecordSize);

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr char kDeletionJournal[] = "temp.jnl";
-
 // The process holding an flock on the file with this device and inode, from
 // /proc/locks; 0 when it cannot be told.
 long LockHolder(const struct stat& st) {
@@ -47,16 +45,14 @@ bool Exists(const char* name) {
   return ::lstat(name, &st) == 0;
 }
 
-// A record file that exists but is no regular file cannot be counted or
-// added to.
-std::optional<std::string> NotRegular(const char* name) {
+}  // namespace
+
+std::optional<std::string> UnusableDataFile(const char* name) {
   struct stat st{};
   if (::stat(name, &st) != 0) return errno == ENOENT ? std::nullopt : std::optional<std::string>(ReasonOfErrno(errno));
   if (!S_ISREG(st.st_mode)) return std::string("not a regular file");
   return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<DirectoryLock> LockDirectory(const std::string& directory, std::string& message, bool& inUse) {
   inUse = false;
@@ -113,13 +109,13 @@ bool IsLeftoverTemporaryName(const std::string& name) {
 int PrepareRecipientFiles(bool readOnly, int& count, std::ostream& err) {
   count = 0;
   if (!readOnly) RecoverInterruptedDeletion();
-  if (Exists(kDeletionJournal)) {
-    err << "penwright: a deletion is not finished (" << kDeletionJournal
+  if (Exists(kDeletionJournalFile)) {
+    err << "penwright: a deletion is not finished (" << kDeletionJournalFile
         << "): start the program to finish it; nothing was imported\n";
     return kExitBadInput;
   }
   for (const char* file : {kRecipientFile, kRecipientIndexFile}) {
-    if (std::optional<std::string> why = NotRegular(file)) {
+    if (std::optional<std::string> why = UnusableDataFile(file)) {
       err << "penwright: " << file << ": " << *why << "; nothing was imported\n";
       return kExitFileError;
     }

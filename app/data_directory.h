@@ -11,6 +11,9 @@
 
 #include <utility>
 
+// The journal of a deletion that is not finished.
+inline constexpr char kDeletionJournalFile[] = "temp.jnl";
+
 // An exclusive flock on the directory itself, held while this object lives
 // (and released by the kernel when the process dies, so no lock is ever
 // stale).
@@ -43,6 +46,10 @@ int64_t UncappedRecordCount(int64_t length, int recordSize);
 // When a record file holds more records than the counts allow: the message
 // that names it and both numbers.
 std::optional<std::string> OverLimitMessage(const std::string& fileName, int recordSize);
+
+// Why a data file that exists cannot be used ("not a regular file" for a
+// directory, FIFO or device); nullopt when it is a regular file or missing.
+std::optional<std::string> UnusableDataFile(const char* name);
 
 // A temporary file that an atomic write of ours leaves behind when it is
 // killed: ".NAME.<pid>.<n>.tmp".

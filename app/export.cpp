@@ -14,13 +14,20 @@
 
 namespace {
 
-template <std::size_t N>
-std::string Utf8Field(const std::array<char, N>& field) {
-  return Cp437ToUtf8(Trim(FieldText(field)));
-}
+// A record's fields in UTF-8, trimmed.
+class Utf8Fields {
+ public:
+  template <std::size_t N>
+  std::string operator()(const std::array<char, N>& field) {
+    return text_.toUtf8(Trim(FieldText(field)));
+  }
+
+ private:
+  TextConverter text_;
+};
 
 // The stored name split at its first blank: family name, given name(s).
-std::pair<std::string, std::string> SplitName(const PersonRecord& r) {
+std::pair<std::string, std::string> SplitName(const PersonRecord& r, Utf8Fields& Utf8Field) {
   const std::string name = Utf8Field(r.name);
   const std::size_t blank = name.find(' ');
   if (blank == std::string::npos) return {name, ""};
@@ -58,6 +65,10 @@ std::string Folded(const std::string& line) {
 }
 
 int ReadStoredRecipients(std::vector<PersonRecord>& records, std::ostream& err) {
+  if (std::optional<std::string> why = UnusableDataFile(kRecipientFile)) {
+    err << "penwright: " << kRecipientFile << ": " << *why << "\n";
+    return kExitFileError;
+  }
   if (std::optional<std::string> over = OverLimitMessage(kRecipientFile, kPersonRecordSize))
     err << "penwright: " << *over << "; only the first " << kMaxRecordCount << " are exported\n";
   const int count = CountRecords(kRecipientFile, kPersonRecordSize);
@@ -97,9 +108,10 @@ std::string CsvField(const std::string& utf8) {
 }
 
 std::string RecipientsAsCsv(const std::vector<PersonRecord>& records) {
+  Utf8Fields Utf8Field;
   std::string out = "Last name,First name,Street,City,State,ZIP,Phone,Note 1,Note 2\r\n";
   for (const PersonRecord& r : records) {
-    const auto [family, given] = SplitName(r);
+    const auto [family, given] = SplitName(r, Utf8Field);
     const std::string fields[] = {family,           given,           Utf8Field(r.street), Utf8Field(r.city),
                                   Utf8Field(r.state), Utf8Field(r.zip), Utf8Field(r.phone),  Utf8Field(r.note1),
                                   Utf8Field(r.note2)};
@@ -115,9 +127,10 @@ std::string RecipientsAsCsv(const std::vector<PersonRecord>& records) {
 }
 
 std::string RecipientsAsVcard(const std::vector<PersonRecord>& records) {
+  Utf8Fields Utf8Field;
   std::string out;
   for (const PersonRecord& r : records) {
-    const auto [family, given] = SplitName(r);
+    const auto [family, given] = SplitName(r, Utf8Field);
     out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
     out += Folded("N:" + VcardText(family) + ";" + VcardText(given) + ";;;");
     out += Folded("FN:" + VcardText(given.empty() ? family : given + " " + family));

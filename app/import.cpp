@@ -42,19 +42,21 @@ std::string OneLine(const std::string& value, bool& joined) {
 }
 
 // Fits one field; the changes it needed go to `changes`.
-std::string FitField(PersonField field, const std::string& utf8, std::vector<std::string>& changes) {
+std::string FitField(PersonField field, const std::string& utf8, TextConverter& text,
+                     std::vector<std::string>& changes) {
   const FieldInfo& info = InfoOf(field);
   const std::string name(info.name);
   bool joined = false;
   const std::string line = OneLine(utf8, joined);
   if (joined) changes.push_back(name + " on several lines joined: " + Quoted(line));
-  ConvertedText converted = Utf8ToCp437(line);
-  if (converted.invalid) changes.push_back(name + " is not valid UTF-8, bad bytes became \"?\": " + Quoted(Cp437ToUtf8(converted.text)));
+  ConvertedText converted = text.toCp437(line);
+  if (converted.invalid)
+    changes.push_back(name + " is not valid UTF-8, bad bytes became \"?\": " + Quoted(text.toUtf8(converted.text)));
   else if (converted.transliterated)
-    changes.push_back(name + " transliterated: " + Quoted(line) + " became " + Quoted(Cp437ToUtf8(converted.text)));
+    changes.push_back(name + " transliterated: " + Quoted(line) + " became " + Quoted(text.toUtf8(converted.text)));
   if (converted.text.size() > static_cast<std::size_t>(info.width)) {
     changes.push_back(name + " cut to " + std::to_string(info.width) + " characters: " + Quoted(line) + " became " +
-                      Quoted(Cp437ToUtf8(converted.text.substr(0, static_cast<std::size_t>(info.width)))));
+                      Quoted(text.toUtf8(converted.text.substr(0, static_cast<std::size_t>(info.width)))));
     converted.text.resize(static_cast<std::size_t>(info.width));
   }
   return converted.text;
@@ -75,6 +77,7 @@ struct Candidate {
 // Reads and converts every file; reports what was changed. Returns an exit
 // status other than 0 when a file cannot be read or is not usable.
 int ReadAll(const ImportOptions& options, std::vector<Candidate>& candidates, std::ostream& err) {
+  TextConverter text;
   for (const std::string& file : options.files) {
     std::string bytes;
     if (int error = platform::ReadWholeFile(file, bytes); error != 0) {
@@ -88,7 +91,7 @@ int ReadAll(const ImportOptions& options, std::vector<Candidate>& candidates, st
     }
     for (const std::string& note : reading.notes) err << file << ": " << note << "\n";
     for (const ImportedPerson& person : reading.people) {
-      Candidate c{file, person.line, ConvertPerson(person)};
+      Candidate c{file, person.line, ConvertPerson(person, text)};
       for (const std::string& note : person.notes) c.person.changes.push_back(note);
       for (const std::string& change : c.person.changes)
         err << file << ": line " << person.line << ": " << change << "\n";
@@ -111,9 +114,14 @@ ImportReading ReadImportFile(std::string_view bytes, const std::vector<ColumnMap
 }
 
 ConvertedPerson ConvertPerson(const ImportedPerson& person) {
+  TextConverter text;
+  return ConvertPerson(person, text);
+}
+
+ConvertedPerson ConvertPerson(const ImportedPerson& person, TextConverter& text) {
   ConvertedPerson out;
   PersonRecord& r = out.record;
-  auto fit = [&](PersonField f) { return FitField(f, person[f], out.changes); };
+  auto fit = [&](PersonField f) { return FitField(f, person[f], text, out.changes); };
   SetField(r.name, fit(PersonField::Name));
   SetField(r.street, fit(PersonField::Street));
   SetField(r.city, fit(PersonField::City));

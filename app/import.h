@@ -26,6 +26,7 @@ struct ConvertedPerson {
 // Converts the UTF-8 fields to code page 437 (line breaks joined with ", ",
 // characters CP437 lacks transliterated) and fits each to its width.
 ConvertedPerson ConvertPerson(const ImportedPerson& person);
+ConvertedPerson ConvertPerson(const ImportedPerson& person, class TextConverter& text);
 
 // Reads a file's bytes as vCard (by its first line) or CSV.
 ImportReading ReadImportFile(std::string_view bytes, const std::vector<ColumnMapping>& mappings);

@@ -122,9 +122,18 @@ std::vector<PhysicalLine> SplitLines(std::string_view bytes) {
   return lines;
 }
 
+// A parameter with this value, also as one item of a quoted list ("home,pref").
 bool HasParam(const VcardLine& line, std::string_view name, std::string_view value) {
-  for (const auto& [n, v] : line.params)
-    if (n == name && Upper(v) == value) return true;
+  for (const auto& [n, v] : line.params) {
+    if (n != name) continue;
+    const std::string items = Upper(v);
+    for (std::size_t at = 0; at <= items.size();) {
+      std::size_t end = items.find(',', at);
+      if (end == std::string::npos) end = items.size();
+      if (std::string_view(items).substr(at, end - at) == value) return true;
+      at = end + 1;
+    }
+  }
   return false;
 }
 
@@ -339,7 +348,7 @@ std::string DecodeQuotedPrintable(std::string_view value) {
   };
   std::string out;
   for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '=' && i + 2 < value.size() + 0 && hex(value[i + 1]) >= 0 && hex(value[i + 2]) >= 0) {
+    if (value[i] == '=' && i + 2 < value.size() && hex(value[i + 1]) >= 0 && hex(value[i + 2]) >= 0) {
       out += static_cast<char>(hex(value[i + 1]) * 16 + hex(value[i + 2]));
       i += 2;
     } else if (value[i] == '=' && i + 1 == value.size()) {

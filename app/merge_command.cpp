@@ -5,6 +5,7 @@
 #include <ctime>
 #include <ostream>
 
+#include "app/data_directory.h"
 #include "app/exit_status.h"
 #include "app/file_errors.h"
 #include "app/letters.h"
@@ -118,6 +119,12 @@ int LoadSenderRecord(MergeData& data, std::ostream& err) {
 }
 
 int Load(const MergeOptions& options, MergeData& data, std::ostream& err) {
+  for (const char* file : {kLetterIndexFile, kRecipientFile, kRecipientIndexFile, kSenderFile}) {
+    if (std::optional<std::string> why = UnusableDataFile(file)) {
+      err << "penwright: " << file << ": " << *why << "\n";
+      return kExitFileError;
+    }
+  }
   if (!options.check && !options.all && options.recipients.empty()) {
     err << "penwright: name the recipients with --recipient NAME or take every one with --all\n";
     return kExitBadInput;

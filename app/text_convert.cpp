@@ -22,6 +22,7 @@ class Converter {
   // which appends its replacement. Returns the irreversible conversions made.
   template <class OnBad>
   std::size_t run(std::string_view in, std::string& out, OnBad onBad) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state for every text
     std::size_t irreversible = 0;
     char* inPtr = const_cast<char*>(in.data());
     std::size_t inLeft = in.size();
@@ -49,20 +50,18 @@ class Converter {
   iconv_t cd_;
 };
 
-// Makes the calling thread use a UTF-8 character type while alive: glibc's
+// Makes the calling thread use `locale` while alive: glibc's
 // transliteration tables are those of the current LC_CTYPE.
-class Utf8CtypeScope {
+class LocaleScope {
  public:
-  Utf8CtypeScope() : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+  explicit LocaleScope(locale_t locale) : locale_(locale) {
     if (locale_ != static_cast<locale_t>(nullptr)) previous_ = uselocale(locale_);
   }
-  ~Utf8CtypeScope() {
-    if (locale_ == static_cast<locale_t>(nullptr)) return;
-    uselocale(previous_);
-    freelocale(locale_);
+  ~LocaleScope() {
+    if (locale_ != static_cast<locale_t>(nullptr)) uselocale(previous_);
   }
-  Utf8CtypeScope(const Utf8CtypeScope&) = delete;
-  Utf8CtypeScope& operator=(const Utf8CtypeScope&) = delete;
+  LocaleScope(const LocaleScope&) = delete;
+  LocaleScope& operator=(const LocaleScope&) = delete;
 
  private:
   locale_t locale_;
@@ -73,9 +72,21 @@ constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
 
 }  // namespace
 
-ConvertedText Utf8ToCp437(std::string_view utf8) {
+struct TextConverter::Descriptors {
+  Converter inward{"CP437//TRANSLIT", "UTF-8"};
+  Converter outward{"UTF-8", "CP437"};
+  locale_t utf8Ctype = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  ~Descriptors() {
+    if (utf8Ctype != static_cast<locale_t>(nullptr)) freelocale(utf8Ctype);
+  }
+};
+
+TextConverter::TextConverter() : descriptors_(std::make_unique<Descriptors>()) {}
+TextConverter::~TextConverter() = default;
+
+ConvertedText TextConverter::toCp437(std::string_view utf8) {
   ConvertedText result;
-  // A no-break space is a blank here; split around it so iconv never sees it.
+  // A no-break space is a blank here, so iconv never sees it.
   std::string input;
   input.reserve(utf8.size());
   for (std::size_t at = 0; at < utf8.size();) {
@@ -86,17 +97,19 @@ ConvertedText Utf8ToCp437(std::string_view utf8) {
       input += utf8[at++];
     }
   }
-  Utf8CtypeScope utf8Ctype;
-  Converter converter("CP437//TRANSLIT", "UTF-8");
-  if (!converter.ok()) {  // no CP437 in this C library: keep ASCII only
-    for (char c : input) {
-      const bool ascii = static_cast<unsigned char>(c) < 0x80;
-      result.text += ascii ? c : '?';
-      if (!ascii) result.transliterated = true;
-    }
+  bool ascii = true;
+  for (char c : input) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {  // the same bytes in both: most fields of most files
+    result.text = std::move(input);
     return result;
   }
-  const std::size_t irreversible = converter.run(input, result.text, [&](std::string& out) {
+  if (!descriptors_->inward.ok()) {  // no CP437 in this C library: keep ASCII only
+    for (char c : input) result.text += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+    result.transliterated = true;
+    return result;
+  }
+  LocaleScope utf8Ctype(descriptors_->utf8Ctype);
+  const std::size_t irreversible = descriptors_->inward.run(input, result.text, [&](std::string& out) {
     out += '?';
     result.invalid = true;
   });
@@ -104,17 +117,23 @@ ConvertedText Utf8ToCp437(std::string_view utf8) {
   return result;
 }
 
-std::string Cp437ToUtf8(std::string_view cp437) {
+std::string TextConverter::toUtf8(std::string_view cp437) {
+  bool ascii = true;
+  for (char c : cp437) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return std::string(cp437);
   std::string out;
   out.reserve(cp437.size() + cp437.size() / 4);
-  Converter converter("UTF-8", "CP437");
-  if (!converter.ok()) {
+  if (!descriptors_->outward.ok()) {
     for (char c : cp437) out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
     return out;
   }
-  converter.run(cp437, out, [](std::string& o) { o += '?'; });
+  descriptors_->outward.run(cp437, out, [](std::string& o) { o += '?'; });
   return out;
 }
+
+ConvertedText Utf8ToCp437(std::string_view utf8) { return TextConverter().toCp437(utf8); }
+
+std::string Cp437ToUtf8(std::string_view cp437) { return TextConverter().toUtf8(cp437); }
 
 bool CharsetToUtf8(const std::string& charset, std::string_view text, std::string& out) {
   out.clear();

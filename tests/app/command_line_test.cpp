@@ -316,6 +316,36 @@ TEST(MergeCommand, WritesTheBytesThePrintRunSendsToAFileTarget) {
   EXPECT_EQ(named.str().size(), out.str().size());
 }
 
+TEST(PrintCommand, PrintsWhatMergeWritesAndReportsEachLetter) {
+  Session s;
+  StoreLetterDesk(s, kLetter);
+  const Outcome merged = Penwright({"merge", "invit", "--all"});
+  setenv("PENWRIGHT_PRINTER", ("file:" + (s.dir() / "printed").string()).c_str(), 1);
+  const Outcome printed = Penwright({"print", "invit", "--all"});
+  setenv("PENWRIGHT_PRINTER", ("file:" + (s.dir() / "no such dir" / "x").string()).c_str(), 1);
+  const Outcome notReady = Penwright({"print", "invit", "-r", "smith"});
+  unsetenv("PENWRIGHT_PRINTER");
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(printed.out, "Adams Mary: printed\nSmith John: printed\n");
+  EXPECT_EQ(s.readFile("printed"), merged.out);
+  EXPECT_EQ(notReady.status, 2);
+  EXPECT_EQ(notReady.out, "Smith John: printer not ready, not printed\n");
+}
+
+TEST(MergeCommand, AFifoInPlaceOfADataFileIsRefusedAtOnce) {
+  Session s;
+  StoreLetterDesk(s, kLetter);
+  std::filesystem::remove("recip.dat");
+  ASSERT_EQ(::mkfifo("recip.dat", 0600), 0);
+  s.writeFile("a.csv", kCsv);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"merge", "1", "--all"},
+                                               {"export"}, {"import", "--dry-run", "a.csv"}}) {
+    const Outcome o = Penwright(args);
+    EXPECT_EQ(o.status, 2) << args[0];
+    EXPECT_TRUE(Has(o.err, "recip.dat: not a regular file")) << args[0] << ": " << o.err;
+  }
+}
+
 TEST(MergeCommand, TextOutputIsUtf8WithLineFeedsAndChoicesMustBeUnique) {
   Session s;
   StoreLetterDesk(s, "Gr\x81\xE1" "e <NAME>\r\n\x1A");

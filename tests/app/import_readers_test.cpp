@@ -71,9 +71,9 @@ TEST(CsvReader, SniffsTheDelimiterOutsideQuotesOnTheHeaderRow) {
 
 TEST(CsvReader, ReportsUnknownColumnsLongRowsAndTheLineEachRowStartsOn) {
   const ImportReading r =
-      ReadCsv("Name,Email,City\n\"Ann\nBee\",a@b,X\nCy Dee,c@d,Y,extra,more\n\nEd Fox,,Z\n");
+      ReadCsv("Name,Email,City\n\"Ann\nBee\",a@b,X\nCy Dee,c@d,Y,extra,more\n\nEd Fox,,Z\n,,\n");
   ASSERT_EQ(r.error, "");
-  EXPECT_EQ(r.notes, std::vector<std::string>{"column \"Email\" not imported"});
+  EXPECT_EQ(r.notes, (std::vector<std::string>{"column \"Email\" not imported", "line 7: row without values skipped"}));
   ASSERT_EQ(r.people.size(), 3u);
   EXPECT_EQ(r.people[0].line, 2);
   EXPECT_EQ(r.people[1].line, 4);
@@ -130,7 +130,7 @@ TEST(VcardReader, ReadsVersionsFoldingEscapesAndQuotedPrintable) {
 
 TEST(VcardReader, KeepsThePreferredPhoneAndTheFirstAddressAndReportsTheRest) {
   const ImportReading r = ReadVcard(
-      "BEGIN:VCARD\nVERSION:3.0\nN:Doe;Jo\nTEL;TYPE=cell:111\nTEL;TYPE=home,pref:222\nTEL:333\n"
+      "BEGIN:VCARD\nVERSION:3.0\nN:Doe;Jo\nTEL;TYPE=cell:111\nTEL;TYPE=\"home,pref\":222\nTEL:333\n"
       "ADR:;;First St;A;;;\nADR:;;Second St;B;;;\nNOTE:1\nNOTE:2\nNOTE:3\nEMAIL:x@y\nEND:VCARD\n");
   ASSERT_EQ(r.error, "");
   ASSERT_EQ(r.people.size(), 1u);

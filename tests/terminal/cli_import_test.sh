@@ -1,9 +1,10 @@
-# Recipients imported from a CSV file appear in the program's pick list, and
-# while the program runs a second writer in its directory is refused.
+# Recipients imported from a CSV file appear in the program's pick list (the
+# program started on that directory with -C from another one), and while the
+# program runs a second writer in its directory is refused.
 #   bash cli_import_test.sh PENWRIGHT PENWRIGHT_KEYS
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 PENWRIGHT="$1"
-WORK="$TT_DIR/work"
+WORK="$TT_DIR/data"  # the program itself starts in $TT_DIR/work
 
 mkdir -p "$WORK"
 printf '%-196s' 'Writer Wendy' >"$WORK/user.dat"
@@ -12,7 +13,7 @@ printf 'Name;Street;Town;ZIP\r\nJohn Smith;1 Main St;Springfield;62701\r\nAnna M
 "$PENWRIGHT" -C "$WORK" import "$TT_DIR/people.csv" 2>"$TT_DIR/import.err" || tt_fail "import: $(cat "$TT_DIR/import.err")"
 tt_expect_eq "$(stat -c %s "$WORK/recip.dat") $(stat -c %s "$WORK/recip.idx")" "588 90" "three records in both files"
 
-TT_TERM=tmux-256color tt_start "$PENWRIGHT"
+TT_TERM=tmux-256color tt_start "$PENWRIGHT" -C "$WORK"
 tt_wait_for " Recipients      Letters"
 
 # A second program in the same directory: refused with the first one's process.
@@ -37,4 +38,5 @@ tt_send m Enter
 tt_wait_for " Recipients      Letters"
 tt_send q Enter
 tt_wait_exit
+tt_expect_eq "$(ls "$TT_DIR/work")" "" "nothing written where the program was started"
 echo PASS
