@@ -504,6 +504,7 @@ void Box::run() {
 
   p_.Choice = static_cast<int16_t>(s_.highlighted);
   MouseHide();
+  MouseSpendPress();  // a press that ended the list acts on nothing after it, even on a list left on the screen
   if (saved != 0 && p_.WidgetMode == 0) {
     ScreenContext restore = p_;
     restore.SaveBlock = saved;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -268,4 +269,22 @@ TEST(LetterCheck, FindsUnknownPlaceholdersAndTheLinesTheMergeDrops) {
   for (const Case& c : cases) {
     EXPECT_EQ(FindingsText(CheckLetter(c.lines, recipient, sender, "12-21-2026")), c.findings) << c.lines[0];
   }
+}
+
+TEST(Preview, AMissingLetterFileIsReportedAndTheListGoesOn) {
+  Session s;
+  Desk d = PreviewDesk(s);
+  std::filesystem::remove(s.dir() / "2.frm");
+  PrinterTarget target("file:" + (s.dir() / "printed").string());
+  std::string list;
+  s.key(Space).key(Enter).key(Down).then([&] { list = app_script::ScreenOf(s); });
+  s.key(F2).then([&] {
+    bool named = false;
+    for (int row = 1; row <= 25; ++row) named = named || s.rowText(row).find("2.frm") != std::string::npos;
+    EXPECT_TRUE(named) << "the error box names the file";
+  });
+  s.key(Enter).then([&] { EXPECT_EQ(app_script::ScreenOf(s), list); });
+  s.key(testing_support::Up).key(Enter);  // the other letter prints
+  RunAll(s, [&] { PrintLetters(d.app, d.ctx); });
+  EXPECT_EQ(s.readFile("printed").substr(0, 18), "Short Adams Mary\r\n");
 }
