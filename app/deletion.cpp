@@ -459,7 +459,8 @@ void ReportAll(ScreenContext& ctx, const std::vector<FileProblem>& problems) {
 }  // namespace
 
 void DeleteRecipients(AppState& app, ScreenContext& ctx) {
-  if (DeletionBlocksWrites(app, ctx) || app.recipientCount == 0) return;
+  if (DeletionBlocksWrites(app, ctx)) return;
+  if (app.recipientCount == 0) return;
   const int screen = SaveWholeScreen(ctx);
   PickResult pick = PickList(app, ctx, PickKind::Recipients, "TAG Recipients To DELETE ", 7, true);
   if (!pick.cancelled && !pick.tagged.empty()) {
@@ -472,7 +473,8 @@ void DeleteRecipients(AppState& app, ScreenContext& ctx) {
 }
 
 void DeleteLetters(AppState& app, ScreenContext& ctx) {
-  if (DeletionBlocksWrites(app, ctx) || app.letterCount == 0) return;
+  if (DeletionBlocksWrites(app, ctx)) return;
+  if (app.letterCount == 0) return;
   const int screen = SaveWholeScreen(ctx);
   PickResult pick = PickList(app, ctx, PickKind::Letters, "TAG Letters To DELETE ", 8, true);
   if (!pick.cancelled) {
