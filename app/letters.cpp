@@ -172,10 +172,6 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
   const int16_t textAttr = ctx.TextAttr;
   bool created = false;
   if (FileExists(fileName) == 0) {
-    if (int error = app.letterEditing == 0 ? NoteNewLetterFile(fileName) : 0) {
-      ReportFileError(ctx, kNewLetterNote, ReasonOfErrno(error));
-      return notSaved();
-    }
     int error = platform::ReplaceFileAtomically(fileName, TemplateBytes(app.sender));
     if (error != 0) {
       ReportFileError(ctx, fileName, ReasonOfErrno(error));
@@ -223,6 +219,11 @@ void AddLetter(AppState& app, ScreenContext& ctx) {
     return;
   }
   SetField(app.letter.fileName, LetterFileName(n));
+  // A file this add creates is noted, so that a kill before its record is
+  // written leaves no letter file behind (a file already there is not ours).
+  if (FileExists(LetterFileName(n)) == 0) {
+    if (int error = NoteNewLetterFile(LetterFileName(n))) return ReportFileError(ctx, kNewLetterNote, ReasonOfErrno(error));
+  }
   EditLetterText(app, ctx, LetterFileName(n));
   if (ctx.CharOrRow == kEsc) return;
   if (WriteLetterIndex(app, ctx, n))
