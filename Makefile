@@ -2,7 +2,8 @@
 #   make run     build (Release) and start penwright in ./data
 #   make test    build and run every test (unit, scripted, real-terminal, ASan+UBSan, short fuzz)
 #   make bench   build and run the benchmarks
-#   make fuzz    longer fuzzing runs
+#   make fuzz    every fuzz target for 10 minutes (LONG_FUZZ_SECONDS=N for another length);
+#                runs are recorded in build/fuzz/fuzz-runs.txt, findings kept in build/fuzz/fuzz-findings
 #   make install PREFIX=/usr/local
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)

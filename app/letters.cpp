@@ -50,7 +50,10 @@ std::string LoadFailureReason(int16_t error) {
 
 // Removes a letter file; a file already missing is no error.
 void RemoveLetterFile(ScreenContext& ctx, const std::string& fileName) {
-  if (int error = platform::RemoveFile(fileName)) ReportFileError(ctx, fileName, ReasonOfErrno(error));
+  if (int error = platform::RemoveFile(fileName))
+    ReportFileError(ctx, fileName, ReasonOfErrno(error));
+  else
+    ForgetNewLetterFile();
 }
 
 // Runs the editor over `lines`; true when it ended with F1 (a click at
@@ -105,7 +108,10 @@ std::optional<LetterIndexRecord> ReadLetterIndex(int n, int& error) {
 
 bool WriteLetterIndex(AppState& app, ScreenContext& ctx, int n) {
   const int error = WriteRecordOrUndo(kLetterIndexFile, kLetterIndexRecordSize, n, RecordBytes(app.letter));
-  if (error == 0) return true;
+  if (error == 0) {
+    ForgetNewLetterFile();  // a new letter is stored now
+    return true;
+  }
   ReportFileError(ctx, kLetterIndexFile, ReasonOfErrno(error));
   return false;
 }
@@ -166,10 +172,6 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
   const int16_t textAttr = ctx.TextAttr;
   bool created = false;
   if (FileExists(fileName) == 0) {
-    if (int error = app.letterEditing == 0 ? NoteNewLetterFile(fileName) : 0) {
-      ReportFileError(ctx, kNewLetterNote, ReasonOfErrno(error));
-      return notSaved();
-    }
     int error = platform::ReplaceFileAtomically(fileName, TemplateBytes(app.sender));
     if (error != 0) {
       ReportFileError(ctx, fileName, ReasonOfErrno(error));
@@ -217,14 +219,17 @@ void AddLetter(AppState& app, ScreenContext& ctx) {
     return;
   }
   SetField(app.letter.fileName, LetterFileName(n));
-  EditLetterText(app, ctx, LetterFileName(n));
-  if (ctx.CharOrRow != kEsc) {
-    if (WriteLetterIndex(app, ctx, n))
-      app.letterCount = static_cast<int16_t>(n);
-    else
-      RemoveLetterFile(ctx, LetterFileName(n));  // a letter without its record is not stored
+  // A file this add creates is noted, so that a kill before its record is
+  // written leaves no letter file behind (a file already there is not ours).
+  if (FileExists(LetterFileName(n)) == 0) {
+    if (int error = NoteNewLetterFile(LetterFileName(n))) return ReportFileError(ctx, kNewLetterNote, ReasonOfErrno(error));
   }
-  if (app.letterCount == n || FileExists(LetterFileName(n)) == 0) ForgetNewLetterFile();
+  EditLetterText(app, ctx, LetterFileName(n));
+  if (ctx.CharOrRow == kEsc) return;
+  if (WriteLetterIndex(app, ctx, n))
+    app.letterCount = static_cast<int16_t>(n);
+  else
+    RemoveLetterFile(ctx, LetterFileName(n));  // a letter without its record is not stored
 }
 
 void EditLetter(AppState& app, ScreenContext& ctx) {

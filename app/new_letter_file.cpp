@@ -1,5 +1,7 @@
 #include "app/new_letter_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "app/letters.h"
@@ -38,6 +40,8 @@ int NoteNewLetterFile(const std::string& fileName) {
 }
 
 void ForgetNewLetterFile() {
+  struct stat st{};
+  if (::lstat(kNoteFile, &st) != 0) return;
   if (platform::RemoveFile(kNoteFile) == 0) platform::SyncDirectory(".");
 }
 

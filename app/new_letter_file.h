@@ -12,7 +12,7 @@ inline constexpr char kNewLetterNote[] = "temp.new";
 
 // Notes that the add is about to create `fileName`. 0 or errno.
 int NoteNewLetterFile(const std::string& fileName);
-// Removes the note (the letter is stored, or its file was removed).
+// Removes the note, if any (the letter is stored, or its file was removed).
 void ForgetNewLetterFile();
 // Start-up: settles a note an interrupted add left.
 void RecoverInterruptedLetterAdd();
