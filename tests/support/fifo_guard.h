@@ -1,8 +1,9 @@
 #pragma once
 // For tests with FIFOs under data file names: every two seconds while it
-// lives, opens each FIFO in the directory for writing and closes it again,
-// which lets go of a reader blocked on it (the reader sees the end of the
-// file), so a regression fails its test instead of hanging it.
+// lives, opens each FIFO in the directory for writing and closes it again.
+// That open succeeds only while someone has the FIFO open for reading, and
+// it lets go of a reader blocked on it (the reader sees the end of the file),
+// so a regression fails its test instead of hanging it.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,8 +29,7 @@ class FifoGuard {
   FifoGuard(const FifoGuard&) = delete;
   FifoGuard& operator=(const FifoGuard&) = delete;
 
-  // True once a reader was found holding a FIFO open long enough to need
-  // letting go.
+  // True once a FIFO was found open for reading.
   bool blocked() const {
     std::lock_guard<std::mutex> lock(m_);
     return blocked_;
@@ -42,9 +42,7 @@ class FifoGuard {
       std::error_code ec;
       for (const auto& e : std::filesystem::directory_iterator(dir_, ec)) {
         if (std::filesystem::symlink_status(e.path()).type() != std::filesystem::file_type::fifo) continue;
-        // A non-blocking open for writing succeeds only while a reader has
-        // the FIFO open: a slow session alone is not taken for a blocked one.
-        const int fd = ::open(e.path().c_str(), O_WRONLY | O_NONBLOCK);
+        const int fd = ::open(e.path().c_str(), O_WRONLY | O_NONBLOCK);  // ENXIO: no reader
         if (fd < 0) continue;
         blocked_ = true;
         ::close(fd);
