@@ -8,7 +8,6 @@
 #include <cerrno>
 
 #include "platform/safe_file.h"
-#include "services/line_files.h"
 
 namespace {
 
