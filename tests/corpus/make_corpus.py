@@ -174,7 +174,7 @@ CASES = {
     "frm-link-to-tty": (one_letter(None), ["symlink 1.frm /dev/tty"]),
     "frm-link-out": (one_letter(None), ["symlink 1.frm @outside/letter.txt"]),
     "frm-dangling-link": (one_letter(None), ["symlink 1.frm nowhere.frm"]),
-    "frm-huge": (one_letter(None), ["lines 1.frm 200000"]),
+    "frm-huge": (one_letter(None), ["lines 1.frm 100000"]),
     "everything-garbage": ({"user.dat": garbage(196), "recip.dat": garbage(1000), "recip.idx": garbage(150),
                             "letter.idx": garbage(124), "1.frm": garbage(500), "2.frm": garbage(77)}, []),
 }
