@@ -427,14 +427,14 @@ TEST(CheckCommand, RepairMakesTheStartupRepairsAndRemovesLeftoversOnly) {
   const std::string one = PersonBytes({"Smith John", "", "", "", "", "", "", ""});
   s.writeFile("recip.dat", one);
   s.writeFile("recip.idx", Padded("Wrong", 30) + Padded("Extra", 30));
-  s.writeFile(".user.dat.99.1.tmp", "half");
+  s.writeFile(".user.dat.2147483000.1.tmp", "half");
   s.writeFile("notes.tmp", "mine");  // not of our pattern
   s.writeFile("7.frm", "unnamed letter");
   const Outcome o = Penwright({"check", "--repair"});
   EXPECT_TRUE(Has(o.out, "repaired: recip.idx did not match recip.dat and was rebuilt"));
-  EXPECT_TRUE(Has(o.out, "repaired: .user.dat.99.1.tmp: removed"));
+  EXPECT_TRUE(Has(o.out, "repaired: .user.dat.2147483000.1.tmp: removed"));
   EXPECT_EQ(s.readFile("recip.idx"), Padded("Smith John", 30));
-  EXPECT_FALSE(s.fileExists(".user.dat.99.1.tmp"));
+  EXPECT_FALSE(s.fileExists(".user.dat.2147483000.1.tmp"));
   EXPECT_TRUE(s.fileExists("notes.tmp"));
   EXPECT_TRUE(s.fileExists("7.frm"));  // reported, never removed
   EXPECT_TRUE(Has(o.out, "7.frm: no record of letter.idx names it"));
