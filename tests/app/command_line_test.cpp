@@ -95,6 +95,15 @@ TEST(ImportCommand, DuplicatesByNameAndStreetAreSkippedUnlessAllowed) {
   EXPECT_EQ(s.readFile("recip.idx").size(), 5u * 30);
 }
 
+TEST(ImportCommand, EachMapTakesOneValueSoTheFilesAfterItAreImported) {
+  Session s;
+  s.writeFile("a.csv", "Who,Where\nSmith John,1 Main St\n");
+  s.writeFile("b.csv", "Who,Where\nAdams Mary,2 Oak Ave\n");
+  const Outcome o = Penwright({"import", "--map", "who=name", "--map", "Where=street", "a.csv", "b.csv"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(s.readFile("recip.idx"), Padded("Smith John", 30) + Padded("Adams Mary", 30));
+}
+
 TEST(ImportCommand, DryRunListsAndWritesNothing) {
   Session s;
   s.writeFile("a.csv", kCsv);
