@@ -25,6 +25,8 @@
 namespace {
 
 constexpr const char* kScratchFiles[] = {"temp.dat", "temp.idx"};
+// Left by an in-place rewrite of a recipient until both files are written.
+constexpr char kRewriteNoteFile[] = "recip.upd";
 // Records named in a report before "and N more".
 constexpr int kMismatchesShown = 5;
 
@@ -48,7 +50,7 @@ bool CheckRecordFile(const std::string& name, int recordSize, std::vector<std::s
   if (length % recordSize != 0)
     problems.push_back(name + ": " + std::to_string(length) + " bytes is not a whole number of " +
                        std::to_string(recordSize) + "-byte records");
-  if (std::optional<std::string> over = OverLimitMessage(name, recordSize)) problems.push_back(*over);
+  if (const std::string over = TooManyRecords(name, recordSize); !over.empty()) problems.push_back(over);
   return true;
 }
 
@@ -67,8 +69,8 @@ void CheckRecipientIndexFile(bool dataReadable, std::vector<std::string>& proble
   if (int e = platform::ReadWholeFile(kRecipientFile, data)) return problems.push_back("recip.dat: " + ReasonOfErrno(e));
   if (int e = platform::ReadWholeFile(kRecipientIndexFile, index))
     return problems.push_back("recip.idx: " + ReasonOfErrno(e));
-  const int64_t dataCount = UncappedRecordCount(static_cast<int64_t>(data.size()), kPersonRecordSize);
-  const int64_t indexCount = UncappedRecordCount(static_cast<int64_t>(index.size()), kRecipientIndexRecordSize);
+  const int64_t dataCount = RecordsInLength(static_cast<int64_t>(data.size()), kPersonRecordSize);
+  const int64_t indexCount = RecordsInLength(static_cast<int64_t>(index.size()), kRecipientIndexRecordSize);
   if (dataCount != indexCount)
     problems.push_back("recip.idx: " + std::to_string(indexCount) + " records, recip.dat " + std::to_string(dataCount));
   std::vector<int64_t> differing;
@@ -117,7 +119,7 @@ std::vector<std::string> LeftoverTemporaries() {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
     const std::string name = entry.path().filename().string();
-    if (IsLeftoverTemporaryName(name) && RegularFile(name).value_or(false)) found.push_back(name);
+    if (platform::IsTemporaryFileName(name) && RegularFile(name).value_or(false)) found.push_back(name);
   }
   std::sort(found.begin(), found.end());
   return found;
@@ -150,6 +152,7 @@ std::vector<std::string> CheckDataDirectory() {
   std::sort(unnamed.begin(), unnamed.end());
   for (const std::string& name : unnamed) problems.push_back(name + ": no record of letter.idx names it");
 
+  if (RegularFile(kRewriteNoteFile)) problems.push_back(std::string(kRewriteNoteFile) + ": a recipient's rewrite was not finished");
   if (RegularFile(kDeletionJournalFile)) problems.push_back(std::string(kDeletionJournalFile) + ": a deletion is not finished");
   for (const char* scratch : kScratchFiles)
     if (RegularFile(scratch)) problems.push_back(std::string(scratch) + ": scratch file of an interrupted deletion");
@@ -159,21 +162,16 @@ std::vector<std::string> CheckDataDirectory() {
 
 void RepairDataDirectory(std::vector<std::string>& done, std::vector<std::string>& failed) {
   const bool journal = RegularFile(kDeletionJournalFile).has_value();
-  RecoverInterruptedDeletion();
+  const std::vector<std::string> leftovers = LeftoverTemporaries();
+  RecoverAtStartUp();
   if (journal && !RegularFile(kDeletionJournalFile)) done.push_back("the interrupted deletion was finished");
-  const bool recordsUsable = RegularFile(kRecipientFile).value_or(true) && RegularFile(kRecipientIndexFile).value_or(true) &&
-                             !OverLimitMessage(kRecipientFile, kPersonRecordSize) &&
-                             !OverLimitMessage(kRecipientIndexFile, kRecipientIndexRecordSize);
-  if (recordsUsable) {
-    bool rebuilt = false;
-    const FileOutcome outcome = CheckRecipientIndex(CountRecords(kRecipientFile, kPersonRecordSize), rebuilt);
-    if (!outcome.ok()) failed.push_back(outcome.file + ": " + ReasonOfErrno(outcome.error));
-    else if (rebuilt) done.push_back("recip.idx did not match recip.dat and was rebuilt");
-  }
-  for (const std::string& name : LeftoverTemporaries()) {
-    if (::unlink(name.c_str()) == 0) done.push_back(name + ": removed");
-    else failed.push_back(name + ": " + ReasonOfErrno(errno));
-  }
+  for (const std::string& name : leftovers)
+    if (!RegularFile(name)) done.push_back(name + ": removed");
+  // The index check of the start-up, which leaves files it cannot trust alone.
+  bool rebuilt = false;
+  const FileOutcome outcome = CheckRecipientIndex(CountRecords(kRecipientFile, kPersonRecordSize), rebuilt);
+  if (!outcome.ok()) failed.push_back(outcome.file + ": " + ReasonOfErrno(outcome.error));
+  else if (rebuilt) done.push_back("recip.idx did not match recip.dat and was rebuilt");
 }
 
 int CheckCommand(bool repair, std::ostream& out, std::ostream& err) {

@@ -53,7 +53,8 @@ void AddLetterOptions(CLI::App& command, MergeOptions& merge) {
   command.add_option("LETTER", merge.letter, "Record number of the letter, or a unique prefix of its description")
       ->required();
   command.add_option("--recipient,-r", merge.recipients,
-                     "A recipient by a unique prefix of the name (family name first); may be repeated");
+                     "A recipient by a unique prefix of the name (family name first); may be repeated")
+      ->allow_extra_args(false);
   command.add_flag("--all,-a", merge.all, "Every recipient, in the order of the pick list (by name)");
 }
 
@@ -71,7 +72,8 @@ void Describe(CLI::App& app, Choices& c) {
   import->add_option("FILE", c.import.files, "CSV (comma, semicolon or TAB) or vCard 2.1/3.0/4.0 file")->required();
   import->add_option("--map", c.maps, "Take CSV column COLUMN for FIELD (name, fullname, lastname, firstname, "
                                       "street, city, state, zip, phone, note1, note2, ignore)")
-      ->option_text("COLUMN=FIELD");
+      ->option_text("COLUMN=FIELD")
+      ->allow_extra_args(false);
   import->add_flag("--allow-duplicates", c.import.allowDuplicates,
                    "Add records whose name and street equal a stored recipient's");
   import->add_flag("--dry-run,-n", c.import.dryRun, "Report what would be added and write nothing");

@@ -17,6 +17,7 @@
 #include "app/file_errors.h"
 #include "app/recipients.h"
 #include "app/record_files.h"
+#include "platform/safe_file.h"
 
 namespace {
 
@@ -48,10 +49,9 @@ bool Exists(const char* name) {
 }  // namespace
 
 std::optional<std::string> UnusableDataFile(const char* name) {
-  struct stat st{};
-  if (::stat(name, &st) != 0) return errno == ENOENT ? std::nullopt : std::optional<std::string>(ReasonOfErrno(errno));
-  if (!S_ISREG(st.st_mode)) return std::string("not a regular file");
-  return std::nullopt;
+  const int error = platform::CheckDataFile(name);
+  if (error == 0 || error == ENOENT) return std::nullopt;
+  return ReasonOfErrno(error);
 }
 
 std::optional<DirectoryLock> LockDirectory(const std::string& directory, std::string& message, bool& inUse) {
@@ -76,42 +76,13 @@ std::optional<DirectoryLock> LockDirectory(const std::string& directory, std::st
   return std::nullopt;
 }
 
-int64_t UncappedRecordCount(int64_t length, int recordSize) {
-  if (length <= 0 || recordSize <= 0) return 0;
-  int64_t count = length / recordSize;
-  const int64_t twiceRest = 2 * (length % recordSize);
-  if (twiceRest > recordSize || (twiceRest == recordSize && count % 2 == 1)) ++count;
-  return count;
-}
-
-std::optional<std::string> OverLimitMessage(const std::string& fileName, int recordSize) {
-  const int64_t count = UncappedRecordCount(FileLength(fileName), recordSize);
-  if (count <= kMaxRecordCount) return std::nullopt;
-  return fileName + " holds " + std::to_string(count) + " records, more than the " + std::to_string(kMaxRecordCount) +
-         " the record counts allow";
-}
-
-bool IsLeftoverTemporaryName(const std::string& name) {
-  // "." base "." digits "." digits ".tmp"
-  constexpr std::string_view kEnd = ".tmp";
-  if (name.size() < 1 + 1 + 2 * 2 + kEnd.size() || name[0] != '.') return false;
-  if (name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0) return false;
-  std::string rest = name.substr(1, name.size() - 1 - kEnd.size());
-  for (int part = 0; part < 2; ++part) {
-    const std::size_t dot = rest.rfind('.');
-    if (dot == std::string::npos || dot + 1 == rest.size()) return false;
-    if (rest.find_first_not_of("0123456789", dot + 1) != std::string::npos) return false;
-    rest.resize(dot);
-  }
-  return !rest.empty();
-}
-
 int PrepareRecipientFiles(bool readOnly, int& count, std::ostream& err) {
   count = 0;
-  if (!readOnly) RecoverInterruptedDeletion();
-  if (Exists(kDeletionJournalFile)) {
-    err << "penwright: a deletion is not finished (" << kDeletionJournalFile
-        << "): start the program to finish it; nothing was imported\n";
+  if (!readOnly) RecoverAtStartUp();
+  std::string reason;
+  if (readOnly ? Exists(kDeletionJournalFile) : !FinishPendingDeletion(reason)) {
+    err << "penwright: " << kDeletionJournalFile << ": a deletion is not finished"
+        << (reason.empty() ? "" : ": " + reason) << "; nothing was imported\n";
     return kExitBadInput;
   }
   for (const char* file : {kRecipientFile, kRecipientIndexFile}) {
@@ -121,8 +92,8 @@ int PrepareRecipientFiles(bool readOnly, int& count, std::ostream& err) {
     }
   }
   for (auto [file, size] : {std::pair{kRecipientFile, kPersonRecordSize}, {kRecipientIndexFile, kRecipientIndexRecordSize}}) {
-    if (std::optional<std::string> over = OverLimitMessage(file, size)) {
-      err << "penwright: " << *over << "; nothing was imported\n";
+    if (const std::string over = TooManyRecords(file, size); !over.empty()) {
+      err << "penwright: " << over << "; nothing was imported\n";
       return kExitBadInput;
     }
   }

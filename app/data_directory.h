@@ -40,24 +40,14 @@ class DirectoryLock {
 // directory cannot be opened, `message` gives the reason.
 std::optional<DirectoryLock> LockDirectory(const std::string& directory, std::string& message, bool& inUse);
 
-// The record count by a file's length (nearest whole number, an exact half to
-// the even neighbour), not capped at the 16-bit limit.
-int64_t UncappedRecordCount(int64_t length, int recordSize);
-// When a record file holds more records than the counts allow: the message
-// that names it and both numbers.
-std::optional<std::string> OverLimitMessage(const std::string& fileName, int recordSize);
-
 // Why a data file that exists cannot be used ("not a regular file" for a
 // directory, FIFO or device); nullopt when it is a regular file or missing.
 std::optional<std::string> UnusableDataFile(const char* name);
 
-// A temporary file that an atomic write of ours leaves behind when it is
-// killed: ".NAME.<pid>.<n>.tmp".
-bool IsLeftoverTemporaryName(const std::string& name);
-
-// Before a subcommand adds recipients: finishes an interrupted deletion,
-// refuses files beyond the limit or a pending deletion journal, and makes
-// recip.idx agree with recip.dat (each told on `err`). A read-only caller
+// Before a subcommand adds recipients: the program's start-up recovery (an
+// interrupted deletion or rewrite finished, leftover temporary files gone),
+// then refuses files beyond the record limit or a deletion journal it cannot
+// finish, and makes recip.idx agree with recip.dat (each told on `err`). A read-only caller
 // (a dry run) changes nothing. `count` receives the number of recipients.
 // Returns the exit status (0 to go on).
 int PrepareRecipientFiles(bool readOnly, int& count, std::ostream& err);

@@ -69,8 +69,8 @@ int ReadStoredRecipients(std::vector<PersonRecord>& records, std::ostream& err) 
     err << "penwright: " << kRecipientFile << ": " << *why << "\n";
     return kExitFileError;
   }
-  if (std::optional<std::string> over = OverLimitMessage(kRecipientFile, kPersonRecordSize))
-    err << "penwright: " << *over << "; only the first " << kMaxRecordCount << " are exported\n";
+  if (const std::string over = TooManyRecords(kRecipientFile, kPersonRecordSize); !over.empty())
+    err << "penwright: " << over << "; only the first " << kMaxRecordCount << " are exported\n";
   const int count = CountRecords(kRecipientFile, kPersonRecordSize);
   std::string bytes;
   if (count > 0) {

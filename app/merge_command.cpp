@@ -1,6 +1,5 @@
 #include "app/merge_command.h"
 
-#include <array>
 #include <cctype>
 #include <ctime>
 #include <ostream>
@@ -8,6 +7,7 @@
 #include "app/data_directory.h"
 #include "app/exit_status.h"
 #include "app/file_errors.h"
+#include "app/letter_check.h"
 #include "app/letters.h"
 #include "app/merge_print.h"
 #include "app/recipients.h"
@@ -24,11 +24,6 @@
 namespace {
 
 constexpr int kReadyStatus = 16;
-
-// The thirteen placeholders in the order the merge replaces them.
-constexpr std::array<std::string_view, 13> kPlaceholders{
-    "<NAME>", "<FIRSTNAME>", "<LASTNAME>", "<STREET>", "<CITY>", "<STATE>", "<ZIP>",
-    "<PHONE>", "<NOTE1>", "<NOTE2>", "<DATE>", "<MYNOTE1>", "<MYNOTE2>"};
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -140,20 +135,22 @@ PersonRecord RecipientOf(const MergeData& data, int n) {
 
 std::string NameOf(const PersonRecord& r) { return Cp437ToUtf8(Trim(FieldText(r.name))); }
 
-int CheckLetter(const MergeData& data, std::ostream& out) {
-  const PlaceholderUse use = PlaceholdersOf(data.letterLines);
+int CheckLetterCommand(const MergeData& data, const std::string& date, std::ostream& out) {
   out << "letter \"" << Cp437ToUtf8(data.letterDescription) << "\"\n";
   out << "  placeholders:";
-  for (const std::string& p : use.used) out << " " << p;
-  out << (use.used.empty() ? " none\n" : "\n");
-  for (const std::string& u : use.unknown) out << "  unknown placeholder: " << Cp437ToUtf8(u) << "\n";
+  const std::vector<std::string> used = PlaceholdersUsed(data.letterLines);
+  for (const std::string& p : used) out << " " << p;
+  out << (used.empty() ? " none\n" : "\n");
+  // The unknown ones do not depend on the recipient.
+  const LetterFindings general = CheckLetter(data.letterLines, PersonRecord{}, data.sender, date);
+  for (const std::string& u : general.unknownPlaceholders) out << "  unknown placeholder: " << Cp437ToUtf8(u) << "\n";
   for (int n : data.chosen) {
     const PersonRecord r = RecipientOf(data, n);
-    for (int line : DroppedLines(data.letterLines, r, data.sender))
-      out << "  " << NameOf(r) << ": line " << line << " dropped (empty): "
-          << Cp437ToUtf8(data.letterLines[static_cast<std::size_t>(line - 1)]) << "\n";
+    for (const DroppedLine& d : CheckLetter(data.letterLines, r, data.sender, date).dropped)
+      out << "  " << NameOf(r) << ": line " << d.line << " dropped (empty): "
+          << Cp437ToUtf8(data.letterLines[static_cast<std::size_t>(d.line - 1)]) << "\n";
   }
-  return use.unknown.empty() ? kExitOk : kExitBadInput;
+  return general.unknownPlaceholders.empty() ? kExitOk : kExitBadInput;
 }
 
 std::string AsText(const std::string& printed) {
@@ -176,42 +173,15 @@ std::string TodayDateText() {
   return DateText(local);
 }
 
-PlaceholderUse PlaceholdersOf(const std::vector<std::string>& letterLines) {
-  PlaceholderUse use;
-  for (std::string_view p : kPlaceholders)
+std::vector<std::string> PlaceholdersUsed(const std::vector<std::string>& letterLines) {
+  std::vector<std::string> used;
+  for (const std::string& p : KnownPlaceholders())
     for (const std::string& line : letterLines)
       if (line.find(p) != std::string::npos) {
-        use.used.emplace_back(p);
+        used.push_back(p);
         break;
       }
-  for (const std::string& line : letterLines) {
-    for (std::size_t open = line.find('<'); open != std::string::npos; open = line.find('<', open + 1)) {
-      const std::size_t close = line.find('>', open + 1);
-      if (close == std::string::npos) break;
-      const std::string inside = line.substr(open + 1, close - open - 1);
-      const bool capitals = !inside.empty() && std::isupper(static_cast<unsigned char>(inside[0])) &&
-                            inside.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_ ") == std::string::npos;
-      if (!capitals) continue;
-      const std::string token = line.substr(open, close - open + 1);
-      bool known = false;
-      for (std::string_view p : kPlaceholders) known = known || p == token;
-      bool seen = false;
-      for (const std::string& u : use.unknown) seen = seen || u == token;
-      if (!known && !seen) use.unknown.push_back(token);
-    }
-  }
-  return use;
-}
-
-std::vector<int> DroppedLines(const std::vector<std::string>& letterLines, const PersonRecord& recipient,
-                              const PersonRecord& sender) {
-  std::vector<int> dropped;
-  for (std::size_t i = 0; i < letterLines.size(); ++i) {
-    std::vector<std::string> one{letterLines[i]};
-    SubstitutePlaceholders(one, recipient, sender, "01-01-2000");
-    if (one.empty()) dropped.push_back(static_cast<int>(i + 1));
-  }
-  return dropped;
+  return used;
 }
 
 int ChooseByNumberOrPrefix(const std::vector<std::string>& texts, const std::string& wanted, std::string& error,
@@ -267,7 +237,7 @@ std::vector<int> RecipientsInListOrder(const std::string& indexBytes, int count)
 int MergeCommand(const MergeOptions& options, const std::string& date, std::ostream& out, std::ostream& err) {
   MergeData data;
   if (int s = Load(options, data, err)) return s;
-  if (options.check) return CheckLetter(data, out);
+  if (options.check) return CheckLetterCommand(data, date, out);
   std::string printed;
   for (int n : data.chosen) printed += PrintedPages(MergeLines(data.letterLines, RecipientOf(data, n), data.sender, date));
   if (options.text) printed = AsText(printed);

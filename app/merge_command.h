@@ -24,18 +24,8 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
 // Today's date as "<DATE>" gives it.
 std::string TodayDateText();
 
-// The placeholders a letter uses, in the order of the merge, and every
-// "<CAPITALS>" in it that is no placeholder (each once, in order of appearance).
-struct PlaceholderUse {
-  std::vector<std::string> used;
-  std::vector<std::string> unknown;
-};
-PlaceholderUse PlaceholdersOf(const std::vector<std::string>& letterLines);
-
-// The 1-based numbers of the letter lines that the merge drops for this
-// recipient because the placeholders in them are empty.
-std::vector<int> DroppedLines(const std::vector<std::string>& letterLines, const PersonRecord& recipient,
-                              const PersonRecord& sender);
+// The placeholders a letter uses, in the order of the merge.
+std::vector<std::string> PlaceholdersUsed(const std::vector<std::string>& letterLines);
 
 // Chooses among texts by a number (1..size) or a unique case-insensitive
 // prefix of the trimmed text; an exact match wins over longer ones. Returns

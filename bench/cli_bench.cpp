@@ -46,6 +46,19 @@ void RemoveRecords() {
   std::filesystem::remove("recip.idx");
 }
 
+ImportOptions PeopleImport() {
+  ImportOptions options;
+  options.files = {"people.csv"};
+  return options;
+}
+
+// people.csv imported into recip.dat and recip.idx.
+void ImportedDesk(Session& s) {
+  s.writeFile("people.csv", TenThousandRows());
+  std::ostringstream out, err;
+  ImportCommand(PeopleImport(), out, err);
+}
+
 void Rate(benchmark::State& state, const char* name) {
   state.counters[name] = benchmark::Counter(static_cast<double>(kRows) * static_cast<double>(state.iterations()),
                                             benchmark::Counter::kIsRate);
@@ -54,8 +67,7 @@ void Rate(benchmark::State& state, const char* name) {
 void BM_ImportCsv(benchmark::State& state) {
   Session s;
   s.writeFile("people.csv", TenThousandRows());
-  ImportOptions options;
-  options.files = {"people.csv"};
+  const ImportOptions options = PeopleImport();
   for (auto _ : state) {
     state.PauseTiming();
     RemoveRecords();
@@ -70,11 +82,7 @@ BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Reading the CSV file and writing the two record files it becomes, nothing else.
 void BM_ImportAnchorFileWork(benchmark::State& state) {
   Session s;
-  s.writeFile("people.csv", TenThousandRows());
-  ImportOptions options;
-  options.files = {"people.csv"};
-  std::ostringstream out, err;
-  ImportCommand(options, out, err);
+  ImportedDesk(s);
   const std::string dat = s.readFile("recip.dat"), idx = s.readFile("recip.idx");
   for (auto _ : state) {
     state.PauseTiming();
@@ -88,14 +96,6 @@ void BM_ImportAnchorFileWork(benchmark::State& state) {
   Rate(state, "rows/s");
 }
 BENCHMARK(BM_ImportAnchorFileWork)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void ImportedDesk(Session& s) {
-  s.writeFile("people.csv", TenThousandRows());
-  ImportOptions options;
-  options.files = {"people.csv"};
-  std::ostringstream out, err;
-  ImportCommand(options, out, err);
-}
 
 void BM_ExportCsv(benchmark::State& state) {
   Session s;

@@ -95,6 +95,15 @@ TEST(ImportCommand, DuplicatesByNameAndStreetAreSkippedUnlessAllowed) {
   EXPECT_EQ(s.readFile("recip.idx").size(), 5u * 30);
 }
 
+TEST(ImportCommand, EachMapTakesOneValueSoTheFilesAfterItAreImported) {
+  Session s;
+  s.writeFile("a.csv", "Who,Where\nSmith John,1 Main St\n");
+  s.writeFile("b.csv", "Who,Where\nAdams Mary,2 Oak Ave\n");
+  const Outcome o = Penwright({"import", "--map", "who=name", "--map", "Where=street", "a.csv", "b.csv"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(s.readFile("recip.idx"), Padded("Smith John", 30) + Padded("Adams Mary", 30));
+}
+
 TEST(ImportCommand, DryRunListsAndWritesNothing) {
   Session s;
   s.writeFile("a.csv", kCsv);
@@ -427,14 +436,14 @@ TEST(CheckCommand, RepairMakesTheStartupRepairsAndRemovesLeftoversOnly) {
   const std::string one = PersonBytes({"Smith John", "", "", "", "", "", "", ""});
   s.writeFile("recip.dat", one);
   s.writeFile("recip.idx", Padded("Wrong", 30) + Padded("Extra", 30));
-  s.writeFile(".user.dat.99.1.tmp", "half");
+  s.writeFile(".user.dat.2147483000.1.tmp", "half");
   s.writeFile("notes.tmp", "mine");  // not of our pattern
   s.writeFile("7.frm", "unnamed letter");
   const Outcome o = Penwright({"check", "--repair"});
   EXPECT_TRUE(Has(o.out, "repaired: recip.idx did not match recip.dat and was rebuilt"));
-  EXPECT_TRUE(Has(o.out, "repaired: .user.dat.99.1.tmp: removed"));
+  EXPECT_TRUE(Has(o.out, "repaired: .user.dat.2147483000.1.tmp: removed"));
   EXPECT_EQ(s.readFile("recip.idx"), Padded("Smith John", 30));
-  EXPECT_FALSE(s.fileExists(".user.dat.99.1.tmp"));
+  EXPECT_FALSE(s.fileExists(".user.dat.2147483000.1.tmp"));
   EXPECT_TRUE(s.fileExists("notes.tmp"));
   EXPECT_TRUE(s.fileExists("7.frm"));  // reported, never removed
   EXPECT_TRUE(Has(o.out, "7.frm: no record of letter.idx names it"));
