@@ -159,7 +159,7 @@ std::vector<std::string> CheckDataDirectory() {
 
 void RepairDataDirectory(std::vector<std::string>& done, std::vector<std::string>& failed) {
   const bool journal = RegularFile(kDeletionJournalFile).has_value();
-  RecoverInterruptedDeletion();
+  RecoverAtStartUp();
   if (journal && !RegularFile(kDeletionJournalFile)) done.push_back("the interrupted deletion was finished");
   const bool recordsUsable = RegularFile(kRecipientFile).value_or(true) && RegularFile(kRecipientIndexFile).value_or(true) &&
                              !OverLimitMessage(kRecipientFile, kPersonRecordSize) &&
@@ -171,8 +171,8 @@ void RepairDataDirectory(std::vector<std::string>& done, std::vector<std::string
     else if (rebuilt) done.push_back("recip.idx did not match recip.dat and was rebuilt");
   }
   for (const std::string& name : LeftoverTemporaries()) {
-    if (::unlink(name.c_str()) == 0) done.push_back(name + ": removed");
-    else failed.push_back(name + ": " + ReasonOfErrno(errno));
+    if (const int error = platform::RemoveFile(name); error == 0) done.push_back(name + ": removed");
+    else failed.push_back(name + ": " + ReasonOfErrno(error));
   }
 }
 
