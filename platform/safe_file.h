@@ -30,8 +30,10 @@ int CheckDataFile(const std::string& path);
 
 // Replaces the file's whole content atomically: a temporary file in the same
 // directory is written, flushed and fsynced, renamed over the old one, and the
-// directory is fsynced. On any failure the old file is untouched and the
-// temporary removed. A new file gets mode 0666 less the umask; an existing
+// directory is fsynced. On a failure up to the rename the old file is
+// untouched and the temporary removed; a failure of the directory fsync after
+// it is returned with the new content already in place (only its durability
+// is in doubt). A new file gets mode 0666 less the umask; an existing
 // file keeps its permission bits. A FIFO or device is never replaced
 // (kNotRegularFile), nor a dangling symbolic link (ENOENT).
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes);

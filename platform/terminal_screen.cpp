@@ -197,8 +197,7 @@ bool TerminalScreen::canCompose() const {
   if (cup.empty() || std::string(tiparm(cup.c_str(), 4, 9)) != "\x1b[5;10H") return false;
   const std::string clear = TerminfoString("clear");
   if (clear.rfind("\x1b[H", 0) != 0) return false;
-  FrameComposer probe;
-  auto sgrIs = [&probe](const Sgr& sgr, const std::string& expected) {
+  auto sgrIs = [](const Sgr& sgr, const std::string& expected) {
     FrameComposer fresh;
     fresh.style(Sgr{});
     fresh.take();

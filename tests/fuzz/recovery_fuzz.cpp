@@ -120,9 +120,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!note.empty()) Write(dir + "/temp.new", note);
   if (!journal.empty()) Write(dir + "/temp.jnl", journal);
 
+  // The fuzzer's own paths (corpus, findings) may be relative: back to its
+  // directory afterwards.
+  static const std::string home = [] {
+    char buffer[4096];
+    Check(::getcwd(buffer, sizeof buffer) != nullptr);
+    return std::string(buffer);
+  }();
   Check(::chdir(dir.c_str()) == 0);
   RecoverAtStartUp();
-  Check(::chdir(root.c_str()) == 0);
+  Check(::chdir(home.c_str()) == 0);
 
   Check(Listing(root) + Listing(root + "/sub") == outsideBefore);
   Check(Read(root + "/recip.dat") == "outside");

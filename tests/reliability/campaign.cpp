@@ -194,6 +194,20 @@ class UserBackend : public platform::ScriptedBackend {
 
 }  // namespace
 
+CommandResult RunCommand(const std::function<int()>& command, FaultHook* hook) {
+  CommandResult result;
+  platform::PcInstallation installation(std::make_unique<platform::ScriptedBackend>());
+  if (hook != nullptr)
+    platform::SetFileFaultHook([hook](platform::FileOp op, const std::string& path) { return (*hook)(op, path); });
+  try {
+    result.status = command();
+  } catch (const Killed&) {
+    result.killed = true;
+  }
+  platform::SetFileFaultHook(nullptr);
+  return result;
+}
+
 RunResult RunProgram(const std::vector<Step>& steps, FaultHook* hook) {
   RunResult result;
   RunProgramInto(steps, hook, result);

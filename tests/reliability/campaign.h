@@ -108,6 +108,14 @@ struct RunResult {
   std::string screen;              // the screen when it stopped
 };
 
+// Runs a subcommand's work in the current directory on a fresh PC (the fault
+// hook belongs to one): its exit status, or killed.
+struct CommandResult {
+  int status = -1;
+  bool killed = false;
+};
+CommandResult RunCommand(const std::function<int()>& command, FaultHook* hook);
+
 // Starts the program in the current directory with a fresh PC and plays the
 // steps; a box on the screen is read and answered with ESC before any step.
 RunResult RunProgram(const std::vector<Step>& steps, FaultHook* hook = nullptr);

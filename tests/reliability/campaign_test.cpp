@@ -14,11 +14,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/import.h"
 #include "platform/keycodes.h"
 #include "tests/reliability/campaign.h"
 
@@ -145,6 +148,9 @@ struct Flow {
   // Saves that write two files one after the other (the letter's text, then
   // its index record): after a kill each file is old or new on its own.
   bool fileByFile = false;
+  // A subcommand instead of steps on the screen: its work in the current
+  // directory, its reports to `err`, its exit status back.
+  std::function<int(std::ostream& err)> command = nullptr;
 };
 
 
@@ -285,12 +291,36 @@ Flow EndingEarly(Flow f) {
   return f;
 }
 
-// Import joins this table when the command that reads address files lands:
-// its flow is the command run on the fixture instead of steps on the screen.
+// The address file an import reads, outside the data directory.
+std::string ImportSource() {
+  static const std::string path = [] {
+    char dir[] = "/tmp/penwright-campaign-import-XXXXXX";
+    if (::mkdtemp(dir) == nullptr) std::abort();
+    const std::string file = std::string(dir) + "/people.csv";
+    std::ofstream(file) << "Last name,First name,Street\r\nDunn,Dora,4 Elm St\r\nEvans,Eve,5 Oak St\r\n";
+    return file;
+  }();
+  return path;
+}
+
+Flow Import() {
+  Flow f{"import recipients", BaseFiles(), {}, {}, {}, {}, {}, {}};
+  f.command = [](std::ostream& err) {
+    ImportOptions options;
+    options.files = {ImportSource()};
+    std::ostringstream out;
+    return ImportCommand(options, out, err);
+  };
+  f.after = f.before;
+  f.after["recip.dat"] += Person("Dunn Dora", "4 Elm St") + Person("Evans Eve", "5 Oak St");
+  f.after["recip.idx"] += Padded("Dunn Dora", 30) + Padded("Evans Eve", 30);
+  return f;
+}
+
 std::vector<Flow> AllFlows() {
   std::vector<Flow> flows = {SaveSender(),      FirstStart(),         AddRecipient(),      EditRecipient(),
           AddLetter(),       EditLetter(false),    EditLetter(true),    DeleteRecipients({"Baker Ben"}),
-          DeleteRecipients(kNames), DeleteLetters({"Letter One"}), DeleteLetters(kLetters)};
+          DeleteRecipients(kNames), DeleteLetters({"Letter One"}), DeleteLetters(kLetters), Import()};
   for (Flow& f : flows) f = EndingEarly(std::move(f));
   return flows;
 }
@@ -374,6 +404,13 @@ std::vector<FileCall> CleanRun(Flow& flow) {
   DataDir dir;
   dir.restore(flow.before);
   FaultHook hook;
+  if (flow.command) {
+    std::ostringstream err;
+    hook.arm({});
+    EXPECT_EQ(RunCommand([&] { return flow.command(err); }, &hook).status, 0) << flow.name << ": " << err.str();
+    EXPECT_EQ(dir.files(), flow.after) << flow.name << ":\n" << Describe(dir.files());
+    return hook.calls();
+  }
   const RunResult run = RunProgram(
       Concat({flow.reach, {Mark("count", flow.action[0].ready, [&] { hook.arm({}); })}, flow.action,
               {Mark("stop counting", flow.done, [&] { hook.disarm(); })}, flow.leave}),
@@ -414,11 +451,17 @@ TEST_P(EveryFlow, AKillAtEveryFileCallLosesNothing) {
     DataDir dir;
     dir.restore(flow.before);
     FaultHook hook;
-    const RunResult run = RunProgram(
-        Concat({flow.reach, {Mark("arm", flow.action[0].ready, [&] { hook.arm({Fault::Mode::Kill, k, 0}); })},
-                flow.action, flow.leave}),
-        &hook);
-    ASSERT_TRUE(run.killed) << flow.name << ", kill at " << CallText(calls, k) << ": not reached\n" << run.screen;
+    if (flow.command) {
+      std::ostringstream err;
+      hook.arm({Fault::Mode::Kill, k, 0});
+      ASSERT_TRUE(RunCommand([&] { return flow.command(err); }, &hook).killed) << flow.name << ", kill at " << k;
+    } else {
+      const RunResult run = RunProgram(
+          Concat({flow.reach, {Mark("arm", flow.action[0].ready, [&] { hook.arm({Fault::Mode::Kill, k, 0}); })},
+                  flow.action, flow.leave}),
+          &hook);
+      ASSERT_TRUE(run.killed) << flow.name << ", kill at " << CallText(calls, k) << ": not reached\n" << run.screen;
+    }
     const RunResult restart = Restart();
     ASSERT_TRUE(restart.ended) << flow.name << ", kill at " << CallText(calls, k) << ": no clean restart\n"
                                << restart.screen;
@@ -427,6 +470,69 @@ TEST_P(EveryFlow, AKillAtEveryFileCallLosesNothing) {
     EXPECT_TRUE(OldOrNew(flow, now)) << flow.name << ", kill at " << CallText(calls, k) << ":\n" << Describe(now);
   }
   std::cout << "[ kill points ] " << flow.name << ": " << calls.size() << "\n";
+}
+
+// One faulted attempt and, when the user was told it failed, the next one
+// with the fault gone; then the end of the program.
+struct Attempt {
+  bool ended = false;  // the program went on to its end
+  bool fired = false;
+  Files first;         // the directory as the faulted attempt left it
+  std::vector<std::string> messages;  // what the user was told
+  std::string screen;
+};
+
+Attempt OnTheScreen(const Flow& flow, const DataDir& dir, Fault fault) {
+  Attempt a;
+  FaultHook hook;
+  RunResult run;
+  // The user tries again only after being told that the attempt failed.
+  bool told = false;
+  std::vector<Step> retry = flow.retry.empty() ? flow.action : flow.retry;
+  for (Step& step : retry) {
+    step.ready = [&told, ready = step.ready](const Screen& s) { return told && ready(s); };
+    step.skip = [&told, skip = step.skip](const Screen& s) { return !told || (skip && skip(s)); };
+  }
+  RunProgramInto(Concat({flow.reach, {Mark("arm", flow.action[0].ready, [&] { hook.arm(fault); })}, flow.action,
+                         {Mark("the fault is gone", flow.done,
+                               [&] {
+                                 hook.disarm();
+                                 a.first = dir.files();
+                                 told = !run.boxes.empty();
+                               })},
+                         retry, flow.leave}),
+                 &hook, run);
+  a.ended = run.ended;
+  a.fired = hook.fired();
+  a.messages = run.boxes;
+  a.screen = run.screen;
+  return a;
+}
+
+Attempt AsACommand(const Flow& flow, const DataDir& dir, Fault fault) {
+  Attempt a;
+  FaultHook hook;
+  std::ostringstream err;
+  hook.arm(fault);
+  const CommandResult first = RunCommand([&] { return flow.command(err); }, &hook);
+  a.fired = hook.fired();
+  a.first = dir.files();
+  std::istringstream lines(err.str());
+  for (std::string line; std::getline(lines, line);) a.messages.push_back(line);
+  a.screen = err.str();
+  a.ended = !first.killed && (first.status == 0 || RunCommand([&] { return flow.command(err); }, nullptr).status == 0);
+  if (first.status != 0 && a.messages.empty()) a.messages.push_back("(exit status without a message)");
+  return a;
+}
+
+// Tells which file (by its own name, not a temporary's) and why.
+bool SaysWhichFileAndWhy(const std::vector<std::string>& messages, int error) {
+  for (const std::string& m : messages) {
+    if (m.find(std::strerror(error)) == std::string::npos) continue;
+    for (const char* lead : {"File error: ", "penwright: "})
+      if (m.rfind(lead, 0) == 0 && m.size() > std::strlen(lead) && m[std::strlen(lead)] != '.') return true;
+  }
+  return false;
 }
 
 TEST_P(EveryFlow, AnErrorAtEveryFileCallIsToldAndTheNextAttemptSucceeds) {
@@ -440,46 +546,24 @@ TEST_P(EveryFlow, AnErrorAtEveryFileCallIsToldAndTheNextAttemptSucceeds) {
                                  (mode == Fault::Mode::FailOnce ? " once" : " from then on");
         DataDir dir;
         dir.restore(flow.before);
-        FaultHook hook;
-        Files firstAttempt;
-        RunResult run;
-        // The user tries again only after being told that the attempt failed.
-        bool told = false;
-        std::vector<Step> retry = flow.retry.empty() ? flow.action : flow.retry;
-        for (Step& step : retry) {
-          step.ready = [&told, ready = step.ready](const Screen& s) { return told && ready(s); };
-          step.skip = [&told, skip = step.skip](const Screen& s) { return !told || (skip && skip(s)); };
-        }
-        RunProgramInto(Concat({flow.reach,
-                               {Mark("arm", flow.action[0].ready, [&] { hook.arm({mode, k, error}); })},
-                               flow.action,
-                               {Mark("the fault is gone", flow.done,
-                                     [&] {
-                                       hook.disarm();
-                                       firstAttempt = dir.files();
-                                       told = !run.boxes.empty();
-                                     })},
-                               retry, flow.leave}),
-                       &hook, run);
+        const Attempt attempt =
+            flow.command ? AsACommand(flow, dir, {mode, k, error}) : OnTheScreen(flow, dir, {mode, k, error});
         ++injected;
-        ASSERT_TRUE(run.ended) << what << ": the program did not go on\n" << run.screen;
-        ASSERT_TRUE(hook.fired()) << what;
+        ASSERT_TRUE(attempt.ended) << what << ": the program did not go on\n" << attempt.screen;
+        ASSERT_TRUE(attempt.fired) << what;
 
         // What the first attempt left, as the next start finds it.
         const Files left = [&] {
           DataDir again;
-          again.restore(firstAttempt);
+          again.restore(attempt.first);
           EXPECT_TRUE(Restart().ended) << what;
           return again.files();
         }();
         EXPECT_EQ(StructureFaults(left), "") << what;
         EXPECT_TRUE(left == flow.before || left == flow.after) << what << ":\n" << Describe(left);
         if (left != flow.after) {
-          bool why = false;
-          for (const std::string& box : run.boxes)
-            why = why || (box.rfind("File error: ", 0) == 0 && box.compare(12, 1, ".") != 0 &&
-                          box.find(std::strerror(error)) != std::string::npos);
-          EXPECT_TRUE(why) << what << ": the attempt did not save and the user was not told which file and why";
+          EXPECT_TRUE(SaysWhichFileAndWhy(attempt.messages, error))
+              << what << ": the attempt did not save and the user was not told which file and why";
         }
 
         EXPECT_TRUE(Restart().ended) << what;
