@@ -369,7 +369,7 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
     // The margin of a larger terminal is cleared in its own colours.
     composer_.style(Sgr{});
     composer_.raw(clear_);
-    composer_.moveTo(0, 0);
+    composer_.homed();
   }
   // Changed cells in runs of one style; a gap of up to two unchanged cells
   // of that style is sent again rather than skipped with a cursor move.
@@ -405,7 +405,10 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
           for (int g = gapFrom; g < col && sameStyle; ++g)
             sameStyle = sgrs_[sgrBase + video.at(row, g).attr] == sgr;
           if (sameStyle) {
-            for (int g = gapFrom; g < col; ++g) open->text += utf8_glyphs_[video.at(row, g).ch];
+            for (int g = gapFrom; g < col; ++g) {
+              const Cell& again = video.at(row, g);
+              open->text += utf8_glyphs_[invisible_[sgrBase + again.attr] ? ' ' : again.ch];
+            }
             open->cells += col - gapFrom;
             joined = true;
           }
