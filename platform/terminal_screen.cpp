@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <type_traits>
 
 #include "platform/cp437.h"
 #include "platform/terminal_keys.h"
@@ -22,6 +23,9 @@
 
 namespace platform {
 namespace {
+
+// Rows of cells are compared as bytes.
+static_assert(sizeof(Cell) == 2 && std::has_unique_object_representations_v<Cell>);
 
 // Mouse buttons, drag and SGR coordinates, then bracketed paste; undone in
 // reverse order.
@@ -379,6 +383,11 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
   for (int row = 1; row <= kScreenRows; ++row) {
     const int termRow = terminalRowOf(row);
     const bool fresh = all || row == freshRow_;
+    const auto rowStart = static_cast<std::size_t>((row - 1) * kScreenCols);
+    if (!fresh && std::memcmp(&video.cell(static_cast<int>(rowStart)), &shown_[rowStart], sizeof(Cell) * kScreenCols) == 0) {
+      stats_.cellsSkipped += kScreenCols;  // the common case: a row that did not change
+      continue;
+    }
     int gapFrom = -1;  // first unchanged column after the open run
     for (int col = 1; col <= kScreenCols; ++col) {
       const int i = (row - 1) * kScreenCols + (col - 1);
