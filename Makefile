@@ -57,6 +57,8 @@ bench:
 	@cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DPENWRIGHT_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@if [ -x build/bench/penwright_bench ]; then build/bench/penwright_bench; else echo "no benchmarks yet"; fi
+	@tools/keystroke-cpu-vs-vim build/bench/penwright
+	@tools/pick-list-vs-sort build/bench/penwright
 
 install: build
 	@cmake --install build/release --prefix $(PREFIX)

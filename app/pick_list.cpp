@@ -1,5 +1,6 @@
 #include "app/pick_list.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 #include <vector>
@@ -37,10 +38,16 @@ bool BuildEntries(const KindInfo& info, int count, Array<std::string>& entries, 
     return false;
   }
   entries.resize(count);
+  const auto width = static_cast<std::size_t>(info.textWidth);
   for (int k = 1; k <= count; ++k) {
+    // Built in place: one allocation per entry (the longest list has 32,767).
     const auto offset = static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(info.recordSize);
-    entries[k] = records.substr(offset, static_cast<std::size_t>(info.textWidth)) +
-                 RightJustify(6, std::to_string(k));
+    char digits[8];
+    const auto end = std::to_chars(digits, digits + sizeof digits, k).ptr;
+    const auto length = std::min<std::size_t>(static_cast<std::size_t>(end - digits), 6);
+    std::string& e = entries[k];
+    e.reserve(width + 6);
+    e.assign(records, offset, width).append(6 - length, ' ').append(digits, length);
   }
   return true;
 }

@@ -1,6 +1,6 @@
 // What the terminal costs: decoding input (a long paste, a stream of keys)
-// and sending frames to a pseudo-terminal (one changed cell, no change),
-// with the bytes each frame writes.
+// and sending frames to a pseudo-terminal (one changed cell, no change), drawn
+// by ncurses or composed by the backend, with the bytes each frame writes.
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <clocale>
 #include <string>
 #include <thread>
 
 #include "platform/input_decoder.h"
+#include "platform/terminal_frame.h"
 #include "platform/terminal_backend.h"
 
 namespace {
@@ -73,7 +75,14 @@ class SinkPty {
   std::thread reader_;
 };
 
-void PresentFrames(benchmark::State& state, bool change) {
+// `utf8`: in a UTF-8 locale, where frames are composed by the backend;
+// otherwise in the C locale, where ncurses draws them.
+void PresentFrames(benchmark::State& state, bool change, bool utf8 = false) {
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  if (utf8 && std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
+    state.SkipWithError("no C.UTF-8 locale");
+    return;
+  }
   SinkPty pty;
   std::string error;
   auto backend = platform::OpenTerminalBackendOn(pty.slave(), "xterm-256color", error);
@@ -99,11 +108,36 @@ void PresentFrames(benchmark::State& state, bool change) {
     state.counters["cells/frame"] = static_cast<double>(after.cellsSent - before.cellsSent) / frames;
   }
   platform::RestoreTerminal();
+  std::setlocale(LC_ALL, previous.c_str());
 }
 
 void BM_PresentOneChangedCell(benchmark::State& state) { PresentFrames(state, true); }
 void BM_PresentUnchanged(benchmark::State& state) { PresentFrames(state, false); }
+void BM_PresentOneChangedCellComposed(benchmark::State& state) { PresentFrames(state, true, true); }
+void BM_PresentUnchangedComposed(benchmark::State& state) { PresentFrames(state, false, true); }
 BENCHMARK(BM_PresentOneChangedCell);
 BENCHMARK(BM_PresentUnchanged);
+BENCHMARK(BM_PresentOneChangedCellComposed);
+BENCHMARK(BM_PresentUnchangedComposed);
+
+// Composing the frame of a key typed in the middle of a line: the glyph and
+// one digit of the status line, in two colours.
+void BM_ComposeTypedKeyFrame(benchmark::State& state) {
+  platform::Sgr text, status;
+  text.fg = 11, text.bg = 0, status.fg = 1, status.bg = 6;
+  platform::FrameComposer composer;
+  composer.moveTo(4, 14);
+  composer.style(status);
+  std::size_t bytes = 0;
+  int col = 14;
+  for (auto _ : state) {
+    composer.frame({platform::CellRun{4, col, 1, text, "x"}, platform::CellRun{24, 19, 1, status, "5"}}, 4, col + 1);
+    bytes += composer.take().size();
+    col = col == 60 ? 14 : col + 1;
+    if (col == 14) composer.moveTo(4, 14);
+  }
+  state.counters["bytes/frame"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ComposeTypedKeyFrame);
 
 }  // namespace

@@ -45,6 +45,8 @@ class FrameComposer {
   void style(const Sgr& sgr);
   void text(std::string_view utf8, int cells);
   void raw(std::string_view bytes) { out_ += bytes; }
+  // The bytes just added put the cursor in the top left corner.
+  void homed() { state_.row = state_.col = 0; }
 
   std::string take();
   const std::string& bytes() const { return out_; }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <type_traits>
 
 #include "platform/cp437.h"
 #include "platform/terminal_keys.h"
@@ -22,6 +23,9 @@
 
 namespace platform {
 namespace {
+
+// Rows of cells are compared as bytes.
+static_assert(sizeof(Cell) == 2 && std::has_unique_object_representations_v<Cell>);
 
 // Mouse buttons, drag and SGR coordinates, then bracketed paste; undone in
 // reverse order.
@@ -368,7 +372,7 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
     // The margin of a larger terminal is cleared in its own colours.
     composer_.style(Sgr{});
     composer_.raw(clear_);
-    composer_.moveTo(0, 0);
+    composer_.homed();
   }
   // Changed cells in runs of one style; a gap of up to two unchanged cells
   // of that style is sent again rather than skipped with a cursor move.
@@ -378,6 +382,11 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
   for (int row = 1; row <= kScreenRows; ++row) {
     const int termRow = terminalRowOf(row);
     const bool fresh = all || row == freshRow_;
+    const auto rowStart = static_cast<std::size_t>((row - 1) * kScreenCols);
+    if (!fresh && std::memcmp(&video.cell(static_cast<int>(rowStart)), &shown_[rowStart], sizeof(Cell) * kScreenCols) == 0) {
+      stats_.cellsSkipped += kScreenCols;  // the common case: a row that did not change
+      continue;
+    }
     int gapFrom = -1;  // first unchanged column after the open run
     for (int col = 1; col <= kScreenCols; ++col) {
       const int i = (row - 1) * kScreenCols + (col - 1);
@@ -404,7 +413,10 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
           for (int g = gapFrom; g < col && sameStyle; ++g)
             sameStyle = sgrs_[sgrBase + video.at(row, g).attr] == sgr;
           if (sameStyle) {
-            for (int g = gapFrom; g < col; ++g) open->text += utf8_glyphs_[video.at(row, g).ch];
+            for (int g = gapFrom; g < col; ++g) {
+              const Cell& again = video.at(row, g);
+              open->text += utf8_glyphs_[invisible_[sgrBase + again.attr] ? ' ' : again.ch];
+            }
             open->cells += col - gapFrom;
             joined = true;
           }

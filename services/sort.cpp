@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -58,15 +59,35 @@ KeyRule RuleOf(const ScreenContext& ctx) {
   return rule;
 }
 
+// The first eight bytes of an element's key as the order sees them (case
+// folded, zeros past the end), as one number: two elements whose heads
+// differ compare as their heads do, so most comparisons touch no text.
+uint64_t HeadOf(const std::string& s, const KeyRule& rule) {
+  const std::string_view key = rule.keyOf(s);
+  uint64_t head = 0;
+  for (std::size_t k = 0; k < 8; ++k) head = (head << 8) | (k < key.size() ? rule.fold(key[k]) : 0u);
+  return head;
+}
+
 class Sorter {
  public:
-  Sorter(std::vector<std::string>& v, const KeyRule& rule, long budget) : v_(v), rule_(rule), budget_(budget) {}
+  // `heads` has room for every index of v.
+  Sorter(std::vector<std::string>& v, int first, int last, const KeyRule& rule, long budget,
+         std::vector<uint64_t> heads)
+      : v_(v), rule_(rule), budget_(budget), heads_(std::move(heads)) {
+    for (int i = first; i <= last; ++i) heads_[static_cast<std::size_t>(i)] = HeadOf(v[static_cast<std::size_t>(i)], rule);
+  }
 
   int compare(int a, int b) {
     ++comparisons_;
+    const uint64_t ha = heads_[static_cast<std::size_t>(a)], hb = heads_[static_cast<std::size_t>(b)];
+    if (ha != hb) return (ha < hb) != rule_.descending ? -1 : 1;
     return rule_.compare(v_[static_cast<std::size_t>(a)], v_[static_cast<std::size_t>(b)]);
   }
-  void swap(int a, int b) { std::swap(v_[static_cast<std::size_t>(a)], v_[static_cast<std::size_t>(b)]); }
+  void swap(int a, int b) {
+    std::swap(v_[static_cast<std::size_t>(a)], v_[static_cast<std::size_t>(b)]);
+    std::swap(heads_[static_cast<std::size_t>(a)], heads_[static_cast<std::size_t>(b)]);
+  }
   bool overBudget() const { return comparisons_ > budget_; }
 
   // Partitions [left, right) around its middle element and returns the
@@ -96,6 +117,7 @@ class Sorter {
   const KeyRule& rule_;
   long budget_;
   long comparisons_ = 0;
+  std::vector<uint64_t> heads_;  // Invariant: heads_[i] is HeadOf(v_[i]) for i in the sorted range
 };
 
 // Many equal keys drive the quicksort towards n squared comparisons (a list
@@ -132,15 +154,17 @@ int SortArray(Array<std::string>& items, const ScreenContext& ctx) {
 
   // Pending right bounds; one per element at most.
   std::vector<int> bounds;
+  std::vector<uint64_t> heads;
   try {
     bounds.reserve(static_cast<std::size_t>(last - first) + 2);
+    heads.resize(items.raw().size());
   } catch (const std::bad_alloc&) {
     return -2;
   }
 
   const KeyRule rule = RuleOf(ctx);
   std::vector<std::string>& v = items.raw();
-  Sorter sorter(v, rule, ComparisonBudget(last - first + 1));
+  Sorter sorter(v, first, last, rule, ComparisonBudget(last - first + 1), std::move(heads));
   bool mergeFallback = true;
   bounds.push_back(last + 1);
   int left = first;

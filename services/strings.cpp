@@ -41,8 +41,40 @@ constexpr std::array<uint16_t, 256> MakeCrcTable() {
 
 constexpr std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
 
-uint16_t CrcStep(uint16_t c, unsigned char b) {
+constexpr uint16_t CrcStep(uint16_t c, unsigned char b) {
   return static_cast<uint16_t>(((c << 8) | b) & 0xFFFF) ^ kCrcTable[c >> 8];
+}
+
+// A step is linear: CrcStep(c, b) = CrcStep(c, 0) ^ b. So four steps are
+// Z4(c) ^ Z2(b1 b2) ^ (b3 b4), with Zk(x) the register x after k zero
+// bytes, each split into a table of its high and of its low byte. The chain
+// from one register to the next is then two look-ups per four bytes.
+struct ZeroSteps {
+  std::array<uint16_t, 256> high{}, low{};
+};
+
+constexpr ZeroSteps MakeZeroSteps(int steps) {
+  ZeroSteps z;
+  for (unsigned i = 0; i < 256; ++i) {
+    uint16_t h = static_cast<uint16_t>(i << 8), l = static_cast<uint16_t>(i);
+    for (int k = 0; k < steps; ++k) h = CrcStep(h, 0), l = CrcStep(l, 0);
+    z.high[i] = h, z.low[i] = l;
+  }
+  return z;
+}
+
+constexpr ZeroSteps kZero2 = MakeZeroSteps(2);
+constexpr ZeroSteps kZero4 = MakeZeroSteps(4);
+
+uint16_t CrcRun(uint16_t c, std::string_view text) {
+  std::size_t k = 0;
+  for (; k + 4 <= text.size(); k += 4) {
+    const auto b = [&text, k](std::size_t i) { return static_cast<unsigned char>(text[k + i]); };
+    const auto data = static_cast<uint16_t>(kZero2.high[b(0)] ^ kZero2.low[b(1)] ^ ((b(2) << 8) | b(3)));
+    c = static_cast<uint16_t>(kZero4.high[c >> 8] ^ kZero4.low[c & 0xFF] ^ data);
+  }
+  for (; k < text.size(); ++k) c = CrcStep(c, static_cast<unsigned char>(text[k]));
+  return c;
 }
 
 }  // namespace
@@ -108,8 +140,7 @@ std::string ReplaceAll(int16_t& count, std::string_view source, std::string_view
 }
 
 std::string CrcString(int continueFlag, int32_t& check, std::string_view text) {
-  auto c = static_cast<uint16_t>(check & 0xFFFF);
-  for (char b : text) c = CrcStep(c, static_cast<unsigned char>(b));
+  auto c = CrcRun(static_cast<uint16_t>(check & 0xFFFF), text);
   if (continueFlag == 0) {
     c = CrcStep(CrcStep(c, 0), 0);
     c = static_cast<uint16_t>((c >> 8) | (c << 8));

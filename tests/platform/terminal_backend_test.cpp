@@ -14,11 +14,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
+#include <random>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/cp437.h"
 #include "platform/keycodes.h"
+#include "platform/terminal_frame.h"
+#include "tests/support/ansi_model.h"
 
 namespace platform {
 namespace {
@@ -125,6 +130,69 @@ TEST(TerminalBackend, UnchangedFrameSendsNothingAndOneCellCostsAFewBytes) {
   EXPECT_LT(bytes, 48);  // cursor move, colours, the glyph, attributes reset
   RecordProperty("one_cell_bytes", std::to_string(bytes));
   std::printf("bytes for a one-cell change: %ld\n", bytes);
+}
+
+// Waits until the pty has written nothing more for a moment; its output then.
+std::string Settled(Pty& pty) {
+  std::size_t size = pty.output().size();
+  for (int quiet = 0; quiet < 5;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    const std::size_t now = pty.output().size();
+    quiet = now == size ? quiet + 1 : 0;
+    size = now;
+  }
+  return pty.output();
+}
+
+// Frames of random changes, sent to a terminal in a UTF-8 locale and read
+// back through a model terminal: every cell shows its glyph in the PC's
+// colours (the PC colour order swapped to the ANSI one, bright as 90-97,
+// bit 7 blinking), and the cursor stands where the PC has it.
+TEST(TerminalBackend, ComposedFramesShowEveryCellAndTheCursor) {
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  {
+    Pty pty(25, 80);
+    Open t(pty, "xterm-256color");
+    Pc& pc = t.pc();
+    const std::size_t from = Settled(pty).size();
+    testing_support::ModelTerminal term(25, 80);
+    std::size_t fed = from;
+    constexpr int kSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    auto expected = [&](const Cell& c) {
+      testing_support::ModelTerminal::Cell e;
+      e.glyph.clear();
+      AppendUtf8(e.glyph, static_cast<char32_t>(Cp437ToUnicode(c.ch)));
+      e.sgr.fg = kSwap[c.attr & 7] + (c.attr & 8);
+      e.sgr.bg = kSwap[(c.attr >> 4) & 7];
+      e.sgr.blink = (c.attr & 0x80) != 0;
+      return e;
+    };
+    std::mt19937 rng(3);
+    const uint8_t attrs[] = {0x1F, 0x13, 0x4F, 0x31, 0x0E, 0x70, 0x9E};
+    for (int frame = 0; frame < 60; ++frame) {
+      const int changes = frame == 0 ? 2000 : 1 + static_cast<int>(rng() % (frame % 3 == 0 ? 400 : 6));
+      for (int k = 0; k < changes; ++k) {
+        Cell& c = pc.video.cell(frame == 0 ? k : static_cast<int>(rng() % 2000));
+        const int r = static_cast<int>(rng() % 3);
+        c.ch = static_cast<uint8_t>(r == 0 ? 32 + rng() % 95 : r == 1 ? 179 + rng() % 40 : ' ');
+        c.attr = attrs[rng() % sizeof attrs];
+      }
+      pc.video.cursor = Cursor{1 + static_cast<int>(rng() % 25), 1 + static_cast<int>(rng() % 80), rng() % 4 != 0, 6, 7};
+      pc.backend().present(pc);
+      const std::string out = Settled(pty);
+      term.feed(out.substr(fed));
+      fed = out.size();
+      for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(term.cells[static_cast<std::size_t>(i)], expected(pc.video.cell(i)))
+            << "frame " << frame << ", row " << i / 80 + 1 << ", column " << i % 80 + 1;
+      if (pc.video.cursor.visible) {
+        ASSERT_EQ(term.row, pc.video.cursor.row - 1) << "frame " << frame;
+        ASSERT_EQ(term.col, pc.video.cursor.col - 1) << "frame " << frame;
+      }
+    }
+  }
+  std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST(TerminalBackend, KeysAndMouseReachThePc) {

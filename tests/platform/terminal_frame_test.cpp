@@ -3,6 +3,8 @@
 // that any frame leaves every cell and the cursor where they belong.
 #include "platform/terminal_frame.h"
 
+#include "tests/support/ansi_model.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -71,78 +73,6 @@ TEST(FrameComposer, MovesTakeTheShortestForm) {
   }
 }
 
-// A terminal that knows exactly the forms above: cursor moves, SGR, text.
-struct ModelTerminal {
-  struct Cell {
-    std::string glyph = " ";
-    Sgr sgr;
-    bool operator==(const Cell&) const = default;
-  };
-  int rows, cols, row = 0, col = 0;
-  Sgr sgr;
-  std::vector<Cell> cells;
-  ModelTerminal(int r, int c) : rows(r), cols(c), cells(static_cast<std::size_t>(r * c)) {}
-
-  void sgrParams(const std::vector<int>& p) {
-    for (std::size_t i = 0; i < p.size(); ++i) {
-      const int v = p[i];
-      if (v == 0) sgr = Sgr{};
-      else if (v == 1) sgr.bold = true;
-      else if (v == 4) sgr.underline = true;
-      else if (v == 5) sgr.blink = true;
-      else if (v == 7) sgr.reverse = true;
-      else if (v >= 30 && v <= 37) sgr.fg = v - 30;
-      else if (v >= 90 && v <= 97) sgr.fg = v - 90 + 8;
-      else if (v == 39) sgr.fg = -1;
-      else if (v >= 40 && v <= 47) sgr.bg = v - 40;
-      else if (v >= 100 && v <= 107) sgr.bg = v - 100 + 8;
-      else if (v == 49) sgr.bg = -1;
-      else if ((v == 38 || v == 48) && i + 2 < p.size()) {
-        (v == 38 ? sgr.fg : sgr.bg) = p[i + 2];
-        i += 2;
-      } else ADD_FAILURE() << "unknown SGR " << v;
-    }
-  }
-  void feed(const std::string& bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-      const unsigned char b = static_cast<unsigned char>(bytes[i]);
-      if (b == '\r') { col = 0; ++i; continue; }
-      if (b == '\b') { col = std::max(col - 1, 0); ++i; continue; }
-      if (b == 0x1b) {
-        ASSERT_EQ(bytes[i + 1], '[');
-        std::size_t j = i + 2;
-        std::vector<int> params;
-        std::string number;
-        while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) {
-          if (bytes[j] == ';') params.push_back(number.empty() ? 0 : std::stoi(number)), number.clear();
-          else number += bytes[j];
-          ++j;
-        }
-        if (!number.empty() || !params.empty()) params.push_back(number.empty() ? 0 : std::stoi(number));
-        const char final = bytes[j];
-        const int n = params.empty() ? 1 : params[0];
-        switch (final) {
-          case 'H': row = params.empty() ? 0 : params[0] - 1; col = params.size() < 2 ? 0 : params[1] - 1; break;
-          case 'A': row -= n; break;
-          case 'B': row += n; break;
-          case 'C': col += n; break;
-          case 'D': col -= n; break;
-          case 'm': sgrParams(params.empty() ? std::vector<int>{0} : params); break;
-          default: ADD_FAILURE() << "unknown CSI " << final;
-        }
-        i = j + 1;
-        continue;
-      }
-      std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-      ASSERT_TRUE(row >= 0 && row < rows && col >= 0 && col < cols) << "text outside the screen";
-      cells[static_cast<std::size_t>(row * cols + col)] = Cell{bytes.substr(i, len), sgr};
-      if (col < cols - 1) ++col;  // the margin: stays in the last column
-      else col = cols;           // where it goes next is not relied on
-      i += len;
-    }
-  }
-};
-
 // Random frames of a few runs and of many, over random previous states: the
 // model terminal ends up showing exactly the runs and the cursor.
 TEST(FrameComposer, AnyFrameLeavesTheCellsAndTheCursorRight) {
@@ -151,9 +81,9 @@ TEST(FrameComposer, AnyFrameLeavesTheCellsAndTheCursorRight) {
   const std::vector<std::string> glyphs = {"a", "b", "\xe2\x94\x82", "\xc2\xa0", " "};
   const std::vector<Sgr> styles = {Colours(3, 4), Colours(11, 0), Colours(-1, -1), Colours(1, 6), Colours(15, 4)};
   for (int trial = 0; trial < 300; ++trial) {
-    ModelTerminal term(rows, cols);
+    testing_support::ModelTerminal term(rows, cols);
     FrameComposer c(cols);
-    std::vector<ModelTerminal::Cell> expected(static_cast<std::size_t>(rows * cols));
+    std::vector<testing_support::ModelTerminal::Cell> expected(static_cast<std::size_t>(rows * cols));
     for (int frame = 0; frame < 4; ++frame) {
       const int runCount = 1 + static_cast<int>(rng() % (frame % 2 == 0 ? 4 : 60));
       std::vector<CellRun> runs;
@@ -171,7 +101,7 @@ TEST(FrameComposer, AnyFrameLeavesTheCellsAndTheCursorRight) {
           const std::string& g = glyphs[rng() % glyphs.size()];
           r.text += g;
           used[static_cast<std::size_t>(r.row * cols + r.col + x)] = true;
-          expected[static_cast<std::size_t>(r.row * cols + r.col + x)] = ModelTerminal::Cell{g, r.sgr};
+          expected[static_cast<std::size_t>(r.row * cols + r.col + x)] = testing_support::ModelTerminal::Cell{g, r.sgr};
         }
         runs.push_back(r);
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -121,13 +122,22 @@ TEST(Sort, EqualKeysFollowTheFixedSequence) {
       {"BABA", {2, 4, 1, 3}},
       {"bAaB", {2, 3, 1, 4}},
   };
-  for (const Case& c : cases) {
-    Array<std::string> a(static_cast<int>(c.names.size()));
-    for (int i = 1; i <= a.ubound(); ++i) a[i] = Entry(std::string(1, c.names[i - 1]), i);
-    ASSERT_EQ(SortArray(a, NameSort(a.ubound())), 0);
-    std::vector<int> got;
-    for (int i = 1; i <= a.ubound(); ++i) got.push_back(std::stoi(a[i].substr(30)));
-    EXPECT_EQ(got, c.expected) << c.names;
+  // The same letters after a long common beginning, its case mixed from
+  // entry to entry, compare alike: the same sequence, the same order.
+  for (const std::string prefix : {"", "Smithsonian", "sMITHSONIAN"}) {
+    for (const Case& c : cases) {
+      Array<std::string> a(static_cast<int>(c.names.size()));
+      for (int i = 1; i <= a.ubound(); ++i) {
+        std::string start = prefix;
+        if (i % 2 == 0)
+          for (char& ch : start) ch = static_cast<char>(std::islower(static_cast<unsigned char>(ch)) ? std::toupper(ch) : std::tolower(ch));
+        a[i] = Entry(start + std::string(1, c.names[i - 1]), i);
+      }
+      ASSERT_EQ(SortArray(a, NameSort(a.ubound())), 0);
+      std::vector<int> got;
+      for (int i = 1; i <= a.ubound(); ++i) got.push_back(std::stoi(a[i].substr(30)));
+      EXPECT_EQ(got, c.expected) << "'" << prefix << "' " << c.names;
+    }
   }
 }
 

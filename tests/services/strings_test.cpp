@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <string>
 
 #include "services/screen_context.h"
@@ -177,6 +179,33 @@ TEST(Strings, CrcStringContinuesOverSeveralTexts) {
   int32_t wide = 0x10000, zero = 0;
   EXPECT_EQ(CrcString(0, wide, "x"), CrcString(0, zero, "x"));
   EXPECT_EQ(wide, zero);
+}
+
+// Against the textbook shift register (message bits shifted in one at a
+// time, the polynomial 0x1021 subtracted when a one falls out), from any
+// register and for every length, so the bytes taken several at a time meet
+// the ones taken singly at every remainder.
+TEST(Strings, CrcStringIsTheShiftRegisterOfTheMessage) {
+  auto shiftRegister = [](uint16_t c, const std::string& text) {
+    for (char ch : text)
+      for (int bit = 7; bit >= 0; --bit) {
+        const bool out = (c & 0x8000) != 0;
+        c = static_cast<uint16_t>((c << 1) | ((static_cast<unsigned char>(ch) >> bit) & 1));
+        if (out) c ^= 0x1021;
+      }
+    return c;
+  };
+  std::mt19937 random(11);
+  for (int length = 0; length <= 40; ++length) {
+    for (int trial = 0; trial < 20; ++trial) {
+      std::string text;
+      for (int k = 0; k < length; ++k) text.push_back(static_cast<char>(random() % 256));
+      const auto start = static_cast<uint16_t>(random() % 65536);
+      int32_t check = start;
+      CrcString(1, check, text);
+      ASSERT_EQ(check, shiftRegister(start, text)) << "length " << length;
+    }
+  }
 }
 
 }  // namespace
