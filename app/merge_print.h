@@ -55,3 +55,5 @@ std::vector<std::string> MergeLines(std::vector<std::string> lines, const Person
                                     const PersonRecord& sender, const std::string& date);
 // The bytes sent to the printer: CR LF lines, 66-line pages, no form feed.
 std::string PrintedPages(const std::vector<std::string>& lines);
+// The same bytes appended to `out`.
+void AppendPrintedPages(const std::vector<std::string>& lines, std::string& out);

@@ -77,6 +77,15 @@ class CupsPrinterTest : public ::testing::Test {
   std::optional<std::string> old_;
 };
 
+// PENWRIGHT_PRINTER_CHARSET for the life of the object.
+class Charset {
+ public:
+  explicit Charset(const char* value) { ::setenv("PENWRIGHT_PRINTER_CHARSET", value, 1); }
+  ~Charset() { ::unsetenv("PENWRIGHT_PRINTER_CHARSET"); }
+  Charset(const Charset&) = delete;
+  Charset& operator=(const Charset&) = delete;
+};
+
 std::string Letter(int lines) {
   std::string letter;
   for (int i = 1; i <= lines; ++i) {
@@ -207,8 +216,10 @@ TEST_F(CupsPrinterTest, DefaultDestinationAndAutomaticChoice) {
   EXPECT_EQ(bytes, "automatic\r\n");
 }
 
+// With the override the queue gets the printer's own bytes, as a PC printer behind a raw queue needs them.
 TEST_F(CupsPrinterTest, EachLetterIsOneJobWithExactBytes) {
   target("cups:cap");
+  const Charset cp437("cp437");
   ASSERT_TRUE(cups().addCaptureQueue("cap"));
   std::string first = Letter(66);  // with bytes a text filter would not pass unchanged
   first[10] = '\x1A';
