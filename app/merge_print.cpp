@@ -58,24 +58,45 @@ std::vector<PlaceholderValue> PlaceholderValues(const PersonRecord& r, const Per
   };
 }
 
+// Empty once trimmed: nothing but blanks, tabs and NUL bytes.
+bool OnlyBlanks(std::string_view text) { return text.find_first_not_of(std::string_view(" \t\0", 3)) == std::string_view::npos; }
+
+// The placeholders a line holds, in the order of replacement.
+struct FoundPlaceholders {
+  std::array<const PlaceholderValue*, 32> at{};
+  std::size_t count = 0;
+  const PlaceholderValue* const* begin() const { return at.data(); }
+  const PlaceholderValue* const* end() const { return at.data() + count; }
+};
+
+// One pass over the line: every placeholder begins with '<'.
+FoundPlaceholders FindPlaceholders(std::string_view line, const std::vector<PlaceholderValue>& values) {
+  uint32_t seen = 0;
+  for (std::size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1)) {
+    const std::string_view here = line.substr(at);
+    for (std::size_t k = 0; k < values.size() && k < 32; ++k)
+      if (here.starts_with(values[k].text)) seen |= 1u << k;
+  }
+  FoundPlaceholders found;
+  for (std::size_t k = 0; k < values.size() && k < 32; ++k)
+    if ((seen >> k & 1u) != 0) found.at[found.count++] = &values[k];
+  return found;
+}
+
 // Substitutes one line; true when it should be dropped (emptied by a
 // placeholder other than the date).
 bool SubstituteLine(std::string& line, const std::vector<PlaceholderValue>& values) {
   if (line.find('<') == std::string::npos) return false;  // most lines hold no placeholder
-  std::vector<const PlaceholderValue*> found;
-  for (const PlaceholderValue& p : values)
-    if (line.find(p.text) != std::string::npos) found.push_back(&p);
+  const FoundPlaceholders found = FindPlaceholders(line, values);
   bool emptiesLine = false;
   for (const PlaceholderValue* p : found) {
     int16_t count = 0;
     line = ReplaceAll(count, line, p->text, p->value);
     if (p->text != kDatePlaceholder) emptiesLine = true;
   }
-  return emptiesLine && Trim(line).empty();
+  return emptiesLine && OnlyBlanks(line);
 }
 
-// Empty once trimmed: nothing but blanks, tabs and NUL bytes.
-bool OnlyBlanks(std::string_view text) { return text.find_first_not_of(std::string_view(" \t\0", 3)) == std::string_view::npos; }
 
 // Waits until the time is up or a key is pressed (the key is taken).
 void WaitForKeyOrTimeout(int ms) {

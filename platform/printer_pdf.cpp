@@ -168,10 +168,7 @@ class PdfJob final : public PrinterJob {
   PdfJob(PdfTarget& target, std::size_t start) : target_(target), start_(start) {}
   ~PdfJob() override;
   bool write(std::string_view bytes, std::string& error) override;
-  bool finish(std::string&) override {
-    done_ = true;
-    return true;
-  }
+  bool finish(std::string&) override;
 
  private:
   PdfTarget& target_;
@@ -210,6 +207,28 @@ class PdfTarget final : public PrinterSession {
   void append(std::string_view bytes) { text_.append(Encoded(bytes, charset_, scratch_)); }
   void withdraw(std::size_t start) { text_.resize(start); }
 
+  // Each 66-line page of the letter from `start` on becomes a sheet of its
+  // own: the filter's sheet holds a few lines more, so the pages are ended
+  // by form feeds, their trailing empty lines left out.
+  void letterDone(std::size_t start) {
+    letter_.assign(text_, start);
+    text_.resize(start);
+    std::size_t at = 0;
+    for (bool firstPage = start == 0; at < letter_.size(); firstPage = false) {
+      if (!firstPage) text_ += '\f';
+      std::size_t pageEnd = at;
+      std::size_t textEnd = at;  // after the page's last line that holds anything
+      for (int line = 0; line < kLinesPerPage && pageEnd < letter_.size(); ++line) {
+        std::size_t end = letter_.find("\r\n", pageEnd);
+        end = end == std::string::npos ? letter_.size() : end + 2;
+        if (letter_.compare(pageEnd, end - pageEnd, "\r\n") != 0) textEnd = end;
+        pageEnd = end;
+      }
+      text_.append(letter_, at, textEnd - at);
+      at = pageEnd;
+    }
+  }
+
  private:
   std::string makePdf() {
     std::string problem;
@@ -240,14 +259,23 @@ class PdfTarget final : public PrinterSession {
     return "";
   }
 
+  static constexpr int kLinesPerPage = 66;
+
   std::string path_;
   PrinterCharset charset_;
   std::string text_;
+  std::string letter_;
   std::string scratch_;
 };
 
 PdfJob::~PdfJob() {
   if (!done_) target_.withdraw(start_);  // an unfinished letter is left out
+}
+
+bool PdfJob::finish(std::string&) {
+  done_ = true;
+  target_.letterDone(start_);
+  return true;
 }
 
 bool PdfJob::write(std::string_view bytes, std::string&) {
