@@ -125,6 +125,13 @@ struct PrintRunState {
 
 constexpr int kReasonRow = 25;
 
+// A reason too long for the row keeps its end, where the system says what went wrong.
+std::string FitReason(const std::string& reason) {
+  constexpr std::size_t kWidth = platform::kScreenCols;
+  if (reason.size() <= kWidth) return reason;
+  return "..." + reason.substr(reason.size() - (kWidth - 3));
+}
+
 void TakeDownPrinterBox(ScreenContext& ctx, PrintRunState& run) {
   if (run.screen < 0) return;
   RestoreWholeScreen(ctx, run.screen);
@@ -145,7 +152,7 @@ void ShowPrinterMessage(ScreenContext& ctx, PrintRunState& run, const char* mess
   PrintAt(message, ctx);
   if (!reason.empty()) {
     ctx.TopRow = kReasonRow, ctx.LeftCol = 1;
-    PrintAt(std::string_view(reason).substr(0, platform::kScreenCols), ctx);
+    PrintAt(FitReason(reason), ctx);
   }
 }
 

@@ -243,6 +243,31 @@ TEST_F(CupsPrinterTest, EachLetterIsOneJobWithExactBytes) {
   EXPECT_EQ(bytes, second);
 }
 
+// The print system reads UTF-8: accents and box drawing arrive as their
+// characters, control bytes as they were, and the job says it is UTF-8.
+TEST_F(CupsPrinterTest, LettersArriveInUtf8AndTheJobSaysSo) {
+  target("cups:q");
+  // The backend holds each job after taking it, so the scheduler still knows it.
+  ASSERT_TRUE(Queue(cups(), "other-report", 0, 3));
+  const std::string letter("Dear M\x81ller,\r\n\xC9\xCD\xBB \xB3 \xDB\r\n\x1A\x01\r\n", 27);
+  EXPECT_EQ(print(letter), "");
+  std::string bytes;
+  ASSERT_TRUE(cups().waitForJob("q", 1, bytes));
+  EXPECT_EQ(bytes, "Dear Müller,\r\n╔═╗ │ █\r\n\x1A\x01\r\n");
+  EXPECT_EQ(cups().documentFormat(1), "text/plain;charset=utf-8");
+}
+
+TEST_F(CupsPrinterTest, TheOverrideSendsThePrintersOwnBytes) {
+  target("cups:q");
+  ASSERT_TRUE(Queue(cups(), "other-report", 0, 3));
+  const Charset cp437("cp437");
+  EXPECT_EQ(print("Dear M\x81ller,\r\n"), "");
+  std::string bytes;
+  ASSERT_TRUE(cups().waitForJob("q", 1, bytes));
+  EXPECT_EQ(bytes, "Dear M\x81ller,\r\n");
+  EXPECT_EQ(cups().documentFormat(1), "text/plain");
+}
+
 TEST_F(CupsPrinterTest, UnfinishedLetterIsWithdrawn) {
   target("cups:cap");
   ASSERT_TRUE(cups().addCaptureQueue("cap"));

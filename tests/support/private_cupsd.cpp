@@ -138,10 +138,12 @@ std::optional<std::string> PrivateCupsd::documentFormat(int jobId) const {
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 631, "/jobs/%d", jobId);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "document-format");
+  // As the client gave it: the scheduler's own document-format drops the charset.
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+               "document-format-supplied");
   ipp_t* response = cupsDoRequest(http, request, "/jobs/");
   std::optional<std::string> format;
-  if (ipp_attribute_t* a = ippFindAttribute(response, "document-format", IPP_TAG_MIMETYPE)) {
+  if (ipp_attribute_t* a = ippFindAttribute(response, "document-format-supplied", IPP_TAG_MIMETYPE)) {
     if (const char* text = ippGetString(a, 0, nullptr)) format = text;
   }
   ippDelete(response);

@@ -46,7 +46,7 @@ class PrivateCupsd {
   // Waits (up to timeoutMs) until job `jobId` of queue `name` was captured.
   bool waitForJob(const std::string& name, int jobId, std::string& bytes,
                   int timeoutMs = 20000) const;
-  // The document format the scheduler holds for job `jobId`, while it has
+  // The document format the client gave for job `jobId`, while the scheduler has
   // the job (a capture queue with a reason and a hold keeps it that long).
   std::optional<std::string> documentFormat(int jobId) const;
   // What was captured for that job so far, if anything.
