@@ -28,6 +28,12 @@ constexpr char kNotReady[] = "   PRINTER NOT READY ...";
 
 constexpr std::string_view kDatePlaceholder = "<DATE>";
 
+// A record field as it is stored, without a copy.
+template <std::size_t N>
+std::string_view FieldView(const std::array<char, N>& field) {
+  return {field.data(), N};
+}
+
 struct PlaceholderValue {
   std::string_view text;
   std::string value;
@@ -37,7 +43,7 @@ struct PlaceholderValue {
 // line as the earlier values left it.
 std::vector<PlaceholderValue> PlaceholderValues(const PersonRecord& r, const PersonRecord& sender,
                                                 const std::string& date) {
-  const std::string name = Trim(FieldText(r.name));
+  const std::string name = Trim(FieldView(r.name));
   const std::size_t blank = name.find(' ');
   const std::string first = blank == std::string::npos ? "" : name.substr(blank + 1) + " ";
   const std::string last = blank == std::string::npos ? "" : name.substr(0, blank) + " ";
@@ -45,16 +51,16 @@ std::vector<PlaceholderValue> PlaceholderValues(const PersonRecord& r, const Per
       {"<NAME>", name},
       {"<FIRSTNAME>", first},
       {"<LASTNAME>", last},
-      {"<STREET>", Trim(FieldText(r.street))},
-      {"<CITY>", Trim(FieldText(r.city))},
+      {"<STREET>", Trim(FieldView(r.street))},
+      {"<CITY>", Trim(FieldView(r.city))},
       {"<STATE>", FieldText(r.state)},
       {"<ZIP>", FieldText(r.zip)},
-      {"<PHONE>", Trim(FieldText(r.phone))},
-      {"<NOTE1>", Trim(FieldText(r.note1))},
-      {"<NOTE2>", Trim(FieldText(r.note2))},
+      {"<PHONE>", Trim(FieldView(r.phone))},
+      {"<NOTE1>", Trim(FieldView(r.note1))},
+      {"<NOTE2>", Trim(FieldView(r.note2))},
       {kDatePlaceholder, date},
-      {"<MYNOTE1>", Trim(FieldText(sender.note1))},
-      {"<MYNOTE2>", Trim(FieldText(sender.note2))},
+      {"<MYNOTE1>", Trim(FieldView(sender.note1))},
+      {"<MYNOTE2>", Trim(FieldView(sender.note2))},
   };
 }
 
@@ -120,6 +126,7 @@ struct PrintRunState {
   const char* shown = nullptr;
   std::string shownReason;
   std::vector<std::string> lines;
+  RewrapScratch rewrap;
   std::string pages;
 };
 
@@ -179,9 +186,13 @@ void PrintMergedInRun(ScreenContext& ctx, PrintRunState& run, const std::vector<
 
 void MergeLetterInRun(AppState& app, ScreenContext& ctx, PrintRunState& run, const std::vector<std::string>& letterLines,
                       const std::string& date) {
-  run.lines.assign(letterLines.begin(), letterLines.end());  // keeps the lines' storage from the last letter
+  // The storage of the last letter's lines is used again, those it had in
+  // excess of this letter's too.
+  for (std::size_t i = letterLines.size(); i < run.lines.size(); ++i) run.rewrap.spare.push_back(std::move(run.lines[i]));
+  if (run.lines.size() > letterLines.size()) run.lines.resize(letterLines.size());
+  run.lines.assign(letterLines.begin(), letterLines.end());
   SubstitutePlaceholders(run.lines, app.recipient, app.sender, date);
-  RewrapLines(run.lines);
+  RewrapLines(run.lines, run.rewrap);
   PrintMergedInRun(ctx, run, run.lines);
 }
 
@@ -265,8 +276,23 @@ void SplitAt(std::string& line, std::size_t keep, std::string& rest) {
 }  // namespace
 
 void RewrapLines(std::vector<std::string>& lines) {
-  std::string rest;
-  std::vector<std::string> added;  // the lines a paragraph breaks into before a blank line
+  RewrapScratch scratch;
+  RewrapLines(lines, scratch);
+}
+
+void RewrapLines(std::vector<std::string>& lines, RewrapScratch& scratch) {
+  std::string& rest = scratch.rest;
+  std::vector<std::string>& added = scratch.added;  // the lines a paragraph breaks into before a blank line
+  auto newLine = [&scratch](const std::string& text) {
+    std::string line;
+    if (!scratch.spare.empty()) {
+      line = std::move(scratch.spare.back());
+      scratch.spare.pop_back();
+    }
+    line.assign(text);
+    line += ' ';
+    return line;
+  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t keep = BreakAfter(lines[i]);
     if (keep == std::string::npos) continue;
@@ -281,10 +307,10 @@ void RewrapLines(std::vector<std::string>& lines) {
     // Each rest becomes a new line of its own ahead of the blank line, and
     // breaks again while it is too long: all of them go in at once.
     added.clear();
-    added.push_back(rest + " ");
+    added.push_back(newLine(rest));
     for (std::size_t k; (k = BreakAfter(added.back())) != std::string::npos;) {
       SplitAt(added.back(), k, rest);
-      added.push_back(rest + " ");
+      added.push_back(newLine(rest));
     }
     lines.insert(lines.begin() + static_cast<long>(i) + 1, std::make_move_iterator(added.begin()),
                  std::make_move_iterator(added.end()));
