@@ -184,6 +184,25 @@ TEST(FileTarget, ARunHoldsLettersBackAndWritesThemAllByItsEnd) {
   EXPECT_EQ(Contents(path), expected);  // code page 437, byte for byte
 }
 
+// The target is opened at the run's first letter and kept: a file renamed
+// away during the run still receives the rest, and a new file at the path
+// gets nothing.
+TEST(FileTarget, ARunOpensItsTargetOnce) {
+  Session s;
+  const fs::path path = s.dir() / "printed";
+  const Env printer("PENWRIGHT_PRINTER", ("file:" + path.string()).c_str());
+  platform::PrinterRun run;
+  ASSERT_EQ(PrinterStatus(1), 16);
+  ASSERT_TRUE(Print("one\r\n"));
+  fs::rename(path, s.dir() / "moved");
+  ASSERT_EQ(PrinterStatus(1), 16);
+  ASSERT_TRUE(Print("two\r\n"));
+  std::string error;
+  ASSERT_TRUE(run.finish(error)) << error;
+  EXPECT_EQ(Contents(s.dir() / "moved"), "one\r\ntwo\r\n");
+  EXPECT_FALSE(fs::exists(path));
+}
+
 TEST(FileTarget, TheOverrideMakesItUtf8) {
   Session s;
   const std::string path = (s.dir() / "printed").string();
