@@ -146,10 +146,14 @@ class CupsTarget final : public PrinterSession {
   CupsTarget(std::string name, PrinterCharset charset) : name_(std::move(name)), charset_(charset) {}
 
   PrinterReport status() override {
+    ShowScreenBeforeBlocking();
     const CupsQuery query = QueryCupsQueue(name_);
     return {CupsStatusByte(query.queue), CupsNotReadyReason(query.queue, !name_.empty())};
   }
-  std::unique_ptr<PrinterJob> openJob(std::string& error) override { return OpenCupsJob(name_, error, charset_); }
+  std::unique_ptr<PrinterJob> openJob(std::string& error) override {
+    ShowScreenBeforeBlocking();
+    return OpenCupsJob(name_, error, charset_);
+  }
   bool finish(std::string&) override { return true; }
 
  private:

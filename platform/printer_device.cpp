@@ -71,6 +71,7 @@ class DeviceTarget final : public PrinterSession {
       : path_(std::move(path)), charset_(charset), stallLimitMs_(stallLimitMs) {}
 
   PrinterReport status() override {
+    ShowScreenBeforeBlocking();
     std::string error;
     if (!fd_ && !open(error)) return {kPrinterMissing, error};
     int status = ReadStatus(fd_->get(), kind_);
@@ -97,6 +98,7 @@ class DeviceTarget final : public PrinterSession {
   }
 
   bool write(std::string_view cp437, std::string& error) {
+    ShowScreenBeforeBlocking();
     if (!fd_ && !open(error)) return false;
     std::string_view bytes = Encoded(cp437, charset_, scratch_);
     long long lastProgress = NowMs();

@@ -64,6 +64,7 @@ class FileTarget final : public PrinterSession {
   // write is reported by the letter that made it.
   PrinterReport status() override {
     if (fd_) return {kPrinterReady, ""};
+    ShowScreenBeforeBlocking();
     return AskPath(path_);
   }
 
@@ -96,6 +97,7 @@ class FileTarget final : public PrinterSession {
   // Opened without blocking, so a FIFO nobody reads fails at once instead
   // of waiting for a reader; writes then block as usual.
   bool open(std::string& error) {
+    ShowScreenBeforeBlocking();
     const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0 || ::fcntl(fd, F_SETFL, O_APPEND) != 0) {
       error = path_ + ": " + std::strerror(errno);
@@ -109,6 +111,7 @@ class FileTarget final : public PrinterSession {
   bool flush(std::string& error) {
     std::string_view bytes = pending_;
     const int letters = pendingLetters_;
+    if (!bytes.empty()) ShowScreenBeforeBlocking();  // a FIFO or a network file may keep us waiting
     int failure = 0;
     while (!bytes.empty() && fd_) {
       const ssize_t n = ::write(fd_->get(), bytes.data(), bytes.size());

@@ -197,6 +197,7 @@ class PdfTarget final : public PrinterSession {
 
   bool finish(std::string& error) override {
     if (text_.empty()) return true;
+    ShowScreenBeforeBlocking();  // the filter takes a while over a long run
     const std::string reason = makePdf();
     text_.clear();
     if (reason.empty()) return true;
