@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 
+#include "app/merge_command.h"
 #include "app/merge_print.h"
+#include "app/recipients.h"
 #include "platform/printer_pdf.h"
 #include "services/printer_status.h"
 #include "tests/app/shell_script.h"
@@ -172,6 +175,50 @@ TEST(PrintRunThroughCups, ALetterToMuellerArrivesInUtf8) {
   std::string page = "Dear Jürgen Müller \r\n";
   for (int i = 1; i < 66; ++i) page += "\r\n";
   EXPECT_EQ(bytes, page);
+}
+
+}  // namespace
+
+namespace {
+
+int PdfPages(const fs::path& pdf) {
+  std::string info;
+  if (FILE* p = ::popen(("pdfinfo '" + pdf.string() + "' 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) info.append(buffer, n);
+    ::pclose(p);
+  }
+  int pages = -1;
+  if (const std::size_t at = info.find("Pages:"); at != std::string::npos) std::sscanf(info.c_str() + at, "Pages: %d", &pages);
+  return pages;
+}
+
+// The command line's print is one run too: to a pdf: target it makes one
+// PDF of all letters, and a printer that is not ready is explained on stderr.
+TEST(PrintCommandRun, MakesOnePdfAndSaysWhyThePrinterIsNotReady) {
+  Session s;
+  OneLetterDesk(s);
+  PersonRecord second = PersonFromBytes(s.readFile("recip.dat"));
+  SetField(second.name, "Adams Mary");
+  s.writeFile("recip.dat", s.readFile("recip.dat") + std::string(reinterpret_cast<const char*>(&second), sizeof second));
+  s.writeFile("recip.idx", s.readFile("recip.idx") + FieldText(second.name));
+  MergeOptions options;
+  options.letter = "1";
+  options.all = true;
+  {
+    const Printer printer("pdf:" + (s.dir() / "nf" / "run.pdf").string());
+    std::ostringstream out, err;
+    EXPECT_NE(PrintCommand(options, "12-21-2026", out, err), 0);
+    EXPECT_NE(err.str().find("printer not ready: cannot write " + (s.dir() / "nf").string() + ": No such file or directory"),
+              std::string::npos)
+        << err.str();
+  }
+  if (platform::PdfFilterProgram().empty() || std::system("command -v pdfinfo >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "the PDF filter or pdfinfo is not installed";
+  const Printer printer("pdf:" + (s.dir() / "run.pdf").string());
+  std::ostringstream out, err;
+  ASSERT_EQ(PrintCommand(options, "12-21-2026", out, err), 0) << err.str();
+  EXPECT_EQ(PdfPages(s.dir() / "run.pdf"), 2);
 }
 
 }  // namespace
