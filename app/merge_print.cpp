@@ -103,7 +103,6 @@ bool SubstituteLine(std::string& line, const std::vector<PlaceholderValue>& valu
   return emptiesLine && OnlyBlanks(line);
 }
 
-
 // Waits until the time is up or a key is pressed (the key is taken).
 void WaitForKeyOrTimeout(int ms) {
   platform::Pc& pc = platform::pc();

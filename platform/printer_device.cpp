@@ -161,10 +161,6 @@ std::unique_ptr<PrinterSession> OpenDeviceTarget(const std::string& path, Printe
   return std::make_unique<DeviceTarget>(path, charset, stallLimitMs);
 }
 
-int DeviceStatusByte(const std::string& path) {
-  return OpenDeviceTarget(path, PrinterCharset::Cp437)->status().status;
-}
-
 bool DeviceOpens(const std::string& path) { return UniqueFd(OpenDevice(path)).valid(); }
 
 std::unique_ptr<PrinterJob> OpenDeviceJob(const std::string& path, std::string& error, int stallLimitMs) {

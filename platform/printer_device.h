@@ -16,7 +16,6 @@ inline constexpr int kDeviceStallLimitMs = 30000;
 std::unique_ptr<PrinterSession> OpenDeviceTarget(const std::string& path, PrinterCharset charset,
                                                  int stallLimitMs = kDeviceStallLimitMs);
 
-int DeviceStatusByte(const std::string& path);
 bool DeviceOpens(const std::string& path);
 std::unique_ptr<PrinterJob> OpenDeviceJob(const std::string& path, std::string& error,
                                           int stallLimitMs = kDeviceStallLimitMs);

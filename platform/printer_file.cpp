@@ -158,8 +158,6 @@ std::unique_ptr<PrinterSession> OpenFileTarget(const std::string& path, PrinterC
   return std::make_unique<FileTarget>(path, charset);
 }
 
-int FileStatusByte(const std::string& path) { return AskPath(path).status; }
-
 std::unique_ptr<PrinterJob> OpenFileJob(const std::string& path, std::string& error, PrinterCharset charset) {
   return OpenSingleJob(OpenFileTarget(path, charset), error);
 }

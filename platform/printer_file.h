@@ -13,7 +13,6 @@ inline constexpr std::size_t kFileTargetBatchBytes = 256 * 1024;
 
 std::unique_ptr<PrinterSession> OpenFileTarget(const std::string& path, PrinterCharset charset);
 
-int FileStatusByte(const std::string& path);
 // One letter on its own (its own target, written when the job finishes).
 std::unique_ptr<PrinterJob> OpenFileJob(const std::string& path, std::string& error,
                                         PrinterCharset charset = PrinterCharset::Cp437);
