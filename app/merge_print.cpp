@@ -80,8 +80,11 @@ FoundPlaceholders FindPlaceholders(std::string_view line, const std::vector<Plac
   uint32_t seen = 0;
   for (std::size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1)) {
     const std::string_view here = line.substr(at);
-    for (std::size_t k = 0; k < values.size() && k < 32; ++k)
-      if (here.starts_with(values[k].text)) seen |= 1u << k;
+    if (here.size() < 2) break;
+    for (std::size_t k = 0; k < values.size() && k < 32; ++k) {
+      const std::string_view text = values[k].text;  // "<" and at least one more character
+      if (text[1] == here[1] && here.starts_with(text)) seen |= 1u << k;
+    }
   }
   FoundPlaceholders found;
   for (std::size_t k = 0; k < values.size() && k < 32; ++k)
