@@ -306,11 +306,44 @@ TEST_F(PdfTargetTest, EachLetterStartsOnANewPage) {
 TEST_F(PdfTargetTest, TheTextReadsBackWithItsAccents) {
   const fs::path pdf = s.dir() / "run.pdf";
   printThree(pdf);
-  if (Output("pdffonts '" + pdf.string() + "' 2>/dev/null").find(" yes ") == std::string::npos ||
-      Output("pdffonts '" + pdf.string() + "' | awk 'NR>2 {print $(NF-2)}'").find("yes") == std::string::npos)
+  // pdffonts' "uni" column: whether a font says which character each glyph is.
+  if (Output("pdffonts '" + pdf.string() + "' 2>/dev/null | awk 'NR>2 {print $(NF-2)}'").find("yes") == std::string::npos)
     GTEST_SKIP() << "the text filter embeds its fonts without a Unicode map, so no reader can take the text back";
   const std::string text = Output("pdftotext '" + pdf.string() + "' - 2>/dev/null");
   EXPECT_NE(text.find("Dear Müller, line 70"), std::string::npos) << text.substr(0, 400);
+}
+
+// What the filter is given: the run's text in UTF-8, each 66-line page
+// ended by a form feed without its trailing empty lines. A stand-in filter
+// keeps its input and answers with a token PDF.
+TEST(PdfTargetText, IsUtf8WithAFormFeedAfterEachPage) {
+  Session s;
+  const fs::path filter = s.dir() / "filter";
+  const fs::path seen = s.dir() / "seen.txt";
+  {
+    FILE* f = std::fopen(filter.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "#!/bin/sh\ncat > '%s'\necho token-pdf\n", seen.c_str());
+    std::fclose(f);
+    ::chmod(filter.c_str(), 0755);
+  }
+  platform::UsePdfFilterProgram(filter.string());
+  const Env media("PENWRIGHT_MEDIA", "A4");
+  const fs::path pdf = s.dir() / "run.pdf";
+  {
+    const Env printer("PENWRIGHT_PRINTER", ("pdf:" + pdf.string()).c_str());
+    platform::PrinterRun run;
+    ASSERT_TRUE(Print(PrintedLetter("M\x81ller", 2)));
+    ASSERT_TRUE(Print(PrintedLetter("Ann", 67)));
+    std::string error;
+    ASSERT_TRUE(run.finish(error)) << error;
+  }
+  platform::UsePdfFilterProgram("");
+  std::string ann;
+  for (int i = 1; i <= 65; ++i) ann += "Dear Ann, line " + std::to_string(i) + "\r\n";
+  EXPECT_EQ(Contents(seen), "Dear Müller, line 1\r\nDear Müller, line 2\r\n\f" + ann +
+                                "\fDear Ann, line 66\r\nDear Ann, line 67\r\n");
+  EXPECT_EQ(Contents(pdf), "token-pdf\n");
 }
 
 TEST_F(PdfTargetTest, NotReadyWithTheReason) {
