@@ -35,21 +35,6 @@ PrinterReport AskPath(const std::string& path) {
   return {kPrinterReady, ""};
 }
 
-class FileTarget;
-
-class FileJob final : public PrinterJob {
- public:
-  FileJob(FileTarget& target, std::size_t start) : target_(target), start_(start) {}
-  ~FileJob() override;
-  bool write(std::string_view bytes, std::string& error) override;
-  bool finish(std::string& error) override;
-
- private:
-  FileTarget& target_;
-  std::size_t start_;  // where this letter begins in the target's held-back bytes
-  bool done_ = false;
-};
-
 // Invariant: pending_ holds whole finished letters (pendingLetters_ of them),
 // then the bytes of the letter being written, if any.
 class FileTarget final : public PrinterSession {
@@ -70,7 +55,7 @@ class FileTarget final : public PrinterSession {
 
   std::unique_ptr<PrinterJob> openJob(std::string& error) override {
     if (!fd_ && !open(error)) return nullptr;
-    return std::make_unique<FileJob>(*this, pending_.size());
+    return std::make_unique<CollectedJob<FileTarget>>(*this);
   }
 
   bool finish(std::string& error) override {
@@ -86,9 +71,10 @@ class FileTarget final : public PrinterSession {
     return ok;
   }
 
+  std::size_t collected() const { return pending_.size(); }
   void append(std::string_view bytes) { pending_.append(Encoded(bytes, charset_, scratch_)); }
   void withdraw(std::size_t start) { pending_.resize(start); }
-  bool letterDone(std::string& error) {
+  bool letterDone(std::size_t, std::string& error) {
     ++pendingLetters_;
     return pending_.size() < kFileTargetBatchBytes || flush(error);
   }
@@ -137,20 +123,6 @@ class FileTarget final : public PrinterSession {
   int pendingLetters_ = 0;
   std::string scratch_;
 };
-
-FileJob::~FileJob() {
-  if (!done_) target_.withdraw(start_);  // an unfinished letter is not printed in part
-}
-
-bool FileJob::write(std::string_view bytes, std::string&) {
-  target_.append(bytes);
-  return true;
-}
-
-bool FileJob::finish(std::string& error) {
-  done_ = true;
-  return target_.letterDone(error);
-}
 
 }  // namespace
 

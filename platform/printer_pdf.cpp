@@ -161,21 +161,6 @@ std::string RunFilter(const std::string& program, Media media, int inFd, int out
   return complaint;
 }
 
-class PdfTarget;
-
-class PdfJob final : public PrinterJob {
- public:
-  PdfJob(PdfTarget& target, std::size_t start) : target_(target), start_(start) {}
-  ~PdfJob() override;
-  bool write(std::string_view bytes, std::string& error) override;
-  bool finish(std::string&) override;
-
- private:
-  PdfTarget& target_;
-  std::size_t start_;
-  bool done_ = false;
-};
-
 // Invariant: text_ holds the finished letters of the run, then the one being written.
 class PdfTarget final : public PrinterSession {
  public:
@@ -192,7 +177,7 @@ class PdfTarget final : public PrinterSession {
   }
 
   std::unique_ptr<PrinterJob> openJob(std::string&) override {
-    return std::make_unique<PdfJob>(*this, text_.size());
+    return std::make_unique<CollectedJob<PdfTarget>>(*this);
   }
 
   bool finish(std::string& error) override {
@@ -205,13 +190,14 @@ class PdfTarget final : public PrinterSession {
     return false;
   }
 
+  std::size_t collected() const { return text_.size(); }
   void append(std::string_view bytes) { text_.append(Encoded(bytes, charset_, scratch_)); }
   void withdraw(std::size_t start) { text_.resize(start); }
 
   // Each 66-line page of the letter from `start` on becomes a sheet of its
   // own: the filter's sheet holds a few lines more, so the pages are ended
   // by form feeds, their trailing empty lines left out.
-  void letterDone(std::size_t start) {
+  bool letterDone(std::size_t start, std::string&) {
     letter_.assign(text_, start);
     text_.resize(start);
     std::size_t at = 0;
@@ -228,6 +214,7 @@ class PdfTarget final : public PrinterSession {
       text_.append(letter_, at, textEnd - at);
       at = pageEnd;
     }
+    return true;
   }
 
  private:
@@ -268,21 +255,6 @@ class PdfTarget final : public PrinterSession {
   std::string letter_;
   std::string scratch_;
 };
-
-PdfJob::~PdfJob() {
-  if (!done_) target_.withdraw(start_);  // an unfinished letter is left out
-}
-
-bool PdfJob::finish(std::string&) {
-  done_ = true;
-  target_.letterDone(start_);
-  return true;
-}
-
-bool PdfJob::write(std::string_view bytes, std::string&) {
-  target_.append(bytes);
-  return true;
-}
 
 }  // namespace
 

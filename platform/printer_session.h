@@ -40,6 +40,35 @@ class PrinterSession {
   virtual bool finish(std::string& error) = 0;
 };
 
+// The job of a target that collects its letters (a file's held-back bytes,
+// a PDF's text): a letter given up before it is finished is taken back out.
+// Target has collected() (the size so far), append(bytes), withdraw(start)
+// and letterDone(start, error).
+template <class Target>
+class CollectedJob final : public PrinterJob {
+ public:
+  explicit CollectedJob(Target& target) : target_(target), start_(target.collected()) {}
+  ~CollectedJob() override {
+    if (!done_) target_.withdraw(start_);
+  }
+  CollectedJob(const CollectedJob&) = delete;
+  CollectedJob& operator=(const CollectedJob&) = delete;
+
+  bool write(std::string_view bytes, std::string&) override {
+    target_.append(bytes);
+    return true;
+  }
+  bool finish(std::string& error) override {
+    done_ = true;
+    return target_.letterDone(start_, error);
+  }
+
+ private:
+  Target& target_;
+  std::size_t start_;  // where this letter begins in what the target collected
+  bool done_ = false;
+};
+
 // Asking a printer and sending to one may block for seconds: the screen
 // drawn so far is shown first. Targets call it before what may block, and
 // only then, so a print run to a file shows nothing per letter.

@@ -12,7 +12,6 @@
 
 #include "app/merge_command.h"
 #include "app/merge_print.h"
-#include "app/recipients.h"
 #include "platform/printer_pdf.h"
 #include "services/printer_status.h"
 #include "tests/app/shell_script.h"
@@ -48,17 +47,8 @@ Desk OneLetterDesk(Session& s) {
   Desk d;
   InitScreenAndMouse(d.ctx);
   d.ctx.EditAttr = d.ctx.FrameAttr;
-  PersonRecord r;
-  SetField(r.street, "");
-  SetField(r.city, "");
-  SetField(r.state, "");
-  SetField(r.zip, "");
-  SetField(r.phone, "");
-  SetField(r.note1, "");
-  SetField(r.note2, "");
-  SetField(r.name, "M\x81ller J\x81rgen");
-  s.writeFile("recip.dat", std::string(reinterpret_cast<const char*>(&r), sizeof r));
-  s.writeFile("recip.idx", FieldText(r.name));
+  s.writeFile("recip.dat", app_script::PersonBytes({"M\x81ller J\x81rgen", "", "", "", "", "", "", ""}));
+  s.writeFile("recip.idx", Padded("M\x81ller J\x81rgen", 30));
   s.writeFile("letter.idx", Padded("Hello", 50) + Padded("1.frm", 12));
   s.writeFile("1.frm", "Dear <FIRSTNAME><LASTNAME>\r\n\x1A");
   d.app.recipientCount = 1;
@@ -198,10 +188,8 @@ int PdfPages(const fs::path& pdf) {
 TEST(PrintCommandRun, MakesOnePdfAndSaysWhyThePrinterIsNotReady) {
   Session s;
   OneLetterDesk(s);
-  PersonRecord second = PersonFromBytes(s.readFile("recip.dat"));
-  SetField(second.name, "Adams Mary");
-  s.writeFile("recip.dat", s.readFile("recip.dat") + std::string(reinterpret_cast<const char*>(&second), sizeof second));
-  s.writeFile("recip.idx", s.readFile("recip.idx") + FieldText(second.name));
+  s.writeFile("recip.dat", s.readFile("recip.dat") + app_script::PersonBytes({"Adams Mary", "", "", "", "", "", "", ""}));
+  s.writeFile("recip.idx", s.readFile("recip.idx") + Padded("Adams Mary", 30));
   MergeOptions options;
   options.letter = "1";
   options.all = true;

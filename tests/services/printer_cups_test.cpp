@@ -245,27 +245,28 @@ TEST_F(CupsPrinterTest, EachLetterIsOneJobWithExactBytes) {
 
 // The print system reads UTF-8: accents and box drawing arrive as their
 // characters, control bytes as they were, and the job says it is UTF-8.
-TEST_F(CupsPrinterTest, LettersArriveInUtf8AndTheJobSaysSo) {
-  target("cups:q");
-  // The backend holds each job after taking it, so the scheduler still knows it.
-  ASSERT_TRUE(Queue(cups(), "other-report", 0, 3));
+// With the override a raw queue gets the printer's own bytes.
+TEST_F(CupsPrinterTest, LettersArriveInTheirCharsetAndTheJobSaysWhich) {
   const std::string letter("Dear M\x81ller,\r\n\xC9\xCD\xBB \xB3 \xDB\r\n\x1A\x01\r\n", 27);
-  EXPECT_EQ(print(letter), "");
-  std::string bytes;
-  ASSERT_TRUE(cups().waitForJob("q", 1, bytes));
-  EXPECT_EQ(bytes, "Dear Müller,\r\n╔═╗ │ █\r\n\x1A\x01\r\n");
-  EXPECT_EQ(cups().documentFormat(1), "text/plain;charset=utf-8");
-}
-
-TEST_F(CupsPrinterTest, TheOverrideSendsThePrintersOwnBytes) {
+  struct Case {
+    const char* charset;
+    std::string bytes;
+    const char* format;
+  } cases[] = {{nullptr, "Dear Müller,\r\n╔═╗ │ █\r\n\x1A\x01\r\n", "text/plain;charset=utf-8"},
+               {"cp437", letter, "text/plain"}};
   target("cups:q");
-  ASSERT_TRUE(Queue(cups(), "other-report", 0, 3));
-  const Charset cp437("cp437");
-  EXPECT_EQ(print("Dear M\x81ller,\r\n"), "");
-  std::string bytes;
-  ASSERT_TRUE(cups().waitForJob("q", 1, bytes));
-  EXPECT_EQ(bytes, "Dear M\x81ller,\r\n");
-  EXPECT_EQ(cups().documentFormat(1), "text/plain");
+  int job = 0;  // numbered by the scheduler across queues
+  for (const Case& c : cases) {
+    // The backend holds each job after taking it, so the scheduler still knows it.
+    ASSERT_TRUE(Queue(cups(), "other-report", 0, 3));
+    std::optional<Charset> charset;
+    if (c.charset != nullptr) charset.emplace(c.charset);
+    EXPECT_EQ(print(letter), "");
+    std::string bytes;
+    ASSERT_TRUE(cups().waitForJob("q", ++job, bytes)) << c.format;
+    EXPECT_EQ(bytes, c.bytes);
+    EXPECT_EQ(cups().documentFormat(job), c.format);
+  }
 }
 
 TEST_F(CupsPrinterTest, UnfinishedLetterIsWithdrawn) {
