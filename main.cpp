@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/penwright.h"
+#include "platform/printer_charset.h"
 #include "platform/terminal_backend.h"
 #include "platform/terminal_main.h"
 
@@ -30,6 +32,11 @@ int main(int argc, char** argv) {
   return RunCommandLine(
       argc, argv,
       [] {
+        // A printing setting that cannot work is said at once, not at the first letter.
+        if (const std::string problem = platform::PrinterSettingsProblem(); !problem.empty()) {
+          std::fprintf(stderr, "penwright: %s\n", problem.c_str());
+          return 1;
+        }
         return platform::RunOnTerminal("penwright", [] {
           const int status = RunPenwright();
           WriteStats();

@@ -15,6 +15,7 @@
 #include "app/sender.h"
 #include "app/text_convert.h"
 #include "platform/array.h"
+#include "platform/printer_charset.h"
 #include "platform/printer_port.h"
 #include "platform/safe_file.h"
 #include "services/screen_context.h"
@@ -257,10 +258,16 @@ int MergeCommand(const MergeOptions& options, const std::string& date, std::ostr
 int PrintCommand(const MergeOptions& options, const std::string& date, std::ostream& out, std::ostream& err) {
   MergeData data;
   if (int s = Load(options, data, err)) return s;
+  if (const std::string problem = platform::PrinterSettingsProblem(); !problem.empty()) {
+    err << "penwright: " << problem << "\n";
+    return kExitBadInput;
+  }
   int status = kExitOk;
+  platform::PrinterRun run;  // one target for the run: a pdf: target makes one PDF of all letters
   for (int n : data.chosen) {
     const PersonRecord r = RecipientOf(data, n);
-    if (platform::PrinterStatusByte(1) != kReadyStatus) {
+    if (const platform::PrinterReport report = platform::QueryPrinter(1); report.status != kReadyStatus) {
+      err << "penwright: printer not ready: " << report.reason << "\n";
       out << NameOf(r) << ": printer not ready, not printed\n";
       status = kExitFileError;
       continue;
@@ -274,6 +281,10 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
       continue;
     }
     out << NameOf(r) << ": printed\n";
+  }
+  if (std::string error; !run.finish(error)) {
+    err << "penwright: " << error << "\n";
+    status = kExitFileError;
   }
   return status;
 }

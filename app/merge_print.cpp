@@ -23,8 +23,16 @@ constexpr int16_t kEsc = 27;
 constexpr int kReadyStatus = 16;
 constexpr int kNotReadyWaitMs = 5000;
 constexpr char kPrinterName[] = "lpt1:";
+constexpr char kPrinting[] = "   PRINTING LETTER(S) ...";
+constexpr char kNotReady[] = "   PRINTER NOT READY ...";
 
 constexpr std::string_view kDatePlaceholder = "<DATE>";
+
+// A record field as it is stored, without a copy.
+template <std::size_t N>
+std::string_view FieldView(const std::array<char, N>& field) {
+  return {field.data(), N};
+}
 
 struct PlaceholderValue {
   std::string_view text;
@@ -35,7 +43,7 @@ struct PlaceholderValue {
 // line as the earlier values left it.
 std::vector<PlaceholderValue> PlaceholderValues(const PersonRecord& r, const PersonRecord& sender,
                                                 const std::string& date) {
-  const std::string name = Trim(FieldText(r.name));
+  const std::string name = Trim(FieldView(r.name));
   const std::size_t blank = name.find(' ');
   const std::string first = blank == std::string::npos ? "" : name.substr(blank + 1) + " ";
   const std::string last = blank == std::string::npos ? "" : name.substr(0, blank) + " ";
@@ -43,43 +51,59 @@ std::vector<PlaceholderValue> PlaceholderValues(const PersonRecord& r, const Per
       {"<NAME>", name},
       {"<FIRSTNAME>", first},
       {"<LASTNAME>", last},
-      {"<STREET>", Trim(FieldText(r.street))},
-      {"<CITY>", Trim(FieldText(r.city))},
+      {"<STREET>", Trim(FieldView(r.street))},
+      {"<CITY>", Trim(FieldView(r.city))},
       {"<STATE>", FieldText(r.state)},
       {"<ZIP>", FieldText(r.zip)},
-      {"<PHONE>", Trim(FieldText(r.phone))},
-      {"<NOTE1>", Trim(FieldText(r.note1))},
-      {"<NOTE2>", Trim(FieldText(r.note2))},
+      {"<PHONE>", Trim(FieldView(r.phone))},
+      {"<NOTE1>", Trim(FieldView(r.note1))},
+      {"<NOTE2>", Trim(FieldView(r.note2))},
       {kDatePlaceholder, date},
-      {"<MYNOTE1>", Trim(FieldText(sender.note1))},
-      {"<MYNOTE2>", Trim(FieldText(sender.note2))},
+      {"<MYNOTE1>", Trim(FieldView(sender.note1))},
+      {"<MYNOTE2>", Trim(FieldView(sender.note2))},
   };
+}
+
+// Empty once trimmed: nothing but blanks, tabs and NUL bytes.
+bool OnlyBlanks(std::string_view text) { return text.find_first_not_of(std::string_view(" \t\0", 3)) == std::string_view::npos; }
+
+// The placeholders a line holds, in the order of replacement.
+struct FoundPlaceholders {
+  std::array<const PlaceholderValue*, 32> at{};
+  std::size_t count = 0;
+  const PlaceholderValue* const* begin() const { return at.data(); }
+  const PlaceholderValue* const* end() const { return at.data() + count; }
+};
+
+// One pass over the line: every placeholder begins with '<'.
+FoundPlaceholders FindPlaceholders(std::string_view line, const std::vector<PlaceholderValue>& values) {
+  uint32_t seen = 0;
+  for (std::size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1)) {
+    const std::string_view here = line.substr(at);
+    if (here.size() < 2) break;
+    for (std::size_t k = 0; k < values.size() && k < 32; ++k) {
+      const std::string_view text = values[k].text;  // "<" and at least one more character
+      if (text[1] == here[1] && here.starts_with(text)) seen |= 1u << k;
+    }
+  }
+  FoundPlaceholders found;
+  for (std::size_t k = 0; k < values.size() && k < 32; ++k)
+    if ((seen >> k & 1u) != 0) found.at[found.count++] = &values[k];
+  return found;
 }
 
 // Substitutes one line; true when it should be dropped (emptied by a
 // placeholder other than the date).
 bool SubstituteLine(std::string& line, const std::vector<PlaceholderValue>& values) {
   if (line.find('<') == std::string::npos) return false;  // most lines hold no placeholder
-  std::vector<const PlaceholderValue*> found;
-  for (const PlaceholderValue& p : values)
-    if (line.find(p.text) != std::string::npos) found.push_back(&p);
+  const FoundPlaceholders found = FindPlaceholders(line, values);
   bool emptiesLine = false;
   for (const PlaceholderValue* p : found) {
     int16_t count = 0;
     line = ReplaceAll(count, line, p->text, p->value);
     if (p->text != kDatePlaceholder) emptiesLine = true;
   }
-  return emptiesLine && Trim(line).empty();
-}
-
-std::string WithoutTrailingBlanks(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-std::string WithoutLeadingBlanks(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
+  return emptiesLine && OnlyBlanks(line);
 }
 
 // Waits until the time is up or a key is pressed (the key is taken).
@@ -95,17 +119,83 @@ void WaitForKeyOrTimeout(int ms) {
   }
 }
 
-void ShowPrinterMessage(ScreenContext& ctx, const char* message) {
+// What a print run keeps from letter to letter. The printer box stays up
+// while its message and reason stay the same (nothing shows the screen
+// before the run waits for something), and the merge's buffers are reused.
+// Invariant: screen is the handle of the screen under the box while one is up.
+struct PrintRunState {
+  int screen = -1;
+  const char* shown = nullptr;
+  std::string shownReason;
+  std::vector<std::string> lines;
+  RewrapScratch rewrap;
+  std::string pages;
+};
+
+constexpr int kReasonRow = 25;
+
+// A reason too long for the row keeps its end, where the system says what went wrong.
+std::string FitReason(const std::string& reason) {
+  constexpr std::size_t kWidth = platform::kScreenCols;
+  if (reason.size() <= kWidth) return reason;
+  return "..." + reason.substr(reason.size() - (kWidth - 3));
+}
+
+void TakeDownPrinterBox(ScreenContext& ctx, PrintRunState& run) {
+  if (run.screen < 0) return;
+  RestoreWholeScreen(ctx, run.screen);
+  run.screen = -1;
+  run.shown = nullptr;
+}
+
+// The box with `message`, and on row 25 the reason the printer is not ready.
+void ShowPrinterMessage(ScreenContext& ctx, PrintRunState& run, const char* message, const std::string& reason) {
+  if (run.shown == message && run.shownReason == reason) return;
+  TakeDownPrinterBox(ctx, run);
+  run.screen = SaveWholeScreen(ctx);
+  run.shown = message;
+  run.shownReason = reason;
   ctx.TopRow = 11, ctx.BottomRow = 13, ctx.LeftCol = 20, ctx.RightCol = 60;
   DrawBox(ctx);
   ctx.TopRow = 12, ctx.LeftCol = 30;
   PrintAt(message, ctx);
+  if (!reason.empty()) {
+    ctx.TopRow = kReasonRow, ctx.LeftCol = 1;
+    PrintAt(FitReason(reason), ctx);
+  }
 }
 
-void SendToPrinter(ScreenContext& ctx, const std::string& bytes) {
+void SendToPrinter(ScreenContext& ctx, PrintRunState& run, const std::string& bytes) {
   std::string error;
   std::unique_ptr<platform::PrinterJob> job = platform::OpenPrinterJob(error);
-  if (!job || !job->write(bytes, error) || !job->finish(error)) ReportFileError(ctx, kPrinterName, error);
+  if (!job || !job->write(bytes, error) || !job->finish(error)) {
+    TakeDownPrinterBox(ctx, run);  // the report stands on the screen as it was
+    ReportFileError(ctx, kPrinterName, error);
+  }
+}
+
+void PrintMergedInRun(ScreenContext& ctx, PrintRunState& run, const std::vector<std::string>& lines) {
+  if (PrinterStatus(1) == kReadyStatus) {
+    ShowPrinterMessage(ctx, run, kPrinting, "");
+    run.pages.clear();
+    AppendPrintedPages(lines, run.pages);
+    SendToPrinter(ctx, run, run.pages);
+  } else {
+    ShowPrinterMessage(ctx, run, kNotReady, PrinterNotReadyReason());
+    WaitForKeyOrTimeout(kNotReadyWaitMs);
+  }
+}
+
+void MergeLetterInRun(AppState& app, ScreenContext& ctx, PrintRunState& run, const std::vector<std::string>& letterLines,
+                      const std::string& date) {
+  // The storage of the last letter's lines is used again, those it had in
+  // excess of this letter's too.
+  for (std::size_t i = letterLines.size(); i < run.lines.size(); ++i) run.rewrap.spare.push_back(std::move(run.lines[i]));
+  if (run.lines.size() > letterLines.size()) run.lines.resize(letterLines.size());
+  run.lines.assign(letterLines.begin(), letterLines.end());
+  SubstitutePlaceholders(run.lines, app.recipient, app.sender, date);
+  RewrapLines(run.lines, run.rewrap);
+  PrintMergedInRun(ctx, run, run.lines);
 }
 
 std::string TodayText() { return DateText(platform::pc().localTime()); }
@@ -166,16 +256,67 @@ void SubstitutePlaceholders(std::vector<std::string>& lines, const PersonRecord&
   lines.resize(kept);
 }
 
+namespace {
+
+// Where a line longer than the margin breaks: just after its last blank
+// within the margin; npos when it stays as it is.
+std::size_t BreakAfter(const std::string& line) {
+  if (line.size() <= static_cast<std::size_t>(kPrintWidth)) return std::string::npos;
+  const std::size_t blank = line.rfind(' ', kPrintWidth - 1);
+  return blank == std::string::npos ? blank : blank + 1;
+}
+
+// The part of `line` from `keep` on without its trailing blanks, put in
+// `rest`; `line` keeps its first `keep` characters.
+void SplitAt(std::string& line, std::size_t keep, std::string& rest) {
+  std::size_t end = line.size();
+  while (end > keep && line[end - 1] == ' ') --end;
+  rest.assign(line, keep, end - keep);
+  line.resize(keep);
+}
+
+}  // namespace
+
 void RewrapLines(std::vector<std::string>& lines) {
+  RewrapScratch scratch;
+  RewrapLines(lines, scratch);
+}
+
+void RewrapLines(std::vector<std::string>& lines, RewrapScratch& scratch) {
+  std::string& rest = scratch.rest;
+  std::vector<std::string>& added = scratch.added;  // the lines a paragraph breaks into before a blank line
+  auto newLine = [&scratch](const std::string& text) {
+    std::string line;
+    if (!scratch.spare.empty()) {
+      line = std::move(scratch.spare.back());
+      scratch.spare.pop_back();
+    }
+    line.assign(text);
+    line += ' ';
+    return line;
+  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].size() <= static_cast<std::size_t>(kPrintWidth)) continue;
-    const std::size_t blank = lines[i].rfind(' ', kPrintWidth - 1);
-    if (blank == std::string::npos) continue;
-    const std::size_t keep = blank + 1;  // the blank stays at the end of the line
-    std::string rest = WithoutTrailingBlanks(lines[i].substr(keep));
-    lines[i].resize(keep);
-    if (i + 1 >= lines.size() || Trim(lines[i + 1]).empty()) lines.insert(lines.begin() + static_cast<long>(i) + 1, "");
-    lines[i + 1] = rest + " " + WithoutLeadingBlanks(lines[i + 1]);
+    const std::size_t keep = BreakAfter(lines[i]);
+    if (keep == std::string::npos) continue;
+    SplitAt(lines[i], keep, rest);
+    if (i + 1 < lines.size() && !OnlyBlanks(lines[i + 1])) {
+      std::string& next = lines[i + 1];
+      next.erase(0, std::min(next.find_first_not_of(' '), next.size()));
+      next.insert(0, 1, ' ');
+      next.insert(0, rest);
+      continue;
+    }
+    // Each rest becomes a new line of its own ahead of the blank line, and
+    // breaks again while it is too long: all of them go in at once.
+    added.clear();
+    added.push_back(newLine(rest));
+    for (std::size_t k; (k = BreakAfter(added.back())) != std::string::npos;) {
+      SplitAt(added.back(), k, rest);
+      added.push_back(newLine(rest));
+    }
+    lines.insert(lines.begin() + static_cast<long>(i) + 1, std::make_move_iterator(added.begin()),
+                 std::make_move_iterator(added.end()));
+    i += added.size();  // the new lines are within the margin, or cannot break
   }
 }
 
@@ -186,11 +327,10 @@ std::vector<std::string> MergeLines(std::vector<std::string> lines, const Person
   return lines;
 }
 
-std::string PrintedPages(const std::vector<std::string>& lines) {
-  std::string out;
+void AppendPrintedPages(const std::vector<std::string>& lines, std::string& out) {
   std::size_t size = 0;
   for (const std::string& line : lines) size += line.size() + 2;
-  out.reserve(size + kPageLines * 4);
+  out.reserve(out.size() + size + kPageLines * 4);
   int c = 0;
   for (const std::string& line : lines) {
     ++c;
@@ -202,24 +342,24 @@ std::string PrintedPages(const std::vector<std::string>& lines) {
     }
   }
   for (int k = c; k < kPageLines; ++k) out += "\r\n";
+}
+
+std::string PrintedPages(const std::vector<std::string>& lines) {
+  std::string out;
+  AppendPrintedPages(lines, out);
   return out;
 }
 
 void PrintMerged(ScreenContext& ctx, const std::vector<std::string>& lines) {
-  const int screen = SaveWholeScreen(ctx);
-  const bool ready = PrinterStatus(1) == kReadyStatus;
-  if (ready) {
-    ShowPrinterMessage(ctx, "   PRINTING LETTER(S) ...");
-    SendToPrinter(ctx, PrintedPages(lines));
-  } else {
-    ShowPrinterMessage(ctx, "   PRINTER NOT READY ...");
-    WaitForKeyOrTimeout(kNotReadyWaitMs);
-  }
-  RestoreWholeScreen(ctx, screen);
+  PrintRunState run;
+  PrintMergedInRun(ctx, run, lines);
+  TakeDownPrinterBox(ctx, run);
 }
 
 void MergeLetter(AppState& app, ScreenContext& ctx, const std::vector<std::string>& letterLines) {
-  PrintMerged(ctx, MergeLines(letterLines, app.recipient, app.sender, TodayText()));
+  PrintRunState run;
+  MergeLetterInRun(app, ctx, run, letterLines, TodayText());
+  TakeDownPrinterBox(ctx, run);
 }
 
 void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged, int letterNumber) {
@@ -235,11 +375,18 @@ void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
     if (int readError = platform::ReadWholeFile(kRecipientFile, recipients); readError != 0)
       return ReportFileError(ctx, kRecipientFile, ReasonOfErrno(readError));
   }
+  // One target for the whole run, opened at its first letter.
+  platform::PrinterRun printer;
+  PrintRunState run;
   for (int i = 1; i <= app.recipientCount && i <= tagged.ubound(); ++i) {
     if (tagged[i] == 0) continue;
     app.recipient = PersonFromBytes(RecordAt(recipients, tagged[i], kPersonRecordSize));
-    MergeLetter(app, ctx, letterLines);
+    MergeLetterInRun(app, ctx, run, letterLines, TodayText());
   }
+  std::string printerError;
+  const bool complete = printer.finish(printerError);
+  TakeDownPrinterBox(ctx, run);
+  if (!complete) ReportFileError(ctx, kPrinterName, printerError);
 }
 
 void TagRecipientsForPrint(AppState& app, ScreenContext& ctx, Array<int16_t>& tagged) {

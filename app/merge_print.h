@@ -50,8 +50,18 @@ void SubstitutePlaceholders(std::vector<std::string>& lines, const PersonRecord&
 // Breaks lines longer than kPrintWidth after their last blank in reach,
 // carrying the rest into the next line (or a new line before an empty one).
 void RewrapLines(std::vector<std::string>& lines);
+// The same, with storage kept from one letter to the next: `spare` holds
+// strings whose buffers new lines may take over.
+struct RewrapScratch {
+  std::string rest;
+  std::vector<std::string> added;
+  std::vector<std::string> spare;
+};
+void RewrapLines(std::vector<std::string>& lines, RewrapScratch& scratch);
 // Both steps over a letter's lines.
 std::vector<std::string> MergeLines(std::vector<std::string> lines, const PersonRecord& recipient,
                                     const PersonRecord& sender, const std::string& date);
 // The bytes sent to the printer: CR LF lines, 66-line pages, no form feed.
 std::string PrintedPages(const std::vector<std::string>& lines);
+// The same bytes appended to `out`.
+void AppendPrintedPages(const std::vector<std::string>& lines, std::string& out);

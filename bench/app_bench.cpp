@@ -1,20 +1,25 @@
 // Timings of the application's heavy runs: a print run of 10,000 letters to a
-// file target against simply writing the same bytes, and opening the tag list
+// file target against cat and plain writes of the same bytes, and opening the tag list
 // over the most recipients the record counts allow.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 
 #include "app/merge_print.h"
 #include "tests/support/session.h"
 #include "widgets/zkmuinit.h"
+
+extern char** environ;
 
 namespace {
 
@@ -107,31 +112,70 @@ void BM_PrintRunToFile(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintRunToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same bytes written as the run writes them, one append per letter,
-// with nothing merged or drawn: the disk's share of the print run.
-void BM_WriteSameBytes(benchmark::State& state) {
+// The print run side by side with three ways of writing the same bytes, in
+// the same iteration so that the machine's mood hits all alike: cat copying
+// them, one write per letter, and a single write of the whole run. The
+// counters are the print run's time over each.
+long long ElapsedUs(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Cat(const std::string& from, const std::string& to) {
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  const char* argv[] = {"cat", from.c_str(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "cat", &actions, nullptr, const_cast<char* const*>(argv), environ) == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out);
+}
+
+void BM_PrintRunAgainstWrites(benchmark::State& state) {
   Session s;
   PrintDesk d = MakePrintDesk(s, kPrintRunLetters);
-  const std::string sample = (s.dir() / "sample").string();
-  setenv("PENWRIGHT_PRINTER", ("file:" + sample).c_str(), 1);
+  const std::string printed = (s.dir() / "printed").string();
+  const std::string copy = (s.dir() / "copy").string();
+  setenv("PENWRIGHT_PRINTER", ("file:" + printed).c_str(), 1);
   s.run([&] { PrintTagged(d.app, d.ctx, d.tagged, 1); });
-  unsetenv("PENWRIGHT_PRINTER");
-  const std::string bytes = s.readFile("sample");
+  const std::string bytes = s.readFile("printed");
   const std::size_t letter = bytes.size() / kPrintRunLetters;
-  const std::string out = (s.dir() / "plain").string();
+  long long run = 0, cat = 0, perLetter = 0, single = 0;
   for (auto _ : state) {
-    std::filesystem::remove(out);
-    for (int i = 0; i < kPrintRunLetters; ++i) {
-      int fd = ::open(out.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-      if (::write(fd, bytes.data() + static_cast<std::size_t>(i) * letter, letter) < 0) state.SkipWithError("write");
+    std::filesystem::remove(printed);
+    const long long r = ElapsedUs([&] { s.run([&] { PrintTagged(d.app, d.ctx, d.tagged, 1); }); });
+    std::filesystem::remove(copy);
+    cat += ElapsedUs([&] { Cat(printed, copy); });
+    std::filesystem::remove(copy);
+    perLetter += ElapsedUs([&] {
+      const int fd = ::open(copy.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+      for (int i = 0; i < kPrintRunLetters; ++i)
+        if (::write(fd, bytes.data() + static_cast<std::size_t>(i) * letter, letter) < 0) state.SkipWithError("write");
       ::close(fd);
-    }
+    });
+    std::filesystem::remove(copy);
+    single += ElapsedUs([&] {
+      const int fd = ::open(copy.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+      if (::write(fd, bytes.data(), bytes.size()) < 0) state.SkipWithError("write");
+      ::close(fd);
+    });
+    run += r;
+    state.SetIterationTime(static_cast<double>(r) / 1e6);
   }
-  state.counters["letters/s"] =
-      benchmark::Counter(static_cast<double>(kPrintRunLetters) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  unsetenv("PENWRIGHT_PRINTER");
+  auto ratio = [&](long long anchor) { return anchor > 0 ? static_cast<double>(run) / static_cast<double>(anchor) : 0.0; };
+  state.counters["x_cat"] = ratio(cat);
+  state.counters["x_write_per_letter"] = ratio(perLetter);
+  state.counters["x_single_write"] = ratio(single);
+  state.counters["bytes"] = static_cast<double>(bytes.size());
 }
-BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrintRunAgainstWrites)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // Opening the tag list over 32,767 recipients and leaving it with Enter:
 // reading recip.idx, sorting, drawing and the list box's first screen.

@@ -97,8 +97,8 @@ bool SchedulerAnswered() {
 
 class CupsJob final : public PrinterJob {
  public:
-  CupsJob(Http http, Dest dest, DestInfo info, int jobId)
-      : http_(std::move(http)), dest_(std::move(dest)), info_(std::move(info)), jobId_(jobId) {}
+  CupsJob(Http http, Dest dest, DestInfo info, int jobId, PrinterCharset charset)
+      : http_(std::move(http)), dest_(std::move(dest)), info_(std::move(info)), jobId_(jobId), charset_(charset) {}
   CupsJob(const CupsJob&) = delete;
   CupsJob& operator=(const CupsJob&) = delete;
 
@@ -110,8 +110,9 @@ class CupsJob final : public PrinterJob {
     if (Http http = Connect(kCupsAnswerMs)) cupsCancelDestJob(http.get(), dest_.get(), jobId_);
   }
 
-  bool write(std::string_view bytes, std::string& error) override {
+  bool write(std::string_view cp437, std::string& error) override {
     const SigpipeGuard guard;
+    const std::string_view bytes = Encoded(cp437, charset_, scratch_);
     if (cupsWriteRequestData(http_.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
       error = "printing to " + std::string(dest_->name) + ": " + LastError();
       return false;
@@ -135,7 +136,29 @@ class CupsJob final : public PrinterJob {
   Dest dest_;
   DestInfo info_;
   int jobId_;
+  PrinterCharset charset_;
+  std::string scratch_;
   bool done_ = false;
+};
+
+class CupsTarget final : public PrinterSession {
+ public:
+  CupsTarget(std::string name, PrinterCharset charset) : name_(std::move(name)), charset_(charset) {}
+
+  PrinterReport status() override {
+    ShowScreenBeforeBlocking();
+    const CupsQuery query = QueryCupsQueue(name_);
+    return {CupsStatusByte(query.queue), CupsNotReadyReason(query.queue, !name_.empty())};
+  }
+  std::unique_ptr<PrinterJob> openJob(std::string& error) override {
+    ShowScreenBeforeBlocking();
+    return OpenCupsJob(name_, error, charset_);
+  }
+  bool finish(std::string&) override { return true; }
+
+ private:
+  std::string name_;
+  PrinterCharset charset_;
 };
 
 }  // namespace
@@ -163,7 +186,15 @@ CupsQuery QueryCupsQueue(const std::string& name, int timeoutMs) {
   return result;
 }
 
-std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& name, std::string& error) {
+const char* CupsDocumentFormat(PrinterCharset charset) {
+  return charset == PrinterCharset::Utf8 ? "text/plain;charset=utf-8" : "text/plain";
+}
+
+std::unique_ptr<PrinterSession> OpenCupsTarget(const std::string& name, PrinterCharset charset) {
+  return std::make_unique<CupsTarget>(name, charset);
+}
+
+std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& name, std::string& error, PrinterCharset charset) {
   const SigpipeGuard guard;
   Http http = Connect(kCupsJobMs);
   if (!http) {
@@ -193,9 +224,9 @@ std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& name, std::string& er
     return nullptr;
   }
   const http_status_t started = cupsStartDestDocument(http.get(), dest.get(), info.get(), jobId,
-                                                      "letter", "text/plain", count, options, 1);
+                                                      "letter", CupsDocumentFormat(charset), count, options, 1);
   cupsFreeOptions(count, options);
-  auto job = std::make_unique<CupsJob>(std::move(http), std::move(dest), std::move(info), jobId);
+  auto job = std::make_unique<CupsJob>(std::move(http), std::move(dest), std::move(info), jobId, charset);
   if (started != HTTP_STATUS_CONTINUE) {
     error = "printer " + queue + ": " + LastError();
     return nullptr;  // the job withdraws itself

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/printer_port.h"
+#include "platform/printer_session.h"
 #include "platform/printer_status_map.h"
 
 namespace platform {
@@ -19,8 +19,17 @@ struct CupsQuery {
 // State of queue `name`, or of the default destination when `name` is empty.
 CupsQuery QueryCupsQueue(const std::string& name, int timeoutMs = kCupsAnswerMs);
 
-// One job on queue `name` (empty: the default destination), document
-// format text/plain, laid out so that each 66-line page fills one sheet.
-std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& name, std::string& error);
+// The document format of a job in `charset`: text/plain, with
+// charset=utf-8 when it is UTF-8.
+const char* CupsDocumentFormat(PrinterCharset charset);
+
+// One job on queue `name` (empty: the default destination), plain text in
+// `charset`, laid out so that each 66-line page fills one sheet.
+std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& name, std::string& error,
+                                        PrinterCharset charset = PrinterCharset::Utf8);
+
+// Queue `name` (empty: the default destination) for a print run: one job
+// per letter; the status asks the scheduler each time.
+std::unique_ptr<PrinterSession> OpenCupsTarget(const std::string& name, PrinterCharset charset);
 
 }  // namespace platform

@@ -11,10 +11,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
-#include "platform/printer_sigpipe.h"
-#include "platform/printer_status_map.h"
+#include "platform/printer_port.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
@@ -53,85 +53,118 @@ long long NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+class DeviceTarget;
+
 class DeviceJob final : public PrinterJob {
  public:
-  DeviceJob(int fd, std::string path, int stallLimitMs)
-      : fd_(fd), path_(std::move(path)), stallLimitMs_(stallLimitMs) {}
+  explicit DeviceJob(DeviceTarget& target) : target_(target) {}
+  bool write(std::string_view bytes, std::string& error) override;
+  bool finish(std::string&) override { return true; }
 
-  bool write(std::string_view bytes, std::string& error) override {
-    const SigpipeGuard guard;
+ private:
+  DeviceTarget& target_;
+};
+
+class DeviceTarget final : public PrinterSession {
+ public:
+  DeviceTarget(std::string path, PrinterCharset charset, int stallLimitMs)
+      : path_(std::move(path)), charset_(charset), stallLimitMs_(stallLimitMs) {}
+
+  PrinterReport status() override {
+    ShowScreenBeforeBlocking();
+    std::string error;
+    if (!fd_ && !open(error)) return {kPrinterMissing, error};
+    int status = ReadStatus(fd_->get(), kind_);
+    // Just after a letter a port shows busy or acknowledge for a moment.
+    for (int i = 0; i < 10 && (status & (kPrinterBusy | kPrinterAck)) != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      status = ReadStatus(fd_->get(), kind_);
+    }
+    return {status, PortStatusReason(status)};
+  }
+
+  std::unique_ptr<PrinterJob> openJob(std::string& error) override {
+    if (!fd_ && !open(error)) return nullptr;
+    return std::make_unique<DeviceJob>(*this);
+  }
+
+  bool finish(std::string& error) override {
+    if (!fd_) return true;
+    const int e = fd_->close();
+    fd_.reset();
+    if (e == 0) return true;
+    error = path_ + ": " + std::strerror(e);
+    return false;
+  }
+
+  bool write(std::string_view cp437, std::string& error) {
+    ShowScreenBeforeBlocking();
+    if (!fd_ && !open(error)) return false;
+    std::string_view bytes = Encoded(cp437, charset_, scratch_);
     long long lastProgress = NowMs();
     while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+      const ssize_t n = ::write(fd_->get(), bytes.data(), bytes.size());
       if (n > 0) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
         lastProgress = NowMs();
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-        error = path_ + ": " + std::strerror(errno);
-        return false;
-      }
-      if (NowMs() - lastProgress >= stallLimitMs_) {
-        error = path_ + ": the printer accepts no data (off line?)";
-        return false;
-      }
-      WaitWritable();
-    }
-    return true;
-  }
-
-  bool finish(std::string& error) override {
-    if (const int e = fd_.close()) {
-      error = path_ + ": " + std::strerror(e);
-      return false;
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return fail(path_ + ": " + std::strerror(errno), error);
+      if (NowMs() - lastProgress >= stallLimitMs_) return fail(path_ + ": the printer accepts no data (off line?)", error);
+      waitWritable();
     }
     return true;
   }
 
  private:
+  bool open(std::string& error) {
+    const int fd = OpenDevice(path_);
+    if (fd < 0) {
+      error = "cannot open " + path_ + ": " + std::strerror(errno);
+      return false;
+    }
+    fd_.emplace(fd);
+    kind_ = KindOf(fd);
+    // Printer faults become write errors instead of endless retries in the driver.
+    if (kind_ == PortKind::Parallel) ::ioctl(fd, LPABORT, 1);
+    return true;
+  }
+
+  bool fail(std::string reason, std::string& error) {
+    error = std::move(reason);
+    fd_.reset();
+    return false;
+  }
+
   // The parallel driver has no poll and reports writable at once: pause anyway.
-  void WaitWritable() {
-    pollfd p{fd_.get(), POLLOUT, 0};
+  void waitWritable() {
+    pollfd p{fd_->get(), POLLOUT, 0};
     ::poll(&p, 1, 50);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
-  UniqueFd fd_;
   std::string path_;
+  PrinterCharset charset_;
   int stallLimitMs_;
+  std::optional<UniqueFd> fd_;
+  PortKind kind_ = PortKind::Other;
+  std::string scratch_;
 };
+
+bool DeviceJob::write(std::string_view bytes, std::string& error) { return target_.write(bytes, error); }
 
 }  // namespace
 
-int DeviceStatusByte(const std::string& path) {
-  UniqueFd fd(OpenDevice(path));
-  if (!fd.valid()) return kPrinterMissing;
-  const PortKind kind = KindOf(fd.get());
-  int status = ReadStatus(fd.get(), kind);
-  // Just after a letter a port shows busy or acknowledge for a moment.
-  for (int i = 0; i < 10 && (status & (kPrinterBusy | kPrinterAck)) != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    status = ReadStatus(fd.get(), kind);
-  }
-  return status;
+std::unique_ptr<PrinterSession> OpenDeviceTarget(const std::string& path, PrinterCharset charset,
+                                                 int stallLimitMs) {
+  return std::make_unique<DeviceTarget>(path, charset, stallLimitMs);
 }
 
-bool DeviceOpens(const std::string& path) {
-  return UniqueFd(OpenDevice(path)).valid();
-}
+bool DeviceOpens(const std::string& path) { return UniqueFd(OpenDevice(path)).valid(); }
 
-std::unique_ptr<PrinterJob> OpenDeviceJob(const std::string& path, std::string& error,
-                                          int stallLimitMs) {
-  const int fd = OpenDevice(path);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  // Printer faults become write errors instead of endless retries in the driver.
-  if (KindOf(fd) == PortKind::Parallel) ::ioctl(fd, LPABORT, 1);
-  return std::make_unique<DeviceJob>(fd, path, stallLimitMs);
+std::unique_ptr<PrinterJob> OpenDeviceJob(const std::string& path, std::string& error, int stallLimitMs) {
+  return OpenSingleJob(OpenDeviceTarget(path, PrinterCharset::Cp437, stallLimitMs), error);
 }
 
 }  // namespace platform

@@ -3,11 +3,18 @@
 #include <memory>
 #include <string>
 
-#include "platform/printer_port.h"
+#include "platform/printer_session.h"
 
 namespace platform {
 
-int FileStatusByte(const std::string& path);
-std::unique_ptr<PrinterJob> OpenFileJob(const std::string& path, std::string& error);
+// Finished letters are held back until this much is waiting (or the run
+// ends), so a long run writes in large pieces.
+inline constexpr std::size_t kFileTargetBatchBytes = 256 * 1024;
+
+std::unique_ptr<PrinterSession> OpenFileTarget(const std::string& path, PrinterCharset charset);
+
+// One letter on its own (its own target, written when the job finishes).
+std::unique_ptr<PrinterJob> OpenFileJob(const std::string& path, std::string& error,
+                                        PrinterCharset charset = PrinterCharset::Cp437);
 
 }  // namespace platform

@@ -1,11 +1,13 @@
 #include "platform/printer_port.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/pc.h"
 #include "platform/printer_cups.h"
 #include "platform/printer_device.h"
 #include "platform/printer_file.h"
+#include "platform/printer_pdf.h"
 #include "platform/printer_status_map.h"
 #include "platform/printer_target.h"
 
@@ -14,80 +16,148 @@ namespace {
 
 constexpr const char* kAutomaticDevice = "/dev/lp0";
 
-// The automatic choice: the CUPS default destination if CUPS answers with
-// one, else the first parallel port if it opens, else no printer.
-struct Choice {
-  PrinterTarget target;
-  int cupsStatus = kPrinterMissing;  // already asked, when the choice is CUPS
-};
-
-Choice ChooseAutomatically() {
-  const CupsQuery cups = QueryCupsQueue("");
-  if (cups.queue.answered && cups.queue.found) {
-    return {{TargetKind::Cups, cups.name}, CupsStatusByte(cups.queue)};
-  }
-  if (DeviceOpens(kAutomaticDevice)) return {{TargetKind::Device, kAutomaticDevice}};
-  return {{TargetKind::Unknown, ""}};
-}
+// The print run in progress, if any: the port is open for it.
+PrinterRun* g_openRun = nullptr;
 
 PrinterTarget ConfiguredTarget() { return ParsePrinterTarget(std::getenv("PENWRIGHT_PRINTER")); }
 
-// Asking a printer and sending to one may block for seconds: the screen
-// drawn so far is shown first.
+// Device and file targets get the printer's own code page, the print system UTF-8.
+PrinterCharset CharsetFor(TargetKind kind) {
+  if (const std::optional<PrinterCharset> chosen = PrinterCharsetOverride()) return *chosen;
+  return kind == TargetKind::Device || kind == TargetKind::File ? PrinterCharset::Cp437 : PrinterCharset::Utf8;
+}
+
+// A target that never prints, with the reason.
+class NoTarget final : public PrinterSession {
+ public:
+  explicit NoTarget(std::string reason) : reason_(std::move(reason)) {}
+  PrinterReport status() override { return {kPrinterMissing, reason_}; }
+  std::unique_ptr<PrinterJob> openJob(std::string& error) override {
+    error = reason_;
+    return nullptr;
+  }
+  bool finish(std::string&) override { return true; }
+
+ private:
+  std::string reason_;
+};
+
+std::unique_ptr<PrinterSession> OpenTarget(const PrinterTarget& target);
+
+// The automatic choice: the CUPS default destination if CUPS answers with
+// one, else the first parallel port if it opens, else no printer. Made at
+// the first status test or job, and again after a test that found nothing.
+class AutomaticTarget final : public PrinterSession {
+ public:
+  PrinterReport status() override {
+    if (chosen_) return chosen_->status();
+    const CupsQuery cups = QueryCupsQueue("");
+    if (cups.queue.answered && cups.queue.found) {
+      chosen_ = OpenCupsTarget(cups.name, CharsetFor(TargetKind::Cups));
+      return {CupsStatusByte(cups.queue), CupsNotReadyReason(cups.queue, false)};
+    }
+    if (DeviceOpens(kAutomaticDevice)) {
+      chosen_ = OpenDeviceTarget(kAutomaticDevice, CharsetFor(TargetKind::Device));
+      return chosen_->status();
+    }
+    return {kPrinterMissing, kNothing};
+  }
+  std::unique_ptr<PrinterJob> openJob(std::string& error) override {
+    if (!chosen_) status();
+    if (!chosen_) {
+      error = kNothing;
+      return nullptr;
+    }
+    return chosen_->openJob(error);
+  }
+  bool finish(std::string& error) override { return !chosen_ || chosen_->finish(error); }
+
+ private:
+  static constexpr const char* kNothing = "no printer: CUPS has no default destination and /dev/lp0 cannot be opened";
+  std::unique_ptr<PrinterSession> chosen_;
+};
+
+std::unique_ptr<PrinterSession> OpenTarget(const PrinterTarget& target) {
+  std::string problem;
+  PrinterCharsetOverride(&problem);
+  if (!problem.empty()) return std::make_unique<NoTarget>(problem);
+  const PrinterCharset charset = CharsetFor(target.kind);
+  switch (target.kind) {
+    case TargetKind::Automatic:
+      return std::make_unique<AutomaticTarget>();
+    case TargetKind::Cups:
+      return OpenCupsTarget(target.where, charset);
+    case TargetKind::Device:
+      return OpenDeviceTarget(target.where, charset);
+    case TargetKind::File:
+      return OpenFileTarget(target.where, charset);
+    case TargetKind::Pdf:
+      return OpenPdfTarget(target.where, charset);
+    case TargetKind::Unknown:
+      break;
+  }
+  return std::make_unique<NoTarget>("PENWRIGHT_PRINTER=" + target.where +
+                                    " names no printer (use cups, cups:NAME, device:PATH, file:PATH or pdf:PATH)");
+}
+
+// The job of a target of its own; the job is finished before its target.
+class SingleJob final : public PrinterJob {
+ public:
+  SingleJob(std::unique_ptr<PrinterSession> target, std::unique_ptr<PrinterJob> job)
+      : target_(std::move(target)), job_(std::move(job)) {}
+  bool write(std::string_view bytes, std::string& error) override { return job_->write(bytes, error); }
+  bool finish(std::string& error) override {
+    if (!job_->finish(error)) return false;
+    job_.reset();
+    return target_->finish(error);
+  }
+
+ private:
+  SigpipeGuard sigpipe_;
+  std::unique_ptr<PrinterSession> target_;
+  std::unique_ptr<PrinterJob> job_;  // Invariant: destroyed before target_
+};
+
+}  // namespace
+
 void ShowScreenBeforeBlocking() {
   if (pcInstalled()) pc().presentNow();
 }
 
-}  // namespace
-
-int PrinterStatusByte(int printer) {
-  if (printer != 1) return kPrinterMissing;
+PrinterReport QueryPrinter(int printer) {
+  if (printer != 1) return {kPrinterMissing, "no such printer"};
+  if (g_openRun != nullptr) return g_openRun->target().status();
   ShowScreenBeforeBlocking();
-  PrinterTarget target = ConfiguredTarget();
-  if (target.kind == TargetKind::Automatic) {
-    const Choice choice = ChooseAutomatically();
-    if (choice.target.kind == TargetKind::Cups) return choice.cupsStatus;
-    target = choice.target;
-  }
-  switch (target.kind) {
-    case TargetKind::Cups:
-      return CupsStatusByte(QueryCupsQueue(target.where).queue);
-    case TargetKind::Device:
-      return DeviceStatusByte(target.where);
-    case TargetKind::File:
-      return FileStatusByte(target.where);
-    case TargetKind::Automatic:
-    case TargetKind::Unknown:
-      break;
-  }
-  return kPrinterMissing;
+  const SigpipeGuard sigpipe;
+  return OpenTarget(ConfiguredTarget())->status();
+}
+
+int PrinterStatusByte(int printer) { return QueryPrinter(printer).status; }
+
+std::unique_ptr<PrinterJob> OpenSingleJob(std::unique_ptr<PrinterSession> target, std::string& error) {
+  std::unique_ptr<PrinterJob> job = target->openJob(error);
+  if (!job) return nullptr;
+  return std::make_unique<SingleJob>(std::move(target), std::move(job));
 }
 
 std::unique_ptr<PrinterJob> OpenPrinterJob(std::string& error) {
+  if (g_openRun != nullptr) return g_openRun->target().openJob(error);
   ShowScreenBeforeBlocking();
-  PrinterTarget target = ConfiguredTarget();
-  if (target.kind == TargetKind::Automatic) {
-    target = ChooseAutomatically().target;
-    if (target.kind == TargetKind::Unknown) {
-      error = "no printer: CUPS has no default destination and " + std::string(kAutomaticDevice) +
-              " cannot be opened";
-      return nullptr;
-    }
-  }
-  switch (target.kind) {
-    case TargetKind::Cups:
-      return OpenCupsJob(target.where, error);
-    case TargetKind::Device:
-      return OpenDeviceJob(target.where, error);
-    case TargetKind::File:
-      return OpenFileJob(target.where, error);
-    case TargetKind::Automatic:
-    case TargetKind::Unknown:
-      break;
-  }
-  error = "PENWRIGHT_PRINTER=" + target.where +
-          " names no printer (use cups, cups:NAME, device:PATH or file:PATH)";
-  return nullptr;
+  return OpenSingleJob(OpenTarget(ConfiguredTarget()), error);
+}
+
+PrinterRun::PrinterRun() : target_(OpenTarget(ConfiguredTarget())), outer_(g_openRun) { g_openRun = this; }
+
+PrinterRun::~PrinterRun() {
+  std::string ignored;
+  finish(ignored);
+  g_openRun = outer_;
+}
+
+bool PrinterRun::finish(std::string& error) {
+  if (finished_) return true;
+  finished_ = true;
+  return target_->finish(error);
 }
 
 }  // namespace platform

@@ -1,11 +1,14 @@
 #pragma once
 // Printer 1 ("lpt1:") as a printer target chosen by PENWRIGHT_PRINTER:
-// cups[:NAME], device:PATH, file:PATH, or the automatic choice when unset.
-// Printers 2-4 do not exist.
+// cups[:NAME], device:PATH, file:PATH, pdf:PATH, or the automatic choice
+// when unset. Printers 2-4 do not exist.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/printer_session.h"
+#include "platform/printer_sigpipe.h"
 
 namespace platform {
 
@@ -14,16 +17,39 @@ namespace platform {
 // Answers within a few seconds whatever the print system does.
 int PrinterStatusByte(int printer);
 
-// One print job on printer 1 (one letter). Each failure gives the system's reason.
-class PrinterJob {
- public:
-  virtual ~PrinterJob() = default;
-  virtual bool write(std::string_view bytes, std::string& error) = 0;
-  // Ends the job (sends it); false with a reason when that fails.
-  virtual bool finish(std::string& error) = 0;
-};
+// The status byte with the reason when it is not 16.
+PrinterReport QueryPrinter(int printer);
 
-// Opens printer 1 for one job; null with a reason on failure.
+// Opens printer 1 for one job; null with a reason on failure. Within a
+// print run the job goes to the run's target; outside one it has a target
+// of its own, finished with the job.
 std::unique_ptr<PrinterJob> OpenPrinterJob(std::string& error);
+
+// A job with a target of its own: finishing the job finishes the target.
+std::unique_ptr<PrinterJob> OpenSingleJob(std::unique_ptr<PrinterSession> target, std::string& error);
+
+// One print run on printer 1. While it lives, PrinterStatusByte(1),
+// QueryPrinter(1) and OpenPrinterJob go to one target, chosen and opened
+// once, and a write to a pipe or socket whose reader has gone fails instead
+// of ending the program. Runs nest: the newest one is used.
+class PrinterRun {
+ public:
+  PrinterRun();
+  ~PrinterRun();  // ends the run as finish() does, if it has not been
+  PrinterRun(const PrinterRun&) = delete;
+  PrinterRun& operator=(const PrinterRun&) = delete;
+
+  // Ends the run's output: letters held back are written, a PDF is made.
+  // False with the reason when not all of it arrived.
+  bool finish(std::string& error);
+
+  PrinterSession& target() { return *target_; }
+
+ private:
+  SigpipeGuard sigpipe_;
+  std::unique_ptr<PrinterSession> target_;
+  PrinterRun* outer_;
+  bool finished_ = false;
+};
 
 }  // namespace platform

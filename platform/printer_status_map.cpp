@@ -48,6 +48,7 @@ struct Findings {
   bool offline = false;
   bool paperOut = false;
   bool error = false;
+  std::string_view fault;  // the first error reason's keyword, without its suffix
 };
 
 Findings Examine(const std::vector<std::string>& reasons) {
@@ -59,10 +60,18 @@ Findings Examine(const std::vector<std::string>& reasons) {
     } else if (IsPaperOut(r)) {
       f.paperOut = true;
     } else if (r.suffix == "error" || (r.suffix.empty() && IsUnsuffixedFault(r.base))) {
+      if (!f.error) f.fault = r.base;
       f.error = true;
     }
   }
   return f;
+}
+
+std::string FaultInWords(std::string_view fault) {
+  if (fault == "media-jam") return "paper jam";
+  if (fault == "cover-open" || fault == "door-open" || fault == "interlock-open") return "cover open";
+  if (fault == "toner-empty" || fault == "marker-supply-empty") return "toner empty";
+  return "printer error (" + std::string(fault) + ")";
 }
 
 }  // namespace
@@ -78,6 +87,29 @@ int CupsStatusByte(const CupsQueueState& queue) {
   if (f.paperOut) status |= kPrinterPaperOut;
   if (f.error) status |= kPrinterError;
   return status;
+}
+
+
+std::string PortStatusReason(int status) {
+  if (status == kPrinterReady) return "";
+  if (status == kPrinterMissing) return "no such printer";
+  if ((status & kPrinterPaperOut) != 0) return "paper out";
+  if ((status & kPrinterReady) == 0) return "printer off line";
+  if ((status & kPrinterError) != 0) return "printer error";
+  return "printer busy";
+}
+
+std::string CupsNotReadyReason(const CupsQueueState& queue, bool named) {
+  if (!queue.answered) return "CUPS does not answer";
+  if (!queue.found) return named ? "no such queue" : "CUPS has no default printer";
+  if (CupsStatusByte(queue) == kPrinterReady) return "";
+  if (!queue.accepting) return "queue rejects jobs";
+  const Findings f = Examine(queue.reasons);
+  if (f.paperOut) return "paper out";
+  if (f.offline) return "printer off line";
+  if (queue.state == kCupsStopped) return "queue stopped";
+  if (f.error) return FaultInWords(f.fault);
+  return "printer busy";
 }
 
 }  // namespace platform

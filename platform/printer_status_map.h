@@ -37,4 +37,12 @@ inline constexpr int kCupsStopped = 5;
 
 int CupsStatusByte(const CupsQueueState& queue);
 
+// Why a port with this status byte is not ready, in plain words; empty when
+// it is ready.
+std::string PortStatusReason(int status);
+
+// Why a queue is not ready, in plain words; empty when it is ready.
+// `named` says whether the queue was named or is the default destination.
+std::string CupsNotReadyReason(const CupsQueueState& queue, bool named);
+
 }  // namespace platform

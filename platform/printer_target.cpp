@@ -13,10 +13,10 @@ PrinterTarget ParsePrinterTarget(const char* value) {
     TargetKind kind;
   };
   for (const Prefix& p : {Prefix{"cups:", TargetKind::Cups}, Prefix{"device:", TargetKind::Device},
-                          Prefix{"file:", TargetKind::File}}) {
+                          Prefix{"file:", TargetKind::File}, Prefix{"pdf:", TargetKind::Pdf}}) {
     if (text.starts_with(p.prefix)) {
       std::string rest(text.substr(p.prefix.size()));
-      // A device or file needs a path; an empty queue name means the default.
+      // A device, file or PDF needs a path; an empty queue name means the default.
       if (rest.empty() && p.kind != TargetKind::Cups) break;
       return {p.kind, std::move(rest)};
     }

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-enum class TargetKind { Automatic, Cups, Device, File, Unknown };
+enum class TargetKind { Automatic, Cups, Device, File, Pdf, Unknown };
 
 struct PrinterTarget {
   TargetKind kind = TargetKind::Automatic;

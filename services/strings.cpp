@@ -118,7 +118,23 @@ std::string ReplaceAll(int16_t& count, std::string_view source, std::string_view
   result.reserve(std::min(source.size(), kWorkAreaBytes));
   int replaced = 0;
   std::size_t at = 0;
+  // A search that starts with a byte without case (a placeholder's '<') can
+  // only match where that byte is: the bytes before it are copied in one go.
+  const auto first = static_cast<unsigned char>(search[0]);
+  const bool caseless = !((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'));
   while (at < source.size()) {
+    if (caseless) {
+      const std::size_t next = std::min(source.find(search[0], at), source.size());
+      const std::size_t room = kWorkAreaBytes - result.size();
+      if (next - at > room) {
+        result.append(source.substr(at, room));
+        SetLastError(-1);
+        break;
+      }
+      result.append(source.substr(at, next - at));
+      at = next;
+      if (at == source.size()) break;
+    }
     bool match = MatchesAt(source, at, search);
     std::size_t piece = match ? replacement.size() : 1;
     if (result.size() + piece > kWorkAreaBytes) {

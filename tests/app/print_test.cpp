@@ -112,7 +112,8 @@ TEST(PrintRun, TheDisplayShowsWhatWasDrawnBeforeThePrinterIsAskedOrSentTo) {
   s.script().onPresent([&](const platform::Pc&) {
     if (ScreenShows(s, "PRINTING LETTER(S) ...")) {
       ++printingShown;
-      EXPECT_FALSE(s.fileExists("printed")) << "the message came only after the letter was sent";
+      EXPECT_TRUE(!s.fileExists("printed") || s.readFile("printed").empty())
+          << "the message came only after the letter was sent";
     }
   });
   Array<int16_t> tagged{1};

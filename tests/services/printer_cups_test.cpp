@@ -77,6 +77,15 @@ class CupsPrinterTest : public ::testing::Test {
   std::optional<std::string> old_;
 };
 
+// PENWRIGHT_PRINTER_CHARSET for the life of the object.
+class Charset {
+ public:
+  explicit Charset(const char* value) { ::setenv("PENWRIGHT_PRINTER_CHARSET", value, 1); }
+  ~Charset() { ::unsetenv("PENWRIGHT_PRINTER_CHARSET"); }
+  Charset(const Charset&) = delete;
+  Charset& operator=(const Charset&) = delete;
+};
+
 std::string Letter(int lines) {
   std::string letter;
   for (int i = 1; i <= lines; ++i) {
@@ -207,8 +216,10 @@ TEST_F(CupsPrinterTest, DefaultDestinationAndAutomaticChoice) {
   EXPECT_EQ(bytes, "automatic\r\n");
 }
 
+// With the override the queue gets the printer's own bytes, as a PC printer behind a raw queue needs them.
 TEST_F(CupsPrinterTest, EachLetterIsOneJobWithExactBytes) {
   target("cups:cap");
+  const Charset cp437("cp437");
   ASSERT_TRUE(cups().addCaptureQueue("cap"));
   std::string first = Letter(66);  // with bytes a text filter would not pass unchanged
   first[10] = '\x1A';
@@ -230,6 +241,32 @@ TEST_F(CupsPrinterTest, EachLetterIsOneJobWithExactBytes) {
   EXPECT_EQ(bytes, first);
   ASSERT_TRUE(cups().waitForJob("cap", 2, bytes));
   EXPECT_EQ(bytes, second);
+}
+
+// The print system reads UTF-8: accents and box drawing arrive as their
+// characters, control bytes as they were, and the job says it is UTF-8.
+// With the override a raw queue gets the printer's own bytes.
+TEST_F(CupsPrinterTest, LettersArriveInTheirCharsetAndTheJobSaysWhich) {
+  const std::string letter("Dear M\x81ller,\r\n\xC9\xCD\xBB \xB3 \xDB\r\n\x1A\x01\r\n", 27);
+  struct Case {
+    const char* charset;
+    std::string bytes;
+    const char* format;
+  } cases[] = {{nullptr, "Dear Müller,\r\n╔═╗ │ █\r\n\x1A\x01\r\n", "text/plain;charset=utf-8"},
+               {"cp437", letter, "text/plain"}};
+  target("cups:q");
+  int job = 0;  // numbered by the scheduler across queues
+  for (const Case& c : cases) {
+    // The backend holds each job after taking it, so the scheduler still knows it.
+    ASSERT_TRUE(Queue(cups(), "other-report", 0, 3));
+    std::optional<Charset> charset;
+    if (c.charset != nullptr) charset.emplace(c.charset);
+    EXPECT_EQ(print(letter), "");
+    std::string bytes;
+    ASSERT_TRUE(cups().waitForJob("q", ++job, bytes)) << c.format;
+    EXPECT_EQ(bytes, c.bytes);
+    EXPECT_EQ(cups().documentFormat(job), c.format);
+  }
 }
 
 TEST_F(CupsPrinterTest, UnfinishedLetterIsWithdrawn) {

@@ -131,6 +131,26 @@ bool PrivateCupsd::waitForJob(const std::string& name, int jobId, std::string& b
   return false;
 }
 
+std::optional<std::string> PrivateCupsd::documentFormat(int jobId) const {
+  http_t* http = httpConnect2(socket().c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+  if (http == nullptr) return std::nullopt;
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 631, "/jobs/%d", jobId);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  // As the client gave it: the scheduler's own document-format drops the charset.
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+               "document-format-supplied");
+  ipp_t* response = cupsDoRequest(http, request, "/jobs/");
+  std::optional<std::string> format;
+  if (ipp_attribute_t* a = ippFindAttribute(response, "document-format-supplied", IPP_TAG_MIMETYPE)) {
+    if (const char* text = ippGetString(a, 0, nullptr)) format = text;
+  }
+  ippDelete(response);
+  httpClose(http);
+  return format;
+}
+
 void PrivateCupsd::freeze() const {
   if (pid_ > 0) ::kill(pid_, SIGSTOP);
 }

@@ -46,6 +46,9 @@ class PrivateCupsd {
   // Waits (up to timeoutMs) until job `jobId` of queue `name` was captured.
   bool waitForJob(const std::string& name, int jobId, std::string& bytes,
                   int timeoutMs = 20000) const;
+  // The document format the client gave for job `jobId`, while the scheduler has
+  // the job (a capture queue with a reason and a hold keeps it that long).
+  std::optional<std::string> documentFormat(int jobId) const;
   // What was captured for that job so far, if anything.
   std::optional<std::string> capturedJob(const std::string& name, int jobId) const;
 

@@ -1,0 +1,374 @@
+// Printer targets without a scheduler: the conversion to UTF-8 against the C
+// library's own code page 437, the settings, the reasons in words, the file
+// target's held-back letters, and the PDF run made by the real text filter.
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/merge_print.h"
+#include "platform/printer_charset.h"
+#include "platform/printer_file.h"
+#include "platform/printer_media.h"
+#include "platform/printer_pdf.h"
+#include "platform/printer_port.h"
+#include "platform/printer_status_map.h"
+#include "services/printer_status.h"
+#include "tests/support/session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Session;
+
+// An environment variable for the life of the object.
+class Env {
+ public:
+  Env(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~Env() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  Env(const Env&) = delete;
+  Env& operator=(const Env&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The C library's conversion, an implementation independent of ours.
+std::string IconvCp437ToUtf8(const std::string& in) {
+  iconv_t cd = ::iconv_open("UTF-8", "CP437");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "iconv has no CP437";
+  std::string out(in.size() * 4, '\0');
+  char* src = const_cast<char*>(in.data());
+  std::size_t srcLeft = in.size();
+  char* dst = out.data();
+  std::size_t dstLeft = out.size();
+  ::iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  ::iconv_close(cd);
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+
+std::string Utf8(const std::string& cp437) {
+  std::string out;
+  platform::AppendCp437AsUtf8(cp437, out);
+  return out;
+}
+
+TEST(PrinterCharset, EveryCodeBecomesTheCharacterOfTheCodePage) {
+  for (int code = 0; code < 256; ++code) {
+    const std::string byte(1, static_cast<char>(code));
+    EXPECT_EQ(Utf8(byte), IconvCp437ToUtf8(byte)) << "code " << code;
+  }
+  // In running text, with CR LF, Ctrl-Z and NUL passing unchanged.
+  const std::string text("M\x81ller J\x81rgen\r\n\xC9\xCD\xBB\x1A\0\x01\xFF", 22);
+  EXPECT_EQ(Utf8(text), "Müller Jürgen\r\n╔═╗\x1A" + std::string("\0\x01", 2) + "\u00A0");
+}
+
+TEST(PrinterSettings, CharsetAndMediaValues) {
+  struct Case {
+    const char* charset;
+    const char* media;
+    bool fine;
+  } cases[] = {{nullptr, nullptr, true}, {"utf-8", "A4", true},      {"CP437", "letter", true},
+               {"", "", true},           {"latin1", nullptr, false}, {"utf8x", nullptr, false},
+               {nullptr, "Legal", false}};
+  for (const Case& c : cases) {
+    const Env charset("PENWRIGHT_PRINTER_CHARSET", c.charset);
+    const Env media("PENWRIGHT_MEDIA", c.media);
+    const std::string problem = platform::PrinterSettingsProblem();
+    EXPECT_EQ(problem.empty(), c.fine) << (c.charset ? c.charset : "-") << " " << (c.media ? c.media : "-") << ": "
+                                       << problem;
+  }
+  const Env charset("PENWRIGHT_PRINTER_CHARSET", "latin1");
+  EXPECT_NE(platform::PrinterSettingsProblem().find("PENWRIGHT_PRINTER_CHARSET=latin1"), std::string::npos);
+  // A bad value is no printer at all, whatever the target.
+  const Env printer("PENWRIGHT_PRINTER", "file:/tmp/never-written");
+  EXPECT_EQ(PrinterStatus(1), 2);
+  EXPECT_NE(PrinterNotReadyReason().find("latin1"), std::string::npos);
+}
+
+TEST(PrinterMedia, LetterWhereThePaperIsLetterHigh) {
+  EXPECT_EQ(platform::MediaForPaperHeight(279), platform::Media::Letter);
+  EXPECT_EQ(platform::MediaForPaperHeight(297), platform::Media::A4);
+  const Env all("LC_ALL", "C");
+  const Env media("PENWRIGHT_MEDIA", nullptr);
+  EXPECT_EQ(platform::ConfiguredMedia(), platform::Media::A4);  // the C locale's paper
+}
+
+TEST(PrinterReasons, QueueStatesInPlainWords) {
+  using platform::CupsQueueState;
+  struct Case {
+    CupsQueueState queue;
+    bool named;
+    const char* reason;
+  } cases[] = {
+      {{false, false, false, 0, {}}, true, "CUPS does not answer"},
+      {{true, false, false, 0, {}}, true, "no such queue"},
+      {{true, false, false, 0, {}}, false, "CUPS has no default printer"},
+      {{true, true, true, 3, {"media-jam-error"}}, true, ""},  // an idle queue's old reason
+      {{true, true, false, 3, {}}, true, "queue rejects jobs"},
+      {{true, true, true, 5, {}}, true, "queue stopped"},
+      {{true, true, true, 5, {"media-empty-error"}}, true, "paper out"},
+      {{true, true, true, 4, {"media-needed-error"}}, true, "paper out"},
+      {{true, true, true, 4, {"offline-report"}}, true, "printer off line"},
+      {{true, true, true, 4, {"media-jam-error"}}, true, "paper jam"},
+      {{true, true, true, 4, {"toner-low-report"}}, true, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string reason = platform::CupsNotReadyReason(c.queue, c.named);
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(reason.empty(), platform::CupsStatusByte(c.queue) == platform::kPrinterReady) << c.reason;
+  }
+  EXPECT_EQ(platform::PortStatusReason(0x30), "paper out");
+  EXPECT_EQ(platform::PortStatusReason(0x00), "printer off line");
+  EXPECT_EQ(platform::PortStatusReason(0x18), "printer error");
+  EXPECT_EQ(platform::PortStatusReason(0x10), "");
+}
+
+std::string Contents(const fs::path& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+bool Print(const std::string& letter) {
+  std::string error;
+  auto job = platform::OpenPrinterJob(error);
+  return job && job->write(letter, error) && job->finish(error);
+}
+
+TEST(FileTarget, ARunHoldsLettersBackAndWritesThemAllByItsEnd) {
+  Session s;
+  const std::string path = (s.dir() / "printed").string();
+  const Env printer("PENWRIGHT_PRINTER", ("file:" + path).c_str());
+  const std::string letter = "Dear M\x81ller,\r\n" + std::string(3000, 'x') + "\r\n";
+  std::string expected;
+  {
+    platform::PrinterRun run;
+    for (int i = 0; i < 200; ++i) {
+      ASSERT_EQ(PrinterStatus(1), 16);
+      ASSERT_TRUE(Print(letter));
+      expected += letter;
+      // Whole letters only, never more than one batch behind.
+      const std::string now = Contents(path);
+      ASSERT_EQ(now.size() % letter.size(), 0u);
+      ASSERT_LE(expected.size() - now.size(), platform::kFileTargetBatchBytes);
+    }
+    {  // a letter given up half-way is not printed in part
+      std::string error;
+      auto job = platform::OpenPrinterJob(error);
+      ASSERT_TRUE(job && job->write("half a let", error));
+    }
+    std::string error;
+    ASSERT_TRUE(run.finish(error)) << error;
+  }
+  EXPECT_EQ(Contents(path), expected);  // code page 437, byte for byte
+}
+
+// The target is opened at the run's first letter and kept: a file renamed
+// away during the run still receives the rest, and a new file at the path
+// gets nothing.
+TEST(FileTarget, ARunOpensItsTargetOnce) {
+  Session s;
+  const fs::path path = s.dir() / "printed";
+  const Env printer("PENWRIGHT_PRINTER", ("file:" + path.string()).c_str());
+  platform::PrinterRun run;
+  ASSERT_EQ(PrinterStatus(1), 16);
+  ASSERT_TRUE(Print("one\r\n"));
+  fs::rename(path, s.dir() / "moved");
+  ASSERT_EQ(PrinterStatus(1), 16);
+  ASSERT_TRUE(Print("two\r\n"));
+  std::string error;
+  ASSERT_TRUE(run.finish(error)) << error;
+  EXPECT_EQ(Contents(s.dir() / "moved"), "one\r\ntwo\r\n");
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(FileTarget, TheOverrideMakesItUtf8) {
+  Session s;
+  const std::string path = (s.dir() / "printed").string();
+  const Env printer("PENWRIGHT_PRINTER", ("file:" + path).c_str());
+  const Env charset("PENWRIGHT_PRINTER_CHARSET", "utf-8");
+  ASSERT_TRUE(Print("M\x81ller \xB3\r\n"));
+  EXPECT_EQ(Contents(path), "Müller │\r\n");
+}
+
+TEST(FileTarget, AFailedWriteNamesTheLettersItLost) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+  const Env printer("PENWRIGHT_PRINTER", "file:/dev/full");
+  platform::PrinterRun run;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Print("Dear Ann,\r\n"));
+  std::string error;
+  EXPECT_FALSE(run.finish(error));
+  EXPECT_EQ(error, "/dev/full: No space left on device (3 letters not printed)");
+}
+
+bool Have(const char* program) {
+  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+int Pages(const fs::path& pdf) {
+  const std::string info = Output("pdfinfo '" + pdf.string() + "' 2>/dev/null");
+  int pages = -1;
+  const std::size_t at = info.find("Pages:");
+  if (at != std::string::npos) std::sscanf(info.c_str() + at, "Pages: %d", &pages);
+  return pages;
+}
+
+// A letter of `lines` lines, laid out as the print run sends it.
+std::string PrintedLetter(const std::string& name, int lines) {
+  std::vector<std::string> text;
+  for (int i = 1; i <= lines; ++i) text.push_back("Dear " + name + ", line " + std::to_string(i));
+  return PrintedPages(text);
+}
+
+// The lines with text on each page of a PDF.
+std::vector<int> TextLinesPerPage(const fs::path& pdf, int pages) {
+  std::vector<int> counts;
+  for (int page = 1; page <= pages; ++page) {
+    const std::string text = Output("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                    " '" + pdf.string() + "' - 2>/dev/null");
+    int count = 0;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      if (text.find_first_not_of(" \f", start) < end) ++count;
+    counts.push_back(count);
+  }
+  return counts;
+}
+
+class PdfTargetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (platform::PdfFilterProgram().empty()) GTEST_SKIP() << "the PDF filter (cups-filters) is not installed";
+    if (!Have("pdfinfo") || !Have("pdftotext")) GTEST_SKIP() << "poppler-utils is not installed";
+  }
+  // Three letters, the second to M\x81ller and two pages long.
+  void printThree(const fs::path& pdf) {
+    const Env printer("PENWRIGHT_PRINTER", ("pdf:" + pdf.string()).c_str());
+    platform::PrinterRun run;
+    for (const auto& [name, lines] : std::vector<std::pair<std::string, int>>{{"Ann", 10}, {"M\x81ller", 70}, {"Bob", 66}}) {
+      ASSERT_EQ(PrinterStatus(1), 16) << PrinterNotReadyReason();
+      ASSERT_TRUE(Print(PrintedLetter(name, lines)));
+      ASSERT_FALSE(fs::exists(pdf)) << "the PDF appears only when the run ends";
+    }
+    std::string error;
+    ASSERT_TRUE(run.finish(error)) << error;
+  }
+  Session s;
+};
+
+TEST_F(PdfTargetTest, EachLetterStartsOnANewPage) {
+  const fs::path pdf = s.dir() / "run.pdf";
+  for (const char* media : {"A4", "Letter"}) {
+    const Env paper("PENWRIGHT_MEDIA", media);
+    fs::remove(pdf);
+    printThree(pdf);
+    // 10 lines; 65, an empty line and 5 on a second sheet; 65 and 1 (a
+    // 66-line letter runs over, as on paper): each letter from a new sheet.
+    ASSERT_EQ(Pages(pdf), 5) << media;
+    EXPECT_EQ(TextLinesPerPage(pdf, 5), (std::vector<int>{10, 65, 5, 65, 1})) << media;
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(s.dir())) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"run.pdf"}) << "no temporary file stays behind";
+}
+
+TEST_F(PdfTargetTest, TheTextReadsBackWithItsAccents) {
+  const fs::path pdf = s.dir() / "run.pdf";
+  printThree(pdf);
+  // pdffonts' "uni" column: whether a font says which character each glyph is.
+  if (Output("pdffonts '" + pdf.string() + "' 2>/dev/null | awk 'NR>2 {print $(NF-2)}'").find("yes") == std::string::npos)
+    GTEST_SKIP() << "the text filter embeds its fonts without a Unicode map, so no reader can take the text back";
+  const std::string text = Output("pdftotext '" + pdf.string() + "' - 2>/dev/null");
+  EXPECT_NE(text.find("Dear Müller, line 70"), std::string::npos) << text.substr(0, 400);
+}
+
+// What the filter is given: the run's text in UTF-8, each 66-line page
+// ended by a form feed without its trailing empty lines. A stand-in filter
+// keeps its input and answers with a token PDF.
+TEST(PdfTargetText, IsUtf8WithAFormFeedAfterEachPage) {
+  Session s;
+  const fs::path filter = s.dir() / "filter";
+  const fs::path seen = s.dir() / "seen.txt";
+  {
+    FILE* f = std::fopen(filter.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "#!/bin/sh\ncat > '%s'\necho token-pdf\n", seen.c_str());
+    std::fclose(f);
+    ::chmod(filter.c_str(), 0755);
+  }
+  platform::UsePdfFilterProgram(filter.string());
+  const Env media("PENWRIGHT_MEDIA", "A4");
+  const fs::path pdf = s.dir() / "run.pdf";
+  {
+    const Env printer("PENWRIGHT_PRINTER", ("pdf:" + pdf.string()).c_str());
+    platform::PrinterRun run;
+    ASSERT_TRUE(Print(PrintedLetter("M\x81ller", 2)));
+    ASSERT_TRUE(Print(PrintedLetter("Ann", 67)));
+    std::string error;
+    ASSERT_TRUE(run.finish(error)) << error;
+  }
+  platform::UsePdfFilterProgram("");
+  std::string ann;
+  for (int i = 1; i <= 65; ++i) ann += "Dear Ann, line " + std::to_string(i) + "\r\n";
+  EXPECT_EQ(Contents(seen), "Dear Müller, line 1\r\nDear Müller, line 2\r\n\f" + ann +
+                                "\fDear Ann, line 66\r\nDear Ann, line 67\r\n");
+  EXPECT_EQ(Contents(pdf), "token-pdf\n");
+}
+
+TEST_F(PdfTargetTest, NotReadyWithTheReason) {
+  {
+    const Env printer("PENWRIGHT_PRINTER", "pdf:/no/such/dir/run.pdf");
+    EXPECT_EQ(PrinterStatus(1), 2);
+    EXPECT_EQ(PrinterNotReadyReason(), "cannot write /no/such/dir: No such file or directory");
+  }
+  const Env printer("PENWRIGHT_PRINTER", ("pdf:" + (s.dir() / "run.pdf").string()).c_str());
+  platform::UsePdfFilterProgram("/no/such/cupsfilter");
+  EXPECT_EQ(PrinterStatus(1), 2);
+  EXPECT_EQ(PrinterNotReadyReason(), "the PDF filter is not installed (cupsfilter, texttopdf)");
+  platform::UsePdfFilterProgram("");
+  EXPECT_EQ(PrinterStatus(1), 16);
+  // A filter that fails leaves nothing at the path.
+  platform::UsePdfFilterProgram("/bin/false");
+  {
+    platform::PrinterRun run;
+    ASSERT_TRUE(Print(PrintedLetter("Ann", 3)));
+    std::string error;
+    EXPECT_FALSE(run.finish(error));
+    EXPECT_NE(error.find("status 1"), std::string::npos) << error;
+  }
+  platform::UsePdfFilterProgram("");
+  EXPECT_TRUE(fs::is_empty(s.dir()));
+}
+
+}  // namespace
