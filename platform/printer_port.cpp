@@ -51,6 +51,7 @@ class AutomaticTarget final : public PrinterSession {
  public:
   PrinterReport status() override {
     if (chosen_) return chosen_->status();
+    ShowScreenBeforeBlocking();
     const CupsQuery cups = QueryCupsQueue("");
     if (cups.queue.answered && cups.queue.found) {
       chosen_ = OpenCupsTarget(cups.name, CharsetFor(TargetKind::Cups));
