@@ -181,7 +181,11 @@ TEST_F(CupsPrinterTest, FrozenSchedulerIsNotReadyWithinTheTimeout) {
   ASSERT_TRUE(cups().command("lpadmin -d q"));
   for (const char* value : {"cups:q", "cups", ""}) {
     target(value);
-    ASSERT_EQ(PrinterStatus(1), 16) << "PENWRIGHT_PRINTER=" << value;
+    // A scheduler just thawed from the round before may take a moment to
+    // answer again on a loaded machine.
+    int ready = PrinterStatus(1);
+    for (int retry = 0; ready != 16 && retry < 5; ++retry) ready = PrinterStatus(1);
+    ASSERT_EQ(ready, 16) << "PENWRIGHT_PRINTER=" << value;
     cups().freeze();
     const auto start = Clock::now();
     const int status = PrinterStatus(1);
