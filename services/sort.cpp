@@ -59,28 +59,38 @@ KeyRule RuleOf(const ScreenContext& ctx) {
   return rule;
 }
 
-// The first eight bytes of an element's key as the order sees them (case
-// folded, zeros past the end), as one number: two elements whose heads
-// differ compare as their heads do, so most comparisons touch no text.
-uint64_t HeadOf(const std::string& s, const KeyRule& rule) {
+// Sixteen bytes of an element's key as the order sees them (case folded,
+// zeros past the end), as two numbers. Two elements whose heads differ
+// compare as their heads do, so most comparisons touch no text.
+struct Head {
+  uint64_t high = 0, low = 0;
+  bool operator==(const Head&) const = default;
+  bool operator<(const Head& o) const { return high != o.high ? high < o.high : low < o.low; }
+};
+
+Head HeadOf(const std::string& s, const KeyRule& rule) {
   const std::string_view key = rule.keyOf(s);
-  uint64_t head = 0;
-  for (std::size_t k = 0; k < 8; ++k) head = (head << 8) | (k < key.size() ? rule.fold(key[k]) : 0u);
-  return head;
+  auto eight = [&](std::size_t from) {
+    uint64_t word = 0;
+    for (std::size_t k = from; k < from + 8; ++k) word = (word << 8) | (k < key.size() ? rule.fold(key[k]) : 0u);
+    return word;
+  };
+  return Head{eight(0), eight(8)};
 }
 
 class Sorter {
  public:
   // `heads` has room for every index of v.
   Sorter(std::vector<std::string>& v, int first, int last, const KeyRule& rule, long budget,
-         std::vector<uint64_t> heads)
+         std::vector<Head> heads)
       : v_(v), rule_(rule), budget_(budget), heads_(std::move(heads)) {
     for (int i = first; i <= last; ++i) heads_[static_cast<std::size_t>(i)] = HeadOf(v[static_cast<std::size_t>(i)], rule);
   }
 
   int compare(int a, int b) {
     ++comparisons_;
-    const uint64_t ha = heads_[static_cast<std::size_t>(a)], hb = heads_[static_cast<std::size_t>(b)];
+    const Head& ha = heads_[static_cast<std::size_t>(a)];
+    const Head& hb = heads_[static_cast<std::size_t>(b)];
     if (ha != hb) return (ha < hb) != rule_.descending ? -1 : 1;
     return rule_.compare(v_[static_cast<std::size_t>(a)], v_[static_cast<std::size_t>(b)]);
   }
@@ -117,7 +127,7 @@ class Sorter {
   const KeyRule& rule_;
   long budget_;
   long comparisons_ = 0;
-  std::vector<uint64_t> heads_;  // Invariant: heads_[i] is HeadOf(v_[i]) for i in the sorted range
+  std::vector<Head> heads_;  // Invariant: heads_[i] is HeadOf(v_[i]) for i in the sorted range
 };
 
 // Many equal keys drive the quicksort towards n squared comparisons (a list
@@ -154,7 +164,7 @@ int SortArray(Array<std::string>& items, const ScreenContext& ctx) {
 
   // Pending right bounds; one per element at most.
   std::vector<int> bounds;
-  std::vector<uint64_t> heads;
+  std::vector<Head> heads;
   try {
     bounds.reserve(static_cast<std::size_t>(last - first) + 2);
     heads.resize(items.raw().size());

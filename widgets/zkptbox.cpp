@@ -108,6 +108,8 @@ int32_t Box::count() {
   for (int i = 1; i <= limit; ++i) {
     const std::string& e = entries_[i];
     if (e.empty()) break;
+    // After a sort the texts lie scattered: fetch ahead of the check.
+    if (i + 8 <= limit) __builtin_prefetch(entries_[i + 8].data());
     CrcString(n_ == 0 ? 0 : 1, check, e);
     longest_ = std::max(longest_, static_cast<int>(e.size()));
     ++n_;
