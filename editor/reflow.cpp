@@ -1,6 +1,7 @@
 #include "editor/reflow.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "editor/display.h"
 #include "editor/text_model.h"
@@ -18,7 +19,7 @@ Step CutLastLine(EditState& st, int i) {
   s.resize(static_cast<std::size_t>(std::min(TextLength(s), st.m)));
   s.push_back(kMark);
   st.redraw = true;
-  ErrorSignal();
+  ErrorSignal(st);
   return Step::Stop;
 }
 
@@ -45,7 +46,8 @@ Step PushDown(EditState& st, int i) {
     // The rest closes the paragraph and needs a line of its own. With every
     // line in use there is none: the line stays longer than the margin.
     if (st.u >= st.n) {
-      ErrorSignal();
+      // A line that fits stays as it is; only a longer one needs the line.
+      if (TextLength(s) > st.m) st.noFreeLine = true;
       return Step::Stop;
     }
     s.resize(static_cast<std::size_t>(keep));
@@ -58,10 +60,12 @@ Step PushDown(EditState& st, int i) {
     st.text(i + 1).insert(0, rest);
   }
   st.redraw = true;
-  if (i == st.line && p <= st.col) {
-    const int col = st.col - p + (p == st.col ? 1 : 0);
+  // The cursor goes down only with its own character; on the break
+  // character that stays behind it stays too (moving on is the caller's).
+  if (i == st.line && st.col > keep) {
+    const int col = st.col - keep;
     CursorDown(st);
-    st.col = std::max(col, 1);
+    st.col = col;
   }
   return Step::Go;
 }
@@ -87,21 +91,25 @@ void PullUp(EditState& st, int i) {
   std::string& next = st.text(i + 1);
   const int q = PullAmount(next, room);
   if (q == 0) return;
+  const int joinedAt = static_cast<int>(s.size()) + gap;  // line i+1's column 1 lands after this
   if (needsGap) s.push_back(' ');
   s.append(next, 0, static_cast<std::size_t>(q));
   next.erase(0, static_cast<std::size_t>(q));
   st.redraw = true;
-  if (next.empty()) {
+  const bool takenWhole = next.empty();
+  if (takenWhole) {
     next.push_back(kMark);
     MoveLinesUp(st, i + 1, std::max(i + 1, std::min(st.n, st.u)));
     st.u = std::max(st.u - 1, 0);
   }
+  // The cursor keeps its character: up with it, or left by what went up.
+  // A line taken whole takes the cursor along even from beyond its end.
   if (st.line == i + 1) {
-    if (q >= st.col) {
-      st.col = std::max(static_cast<int>(s.size()) - q + st.col, 1);
+    if (q >= st.col || takenWhole) {
+      st.col = joinedAt + st.col;
       CursorUp(st);
     } else {
-      st.col = std::max(st.col - q - gap, 1);
+      st.col -= q;
     }
   }
 }
@@ -128,9 +136,34 @@ void ReflowLines(EditState& st) {
 }  // namespace
 
 void Reflow(EditState& st) {
+  st.noFreeLine = false;
   if (st.m != 0) ReflowLines(st);
   st.firstReflowDone = true;
+  if (st.noFreeLine && !st.undoWhenFull) ErrorSignal(st);
   DrawWindow(st);
+}
+
+bool GrowOrRefuse(EditState& st, const std::function<void()>& grow) {
+  if (st.u < st.n || st.m == 0) {
+    grow();
+    Reflow(st);
+    return true;
+  }
+  // Every line is in use: keep what the text was, in case the reflow finds
+  // no line for the end of the paragraph.
+  const std::vector<std::string> before = st.lines.raw();
+  const int line = st.line, col = st.col, row = st.row, u = st.u;
+  st.undoWhenFull = true;
+  grow();
+  Reflow(st);
+  st.undoWhenFull = false;
+  if (!st.noFreeLine) return true;
+  st.lines.raw() = before;
+  st.line = line, st.col = col, st.row = row, st.u = u;
+  st.redraw = true;  // the rows show the refused text
+  DrawWindow(st);
+  ErrorSignal(st);
+  return false;
 }
 
 }  // namespace editor

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/pc.h"
 #include "services/sound.h"
 
 namespace editor {
@@ -41,11 +42,42 @@ void MoveLinesUp(EditState& st, int from, int to) {
   v[static_cast<std::size_t>(to)] = std::move(first);
 }
 
-void ErrorSignal() { PlaySound(kErrorEffect); }
+namespace {
+
+bool IsExitKey(const EditState& st, const platform::Key& key) {
+  if (st.exitKeys == nullptr) return false;
+  const std::string typed = key.ch != 0 ? std::string(1, static_cast<char>(key.ch))
+                                        : std::string{'\0', static_cast<char>(key.scan)};
+  for (int i = 1; i <= st.exitKeys->ubound(); ++i)
+    if ((*st.exitKeys)[i] == typed) return true;
+  return false;
+}
+
+// Drops the keys waiting now, the rest of a paste included, up to the next
+// exit key. Returns whether any were waiting.
+bool DropWaitingKeys(const EditState& st) {
+  platform::Pc& pc = platform::pc();
+  bool dropped = false;
+  for (;;) {
+    pc.refreshInput();
+    platform::Key next;
+    if (!pc.keyboard.peek(next) || IsExitKey(st, next)) return dropped;
+    pc.keyboard.take();
+    dropped = true;
+  }
+}
+
+}  // namespace
+
+void ErrorSignal(EditState& st) {
+  ++st.refusals;
+  if (DropWaitingKeys(st)) ++st.floodsEnded;
+  PlaySound(kErrorEffect);
+}
 
 void CursorUp(EditState& st) {
   if (st.line <= 1) {
-    ErrorSignal();
+    ErrorSignal(st);
     return;
   }
   --st.line;
@@ -57,7 +89,7 @@ void CursorUp(EditState& st) {
 
 void CursorDown(EditState& st) {
   if (st.line >= st.n) {
-    ErrorSignal();
+    ErrorSignal(st);
     return;
   }
   ++st.line;

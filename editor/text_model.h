@@ -24,7 +24,11 @@ void MoveLinesDown(EditState& st, int from, int to);
 // Lines from+1..to move up one place; line `from` lands at `to`.
 void MoveLinesUp(EditState& st, int from, int to);
 
-void ErrorSignal();
+// Refuses a key with the error sound. While more keys wait (a paste or a
+// burst of type-ahead), the waiting keys up to the next exit key are
+// dropped first, so that one sound ends the flood and ESC, F1 and the mouse
+// act at once.
+void ErrorSignal(EditState& st);
 
 void CursorUp(EditState& st);
 void CursorDown(EditState& st);

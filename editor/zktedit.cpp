@@ -155,6 +155,7 @@ void TextEdit(ScreenContext& ctx, const std::string& title, Array<std::string>& 
               const Array<std::string>& exitKeys, int16_t& readerData) {
   using namespace editor;
   EditState st(ctx, title, lines);
+  st.exitKeys = &exitKeys;
   if (!StartEdit(st)) return;
   for (;;) {
     if (st.pendingDelete) {
