@@ -82,7 +82,11 @@ void Enter(EditState& st) {
     s.push_back(kMark);
   }
   if (!EndsWithMark(tail)) {
-    if (st.line < st.n) st.text(st.line + 1).insert(0, tail);
+    if (st.line < st.n) {
+      std::string& next = st.text(st.line + 1);
+      if (!tail.empty() && BlankBetween(tail.back(), next)) tail.push_back(' ');
+      next.insert(0, tail);
+    }
     st.reflow = true;
     st.redraw = true;
   } else {
@@ -117,8 +121,11 @@ void Backspace(EditState& st) {
 // After the cursor's line emptied: to the end of the line above, whose
 // paragraph now ends there.
 void EndOfLineAbove(EditState& st) {
+  const int below = st.line;
   CursorUp(st);
-  if (!EndsWithMark(st.current())) st.current().push_back(kMark);
+  // On line 1 there is no line above: the line that moved up keeps its
+  // paragraph.
+  if (st.line != below && !EndsWithMark(st.current())) st.current().push_back(kMark);
   GoLineEnd(st);
 }
 
@@ -134,8 +141,14 @@ void DeleteAtEnd(EditState& st) {
   } else if (st.line < st.u) {
     PadToCursor(st);
     std::string& joined = st.current();
+    const char gone = joined[static_cast<std::size_t>(st.col - 1)];
+    const std::string& next = st.text(st.line + 1);
+    // The last character of a continued line goes; the line end after it
+    // still stands for the blank it read as, now put in.
+    const bool blank = !EndsWithMark(joined) && st.col == st.len() && BlankBetween(gone, next);
     joined.erase(static_cast<std::size_t>(st.col - 1), 1);
-    joined += st.text(st.line + 1);
+    if (blank) joined.push_back(' ');
+    joined += next;
     RemoveLine(st, 1);
   } else {
     ErrorSignal(st);

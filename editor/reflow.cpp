@@ -23,23 +23,36 @@ Step CutLastLine(EditState& st, int i) {
   return Step::Stop;
 }
 
+// A line opened or removed above the cursor's line moves that line: the
+// cursor goes with it, on the screen too.
+void FollowLine(EditState& st, int by) {
+  st.line += by;
+  st.row += by;
+  if (st.row < st.firstRow || st.row > st.lastRow) {
+    st.row = std::clamp(st.row, st.firstRow, st.lastRow);
+    st.redraw = true;
+  }
+}
+
+// The highest position from m down whose character is a break character (a
+// position beyond the end counts as one); 0 when the word must be cut.
 int BreakPosition(const std::string& s, int m) {
   const int len = static_cast<int>(s.size());
   for (int p = m; p >= 1; --p)
     if (p > len || IsBreakChar(s[static_cast<std::size_t>(p - 1)])) return p;
-  return m;
+  return 0;
 }
 
 Step PushDown(EditState& st, int i) {
   if (i >= st.n) return CutLastLine(st, i);
   std::string& s = st.text(i);
   const int len = static_cast<int>(s.size());
-  const int p = BreakPosition(s, st.m);
-  // A line no longer than p gives up its last character; it is not kept
-  // twice. A line is never moved down whole (a mark alone would make one
-  // empty paragraph after another).
-  const int keep = len > p ? p : p - 1;
-  if (keep == 0 || keep >= len) return Step::Go;
+  const int found = BreakPosition(s, st.m);
+  const int keep = found != 0 ? found : st.m;
+  // A line no longer than that fits as it is: nothing moves, not even the
+  // last character of a word that fills the line (the cursor moves on by
+  // itself).
+  if (len <= keep) return Step::Go;
   std::string rest = s.substr(static_cast<std::size_t>(keep));
   const char c = rest.back();
   if (c == kMark) {
@@ -54,9 +67,12 @@ Step PushDown(EditState& st, int i) {
     MoveLinesDown(st, i + 1, st.u + 1);
     st.text(i + 1) = std::move(rest);
     ++st.u;
+    if (st.line > i) FollowLine(st, +1);
   } else {
     s.resize(static_cast<std::size_t>(keep));
-    if (!IsBreakChar(c) && rest.size() > 1) rest.push_back(' ');
+    // The line end read as a blank between the rest and the next line; now
+    // that they share a line, the blank stands there.
+    if (BlankBetween(c, st.text(i + 1))) rest.push_back(' ');
     st.text(i + 1).insert(0, rest);
   }
   st.redraw = true;
@@ -84,11 +100,12 @@ void PullUp(EditState& st, int i) {
   if (i >= st.n) return;
   std::string& s = st.text(i);
   if (s.empty() || IsKeepEndChar(s.back())) return;
-  const bool needsGap = !IsBreakChar(s.back());
+  std::string& next = st.text(i + 1);
+  // The blank that the line end stood for comes up between the lines.
+  const bool needsGap = BlankBetween(s.back(), next);
   const int gap = needsGap ? 1 : 0;
   const int room = st.m - static_cast<int>(s.size()) - 1 - gap;
   if (room <= 0) return;
-  std::string& next = st.text(i + 1);
   const int q = PullAmount(next, room);
   if (q == 0) return;
   const int joinedAt = static_cast<int>(s.size()) + gap;  // line i+1's column 1 lands after this
@@ -101,6 +118,7 @@ void PullUp(EditState& st, int i) {
     next.push_back(kMark);
     MoveLinesUp(st, i + 1, std::max(i + 1, std::min(st.n, st.u)));
     st.u = std::max(st.u - 1, 0);
+    if (st.line > i + 1) FollowLine(st, -1);
   }
   // The cursor keeps its character: up with it, or left by what went up.
   // A line taken whole takes the cursor along even from beyond its end.

@@ -23,6 +23,10 @@ char CharAt(const std::string& s, int p) {
 
 bool IsBreakChar(char c) { return c == ' ' || c == '-'; }
 bool IsKeepEndChar(char c) { return c == ':' || c == '_' || c == kMark; }
+bool BlankBetween(char last, const std::string& next) {
+  return !IsBreakChar(last) && !next.empty() && next[0] != ' ' && next[0] != kMark;
+}
+
 bool IsWordDelimiter(char c) { return kWordDelimiters.find(c) != std::string_view::npos; }
 
 // Whole strings change places (one move each); no text is copied.
@@ -44,6 +48,9 @@ void MoveLinesUp(EditState& st, int from, int to) {
 
 namespace {
 
+// What a paste brings: characters, Enter and Tab.
+bool IsTypedChar(uint8_t ch) { return ch >= 32 || ch == 13 || ch == 9; }
+
 bool IsExitKey(const EditState& st, const platform::Key& key) {
   if (st.exitKeys == nullptr) return false;
   const std::string typed = key.ch != 0 ? std::string(1, static_cast<char>(key.ch))
@@ -53,15 +60,17 @@ bool IsExitKey(const EditState& st, const platform::Key& key) {
   return false;
 }
 
-// Drops the keys waiting now, the rest of a paste included, up to the next
-// exit key. Returns whether any were waiting.
-bool DropWaitingKeys(const EditState& st) {
+// Drops the typed keys that are waiting now, the rest of a paste included,
+// up to the first other key (ESC, a function or cursor key) or exit key; a
+// mouse press ends the run too. Returns whether any were dropped.
+bool DropWaitingTypedKeys(const EditState& st) {
   platform::Pc& pc = platform::pc();
   bool dropped = false;
   for (;;) {
-    pc.refreshInput();
+    if (pc.keyboard.empty()) pc.refreshInput();
     platform::Key next;
-    if (!pc.keyboard.peek(next) || IsExitKey(st, next)) return dropped;
+    if (pc.mouse.buttons != 0 || !pc.keyboard.peek(next) || !IsTypedChar(next.ch) || IsExitKey(st, next))
+      return dropped;
     pc.keyboard.take();
     dropped = true;
   }
@@ -71,7 +80,10 @@ bool DropWaitingKeys(const EditState& st) {
 
 void ErrorSignal(EditState& st) {
   ++st.refusals;
-  if (DropWaitingKeys(st)) ++st.floodsEnded;
+  // A refused typed key with more typed keys waiting is a flood: it ends
+  // here, with one sound instead of one for every key.
+  const bool typedKey = st.key.size() == 1 && IsTypedChar(static_cast<uint8_t>(st.key[0]));
+  if (typedKey && DropWaitingTypedKeys(st)) ++st.floodsEnded;
   PlaySound(kErrorEffect);
 }
 

@@ -70,7 +70,7 @@ void JoinParagraphs(EditState& st) {
   for (int from = 1; from <= inUse; ++to) {
     std::string s = std::move(st.text(from++));
     while (!EndsWithMark(s) && from <= inUse) {
-      if (!s.empty() && !IsBreakChar(s.back())) s.push_back(' ');
+      if (!s.empty() && BlankBetween(s.back(), st.text(from))) s.push_back(' ');
       s += st.text(from++);
       --st.u;
     }

@@ -96,7 +96,8 @@ Outcome RunEditor(Session& s, const EditRun& run, std::string_view keys,
   if (run.insert) s.pc().keyboard.setToggles(s.pc().keyboard.toggles() | 0x80);
   QueueKeys(s, keys);
   s.key(testing_support::Esc);
-  editor::SetEditObserver([&out](const editor::EditState& st) {
+  editor::SetEditObserver([&out, &run](const editor::EditState& st) {
+    if (run.watch) run.watch(st);
     out.editing.clear();
     for (int i = 1; i <= st.u; ++i) out.editing.push_back(Shown(st.lines[i]));
     out.line = st.line;

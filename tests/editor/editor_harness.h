@@ -39,6 +39,7 @@ struct EditRun {
   int capacity = 0;               // n; 0 = text.size() + 10
   int editWidth = 10;
   bool insert = true;
+  std::function<void(const editor::EditState&)> watch = {};  // also called after every pass
 };
 
 // Runs TextEdit on the session over `run.text` with the queued keys followed
