@@ -83,7 +83,11 @@ void ErrorSignal(EditState& st) {
   // A refused typed key with more typed keys waiting is a flood: it ends
   // here, with one sound instead of one for every key.
   const bool typedKey = st.key.size() == 1 && IsTypedChar(static_cast<uint8_t>(st.key[0]));
-  if (typedKey && DropWaitingTypedKeys(st)) ++st.floodsEnded;
+  if (typedKey && DropWaitingTypedKeys(st)) {
+    ++st.floodsEnded;
+  } else if (!platform::pc().keyboard.empty()) {
+    return;  // more keys wait: the refusal takes no time, and the next key acts at once
+  }
   PlaySound(kErrorEffect);
 }
 

@@ -32,7 +32,8 @@ void MoveLinesUp(EditState& st, int from, int to);
 // Refuses a key with the error sound. A refused typed key (a character,
 // Enter or Tab) while more typed keys wait, as in a paste, drops those keys
 // first, so that one sound ends the flood; ESC, function and cursor keys,
-// exit keys and the mouse stop the dropping and act at once.
+// exit keys and the mouse stop the dropping and act at once. Any other
+// refusal while keys wait drops nothing and takes no time.
 void ErrorSignal(EditState& st);
 
 void CursorUp(EditState& st);

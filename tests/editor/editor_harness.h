@@ -32,6 +32,8 @@ struct Outcome {
   int firstShown = 0, shownFrom = 0, row = 0;
   Array<std::string> handedBack;
   ScreenContext ctx;
+  int64_t elapsedMs = 0;  // virtual time TextEdit took
+  int refusals = 0;       // error signals it gave
 };
 
 struct EditRun {
