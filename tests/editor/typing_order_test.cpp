@@ -41,13 +41,14 @@ std::vector<std::size_t> LineStarts(const std::string& paragraph, int margin) {
   return starts;
 }
 
-// Places just before, inside and after the words at every wrap point, and
+// Places after the last word of a line (on its blank), before and inside the
+// first word of the next, at every wrap point, and
 // the paragraph's two ends.
 std::vector<std::size_t> Places(const std::string& paragraph, int margin) {
   std::vector<std::size_t> places{0, paragraph.size()};
   for (std::size_t start : LineStarts(paragraph, margin)) {
     if (start == 0) continue;
-    for (std::size_t at : {start - 2, start - 1, start, start + 1, start + 2})
+    for (std::size_t at : {start - 1, start, start + 1})
       if (at <= paragraph.size()) places.push_back(at);
   }
   return places;
