@@ -1,10 +1,11 @@
 // CPU cost of the editor on the letter screen's largest text: 1,300 lines
 // of paragraphs wrapped at 75 columns, empty lines between them. One typed
-// character and one Enter in the middle of the letter, and the first reflow
-// of the whole letter.
+// character and one Enter in the middle of the letter (and a typed character
+// in a letter that uses every line), and the first reflow of the whole letter.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 
 #include "editor/edit_session.h"
 #include "editor/edit_state.h"
@@ -40,6 +41,14 @@ Array<std::string> Letter() {
   return lines;
 }
 
+// Every line of the array in use: one short paragraph a line.
+Array<std::string> FullLetter() {
+  Array<std::string> lines(kCapacity);
+  unsigned seed = 7;
+  for (int i = 1; i <= kCapacity; ++i) lines[i] = Paragraph(seed).substr(0, 60);
+  return lines;
+}
+
 ScreenContext LetterScreen() {
   ScreenContext ctx;
   InitScreenAndMouse(ctx);
@@ -56,11 +65,13 @@ ScreenContext LetterScreen() {
 // near the middle of the text.
 class EditorOnLetter {
  public:
-  EditorOnLetter() : ctx_(LetterScreen()), lines_(Letter()), st_(ctx_, title_, lines_) {
+  explicit EditorOnLetter(Array<std::string> letter = Letter())
+      : ctx_(LetterScreen()), lines_(std::move(letter)), st_(ctx_, title_, lines_) {
     editor::StartEdit(st_);
     st_.insert = true;
     int line = st_.u / 2;
-    while (editor::EndsWithMark(st_.lines[line]) || editor::EndsWithMark(st_.lines[line - 1])) ++line;
+    const bool full = st_.u == st_.n;  // every line is a paragraph of its own
+    while (!full && (editor::EndsWithMark(st_.lines[line]) || editor::EndsWithMark(st_.lines[line - 1]))) ++line;
     st_.line = line;
     st_.row = st_.firstRow + 11;
     st_.col = 30;
@@ -98,6 +109,20 @@ void BM_TypedCharacter(benchmark::State& state) {
   state.counters["lines"] = editor.linesInUse();
 }
 BENCHMARK(BM_TypedCharacter)->Unit(benchmark::kMicrosecond);
+
+// The same with every line of the array in use, where a typed character
+// may have to be taken back.
+void BM_TypedCharacterFullLetter(benchmark::State& state) {
+  EditorOnLetter editor(FullLetter());
+  for (auto _ : state) {
+    editor.press("x");
+    state.PauseTiming();
+    editor.press("\b");
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = editor.linesInUse();
+}
+BENCHMARK(BM_TypedCharacterFullLetter)->Unit(benchmark::kMicrosecond);
 
 void BM_Enter(benchmark::State& state) {
   EditorOnLetter editor;

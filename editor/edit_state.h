@@ -56,6 +56,11 @@ struct EditState {
   int saveHandle = 0;  // the saved area under the window, 0 = none
 
   std::string key;  // the key being acted on
+  const Array<std::string>* exitKeys = nullptr;  // the caller's; kept by a refusal that drops waiting keys
+  int refusals = 0;     // error signals given in this call
+  int floodsEnded = 0;  // refusals that dropped waiting keys
+  bool noFreeLine = false;  // the last reflow needed a line while all N were in use
+  bool undoWhenFull = false;  // GrowOrRefuse is trying a change that may not fit
   int lineNCuts = 0;  // times the reflow cut line n at the margin (text beyond it is gone)
 
   std::string& text(int i) { return lines[i]; }

@@ -22,7 +22,7 @@ void NextLineStart(EditState& st) {
     st.col = 1;
     st.redraw = true;
   } else {
-    ErrorSignal();
+    ErrorSignal(st);
   }
 }
 
@@ -30,27 +30,35 @@ void TypeChar(EditState& st, char k) {
   if (st.u == 0) st.u = 1;
   if (st.line > st.u) return;
   if (st.insert && st.m != 0 && st.line == st.n && st.len() >= st.m) {
-    ErrorSignal();
+    ErrorSignal(st);
     return;
   }
   Print(st, std::string_view(&k, 1), st.row, st.ScreenColumn(), st.ctx.TextAttr);
-  std::string& s = st.current();
-  if (st.insert && st.len() > st.col) {
-    s.insert(static_cast<std::size_t>(st.col - 1), 1, k);
-  } else {
-    if (st.len() < st.col) PadToCursor(st);
-    char& at = s[static_cast<std::size_t>(st.col - 1)];
-    const bool onMark = at == kMark;
-    at = k;
-    if (onMark) s.push_back(kMark);
-  }
-  Reflow(st);
+  const bool typed = GrowOrRefuse(st, [&st, k] {
+    std::string& s = st.current();
+    // The last character of a continued line is text like any other: insert
+    // mode puts the new one before it, as it does before the mark.
+    if (st.insert && st.len() >= st.col) {
+      s.insert(static_cast<std::size_t>(st.col - 1), 1, k);
+    } else {
+      if (st.len() < st.col) PadToCursor(st);
+      char& at = s[static_cast<std::size_t>(st.col - 1)];
+      const bool onMark = at == kMark;
+      at = k;
+      if (onMark) s.push_back(kMark);
+    }
+  });
+  if (!typed) return;
+  // The reflow left the cursor on k; move on to the character after it,
+  // which is on the next line when k ends a continued line.
   if (st.m == 0) {
     CursorRight(st);
-  } else if (st.col >= st.m) {
-    NextLineStart(st);
-  } else if (!BeginsWithMark(st.current())) {
+  } else if (st.col >= st.m && st.line == st.n) {
+    ErrorSignal(st);
+  } else if (st.col < st.len()) {
     CursorRight(st);
+  } else {
+    NextLineStart(st);
   }
 }
 
@@ -60,7 +68,7 @@ void Enter(EditState& st) {
     return;
   }
   if (st.u >= st.n) {
-    ErrorSignal();
+    ErrorSignal(st);
     return;
   }
   std::string& s = st.current();
@@ -74,7 +82,11 @@ void Enter(EditState& st) {
     s.push_back(kMark);
   }
   if (!EndsWithMark(tail)) {
-    if (st.line < st.n) st.text(st.line + 1).insert(0, tail);
+    if (st.line < st.n) {
+      std::string& next = st.text(st.line + 1);
+      if (!tail.empty() && BlankBetween(tail.back(), next)) tail.push_back(' ');
+      next.insert(0, tail);
+    }
     st.reflow = true;
     st.redraw = true;
   } else {
@@ -102,15 +114,18 @@ void Backspace(EditState& st) {
       st.pendingDelete = true;
     }
   } else {
-    ErrorSignal();
+    ErrorSignal(st);
   }
 }
 
 // After the cursor's line emptied: to the end of the line above, whose
 // paragraph now ends there.
 void EndOfLineAbove(EditState& st) {
+  const int below = st.line;
   CursorUp(st);
-  if (!EndsWithMark(st.current())) st.current().push_back(kMark);
+  // On line 1 there is no line above: the line that moved up keeps its
+  // paragraph.
+  if (st.line != below && !EndsWithMark(st.current())) st.current().push_back(kMark);
   GoLineEnd(st);
 }
 
@@ -121,16 +136,22 @@ void DeleteAtEnd(EditState& st) {
       RemoveLine(st, 0);
       st.col = 1;
     } else {
-      ErrorSignal();
+      ErrorSignal(st);
     }
   } else if (st.line < st.u) {
     PadToCursor(st);
     std::string& joined = st.current();
+    const char gone = joined[static_cast<std::size_t>(st.col - 1)];
+    const std::string& next = st.text(st.line + 1);
+    // The last character of a continued line goes; the line end after it
+    // still stands for the blank it read as, now put in.
+    const bool blank = !EndsWithMark(joined) && st.col == st.len() && BlankBetween(gone, next);
     joined.erase(static_cast<std::size_t>(st.col - 1), 1);
-    joined += st.text(st.line + 1);
+    if (blank) joined.push_back(' ');
+    joined += next;
     RemoveLine(st, 1);
   } else {
-    ErrorSignal();
+    ErrorSignal(st);
   }
 }
 
@@ -163,8 +184,11 @@ void Tab(EditState& st) {
   // Beyond the lines in use there is no text to put blanks into.
   const bool inserts = st.insert && st.line <= st.u;
   if (inserts) {
-    if (st.len() < st.col) PadToCursor(st);
-    st.current().insert(static_cast<std::size_t>(st.col - 1), static_cast<std::size_t>(n), ' ');
+    const bool fits = GrowOrRefuse(st, [&st, n] {
+      if (st.len() < st.col) PadToCursor(st);
+      st.current().insert(static_cast<std::size_t>(st.col - 1), static_cast<std::size_t>(n), ' ');
+    });
+    if (!fits) return;
   }
   st.col += n;
   if (st.m != 0 && st.col >= st.m) {
@@ -178,7 +202,7 @@ void Tab(EditState& st) {
 
 void OpenEmptyLine(EditState& st) {
   if (st.u >= st.n) {
-    ErrorSignal();
+    ErrorSignal(st);
     return;
   }
   OpenLine(st, 1);
@@ -233,7 +257,7 @@ void DeleteLine(EditState& st) {
     EndOfLineAbove(st);
     st.redraw = true;
   } else {
-    ErrorSignal();
+    ErrorSignal(st);
   }
 }
 
@@ -246,7 +270,7 @@ void Left(EditState& st) {
     GoLineEnd(st);
     if (st.m == 0) st.redraw = true;
   } else {
-    ErrorSignal();
+    ErrorSignal(st);
   }
 }
 
@@ -256,7 +280,7 @@ void Right(EditState& st) {
   } else if (st.u > st.line) {
     NextLineStart(st);
   } else {
-    ErrorSignal();
+    ErrorSignal(st);
   }
 }
 
@@ -268,7 +292,7 @@ void Home(EditState& st) {
 
 void PageUp(EditState& st) {
   if (st.line == 1) {
-    ErrorSignal();
+    ErrorSignal(st);
   } else if (st.row != st.firstRow) {
     st.line = std::max(st.line - (st.row - st.firstRow), 1);
     st.row = st.firstRow;
@@ -280,7 +304,7 @@ void PageUp(EditState& st) {
 
 void PageDown(EditState& st) {
   if (st.line == st.u) {
-    ErrorSignal();
+    ErrorSignal(st);
     return;
   }
   if (st.row != st.lastRow) {
@@ -300,7 +324,7 @@ void PageDown(EditState& st) {
 void WordLeft(EditState& st) {
   if (st.col == 1) {
     if (st.line == 1) {
-      ErrorSignal();
+      ErrorSignal(st);
       return;
     }
     do CursorUp(st);
@@ -369,7 +393,7 @@ void ExtendedKey(EditState& st, uint8_t code) {
       if (st.u > st.line)
         CursorDown(st);
       else
-        ErrorSignal();
+        ErrorSignal(st);
       break;
     case scan::Left: Left(st); break;
     case scan::Right: Right(st); break;

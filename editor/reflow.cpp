@@ -1,6 +1,7 @@
 #include "editor/reflow.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "editor/display.h"
 #include "editor/text_model.h"
@@ -18,50 +19,69 @@ Step CutLastLine(EditState& st, int i) {
   s.resize(static_cast<std::size_t>(std::min(TextLength(s), st.m)));
   s.push_back(kMark);
   st.redraw = true;
-  ErrorSignal();
+  ErrorSignal(st);
   return Step::Stop;
 }
 
+// A line opened or removed above the cursor's line moves that line: the
+// cursor goes with it, on the screen too.
+void FollowLine(EditState& st, int by) {
+  st.line += by;
+  st.row += by;
+  if (st.row < st.firstRow || st.row > st.lastRow) {
+    st.row = std::clamp(st.row, st.firstRow, st.lastRow);
+    st.redraw = true;
+  }
+}
+
+// The highest position from m down whose character is a break character (a
+// position beyond the end counts as one); 0 when the word must be cut.
 int BreakPosition(const std::string& s, int m) {
   const int len = static_cast<int>(s.size());
   for (int p = m; p >= 1; --p)
     if (p > len || IsBreakChar(s[static_cast<std::size_t>(p - 1)])) return p;
-  return m;
+  return 0;
 }
 
 Step PushDown(EditState& st, int i) {
   if (i >= st.n) return CutLastLine(st, i);
   std::string& s = st.text(i);
   const int len = static_cast<int>(s.size());
-  const int p = BreakPosition(s, st.m);
-  // A line no longer than p gives up its last character; it is not kept
-  // twice. A line is never moved down whole (a mark alone would make one
-  // empty paragraph after another).
-  const int keep = len > p ? p : p - 1;
-  if (keep == 0 || keep >= len) return Step::Go;
+  const int found = BreakPosition(s, st.m);
+  const int keep = found != 0 ? found : st.m;
+  // A line no longer than that fits as it is: nothing moves, not even the
+  // last character of a word that fills the line (the cursor moves on by
+  // itself).
+  if (len <= keep) return Step::Go;
   std::string rest = s.substr(static_cast<std::size_t>(keep));
   const char c = rest.back();
   if (c == kMark) {
     // The rest closes the paragraph and needs a line of its own. With every
     // line in use there is none: the line stays longer than the margin.
     if (st.u >= st.n) {
-      ErrorSignal();
+      // A line that fits stays as it is; only a longer one needs the line.
+      if (TextLength(s) > st.m) st.noFreeLine = true;
       return Step::Stop;
     }
     s.resize(static_cast<std::size_t>(keep));
     MoveLinesDown(st, i + 1, st.u + 1);
     st.text(i + 1) = std::move(rest);
     ++st.u;
+    if (st.line > i) FollowLine(st, +1);
   } else {
     s.resize(static_cast<std::size_t>(keep));
-    if (!IsBreakChar(c) && rest.size() > 1) rest.push_back(' ');
+    // The line end read as a blank between the rest and the next line; now
+    // that they share a line, the blank stands there.
+    if (BlankBetween(c, st.text(i + 1))) rest.push_back(' ');
     st.text(i + 1).insert(0, rest);
   }
   st.redraw = true;
-  if (i == st.line && p <= st.col) {
-    const int col = st.col - p + (p == st.col ? 1 : 0);
+  // The cursor goes down only with its own character; on the break
+  // character that stays behind it stays too (moving on is the caller's).
+  if (i == st.line && st.col > keep) {
+    const int col = st.col - keep;
     CursorDown(st);
-    st.col = std::max(col, 1);
+    st.col = col;
   }
   return Step::Go;
 }
@@ -80,28 +100,34 @@ void PullUp(EditState& st, int i) {
   if (i >= st.n) return;
   std::string& s = st.text(i);
   if (s.empty() || IsKeepEndChar(s.back())) return;
-  const bool needsGap = !IsBreakChar(s.back());
+  std::string& next = st.text(i + 1);
+  // The blank that the line end stood for comes up between the lines.
+  const bool needsGap = BlankBetween(s.back(), next);
   const int gap = needsGap ? 1 : 0;
   const int room = st.m - static_cast<int>(s.size()) - 1 - gap;
   if (room <= 0) return;
-  std::string& next = st.text(i + 1);
   const int q = PullAmount(next, room);
   if (q == 0) return;
+  const int joinedAt = static_cast<int>(s.size()) + gap;  // line i+1's column 1 lands after this
   if (needsGap) s.push_back(' ');
   s.append(next, 0, static_cast<std::size_t>(q));
   next.erase(0, static_cast<std::size_t>(q));
   st.redraw = true;
-  if (next.empty()) {
+  const bool takenWhole = next.empty();
+  if (takenWhole) {
     next.push_back(kMark);
     MoveLinesUp(st, i + 1, std::max(i + 1, std::min(st.n, st.u)));
     st.u = std::max(st.u - 1, 0);
+    if (st.line > i + 1) FollowLine(st, -1);
   }
+  // The cursor keeps its character: up with it, or left by what went up.
+  // A line taken whole takes the cursor along even from beyond its end.
   if (st.line == i + 1) {
-    if (q >= st.col) {
-      st.col = std::max(static_cast<int>(s.size()) - q + st.col, 1);
+    if (q >= st.col || takenWhole) {
+      st.col = joinedAt + st.col;
       CursorUp(st);
     } else {
-      st.col = std::max(st.col - q - gap, 1);
+      st.col -= q;
     }
   }
 }
@@ -128,9 +154,34 @@ void ReflowLines(EditState& st) {
 }  // namespace
 
 void Reflow(EditState& st) {
+  st.noFreeLine = false;
   if (st.m != 0) ReflowLines(st);
   st.firstReflowDone = true;
+  if (st.noFreeLine && !st.undoWhenFull) ErrorSignal(st);
   DrawWindow(st);
+}
+
+bool GrowOrRefuse(EditState& st, const std::function<void()>& grow) {
+  if (st.u < st.n || st.m == 0) {
+    grow();
+    Reflow(st);
+    return true;
+  }
+  // Every line is in use: keep what the text was, in case the reflow finds
+  // no line for the end of the paragraph.
+  const std::vector<std::string> before = st.lines.raw();
+  const int line = st.line, col = st.col, row = st.row, u = st.u;
+  st.undoWhenFull = true;
+  grow();
+  Reflow(st);
+  st.undoWhenFull = false;
+  if (!st.noFreeLine) return true;
+  st.lines.raw() = before;
+  st.line = line, st.col = col, st.row = row, st.u = u;
+  st.redraw = true;  // the rows show the refused text
+  DrawWindow(st);
+  ErrorSignal(st);
+  return false;
 }
 
 }  // namespace editor

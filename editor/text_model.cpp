@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/pc.h"
 #include "services/sound.h"
 
 namespace editor {
@@ -22,6 +23,10 @@ char CharAt(const std::string& s, int p) {
 
 bool IsBreakChar(char c) { return c == ' ' || c == '-'; }
 bool IsKeepEndChar(char c) { return c == ':' || c == '_' || c == kMark; }
+bool BlankBetween(char last, const std::string& next) {
+  return !IsBreakChar(last) && !next.empty() && next[0] != ' ' && next[0] != kMark;
+}
+
 bool IsWordDelimiter(char c) { return kWordDelimiters.find(c) != std::string_view::npos; }
 
 // Whole strings change places (one move each); no text is copied.
@@ -41,11 +46,54 @@ void MoveLinesUp(EditState& st, int from, int to) {
   v[static_cast<std::size_t>(to)] = std::move(first);
 }
 
-void ErrorSignal() { PlaySound(kErrorEffect); }
+namespace {
+
+// What a paste brings: characters, Enter and Tab.
+bool IsTypedChar(uint8_t ch) { return ch >= 32 || ch == 13 || ch == 9; }
+
+bool IsExitKey(const EditState& st, const platform::Key& key) {
+  if (st.exitKeys == nullptr) return false;
+  const std::string typed = key.ch != 0 ? std::string(1, static_cast<char>(key.ch))
+                                        : std::string{'\0', static_cast<char>(key.scan)};
+  for (int i = 1; i <= st.exitKeys->ubound(); ++i)
+    if ((*st.exitKeys)[i] == typed) return true;
+  return false;
+}
+
+// Drops the typed keys that are waiting now, the rest of a paste included,
+// up to the first other key (ESC, a function or cursor key) or exit key; a
+// mouse press ends the run too. Returns whether any were dropped.
+bool DropWaitingTypedKeys(const EditState& st) {
+  platform::Pc& pc = platform::pc();
+  bool dropped = false;
+  for (;;) {
+    if (pc.keyboard.empty()) pc.refreshInput();
+    platform::Key next;
+    if (pc.mouse.buttons != 0 || !pc.keyboard.peek(next) || !IsTypedChar(next.ch) || IsExitKey(st, next))
+      return dropped;
+    pc.keyboard.take();
+    dropped = true;
+  }
+}
+
+}  // namespace
+
+void ErrorSignal(EditState& st) {
+  ++st.refusals;
+  // A refused typed key with more typed keys waiting is a flood: it ends
+  // here, with one sound instead of one for every key.
+  const bool typedKey = st.key.size() == 1 && IsTypedChar(static_cast<uint8_t>(st.key[0]));
+  if (typedKey && DropWaitingTypedKeys(st)) {
+    ++st.floodsEnded;
+  } else if (!platform::pc().keyboard.empty()) {
+    return;  // more keys wait: the refusal takes no time, and the next key acts at once
+  }
+  PlaySound(kErrorEffect);
+}
 
 void CursorUp(EditState& st) {
   if (st.line <= 1) {
-    ErrorSignal();
+    ErrorSignal(st);
     return;
   }
   --st.line;
@@ -57,7 +105,7 @@ void CursorUp(EditState& st) {
 
 void CursorDown(EditState& st) {
   if (st.line >= st.n) {
-    ErrorSignal();
+    ErrorSignal(st);
     return;
   }
   ++st.line;

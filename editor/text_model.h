@@ -19,12 +19,22 @@ bool IsBreakChar(char c);      // " -"
 bool IsKeepEndChar(char c);    // ":_" and the mark
 bool IsWordDelimiter(char c);  // the 22 delimiters of Ctrl+T
 
+// Whether a continued line ending in `last` and the line after it, which
+// begins with `next`, read with a blank between them: the line end stands
+// for that blank when neither side has one (or a hyphen) of its own.
+bool BlankBetween(char last, const std::string& next);
+
 // Lines from..to-1 move down one place; line `to` lands at `from`.
 void MoveLinesDown(EditState& st, int from, int to);
 // Lines from+1..to move up one place; line `from` lands at `to`.
 void MoveLinesUp(EditState& st, int from, int to);
 
-void ErrorSignal();
+// Refuses a key with the error sound. A refused typed key (a character,
+// Enter or Tab) while more typed keys wait, as in a paste, drops those keys
+// first, so that one sound ends the flood; ESC, function and cursor keys,
+// exit keys and the mouse stop the dropping and act at once. Any other
+// refusal while keys wait drops nothing and takes no time.
+void ErrorSignal(EditState& st);
 
 void CursorUp(EditState& st);
 void CursorDown(EditState& st);

@@ -70,7 +70,7 @@ void JoinParagraphs(EditState& st) {
   for (int from = 1; from <= inUse; ++to) {
     std::string s = std::move(st.text(from++));
     while (!EndsWithMark(s) && from <= inUse) {
-      if (!s.empty() && !IsBreakChar(s.back())) s.push_back(' ');
+      if (!s.empty() && BlankBetween(s.back(), st.text(from))) s.push_back(' ');
       s += st.text(from++);
       --st.u;
     }
@@ -155,6 +155,7 @@ void TextEdit(ScreenContext& ctx, const std::string& title, Array<std::string>& 
               const Array<std::string>& exitKeys, int16_t& readerData) {
   using namespace editor;
   EditState st(ctx, title, lines);
+  st.exitKeys = &exitKeys;
   if (!StartEdit(st)) return;
   for (;;) {
     if (st.pendingDelete) {

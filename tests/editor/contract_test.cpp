@@ -41,7 +41,8 @@ TEST(EditorHandBack, InEachForm) {
       {"one blank where a long word was cut", {"abcdefghijkl"}, 10, "", {"abcdefghij kl"}, 1},
       {"trailing blanks stay", {"ab  ", "cd"}, 10, "", {"ab  ", "cd"}, 2},
       {"edits and joins", {"aaaa bbbb cccc"}, 10, "{Down}{End}dd{Enter}x", {"aaaa bbbb ccccdd", "x"}, 2},
-      {"no text lost without a free line", {"aaaa bbbb", "cc"}, 10, "{End}xy", {"aaaa bbbbx", "ycc"}, 2, 2},
+      {"without a free line what does not fit is refused", {"aaaa bbbb", "cc"}, 10, "{End}xy", {"aaaa bbbbx", "cc"},
+       2, 2},
       {"line N loses what passes the margin", {"abcdefghijkl"}, 10, "", {"abcdefghij"}, 1, 1},
   };
   for (const HandBack& c : cases) {

@@ -96,7 +96,8 @@ Outcome RunEditor(Session& s, const EditRun& run, std::string_view keys,
   if (run.insert) s.pc().keyboard.setToggles(s.pc().keyboard.toggles() | 0x80);
   QueueKeys(s, keys);
   s.key(testing_support::Esc);
-  editor::SetEditObserver([&out](const editor::EditState& st) {
+  editor::SetEditObserver([&out, &run](const editor::EditState& st) {
+    if (run.watch) run.watch(st);
     out.editing.clear();
     for (int i = 1; i <= st.u; ++i) out.editing.push_back(Shown(st.lines[i]));
     out.line = st.line;
@@ -105,13 +106,16 @@ Outcome RunEditor(Session& s, const EditRun& run, std::string_view keys,
     out.firstShown = st.firstShown;
     out.shownFrom = st.shownFrom;
     out.row = st.row;
+    out.refusals = st.refusals;
   });
   out.returned = s.run([&] {
     ScreenContext ctx = LetterWindow(run.editWidth);
     if (adjust) adjust(ctx);
     Array<std::string> exitKeys{std::string(1, '\x1b'), std::string{'\0', '\x3b'}};
     int16_t readerData = 0;
+    const int64_t start = s.pc().monotonicMs();
     TextEdit(ctx, "Letter", out.handedBack, exitKeys, readerData);
+    out.elapsedMs = s.pc().monotonicMs() - start;
     out.ctx = ctx;
   });
   editor::SetEditObserver({});

@@ -32,6 +32,8 @@ struct Outcome {
   int firstShown = 0, shownFrom = 0, row = 0;
   Array<std::string> handedBack;
   ScreenContext ctx;
+  int64_t elapsedMs = 0;  // virtual time TextEdit took
+  int refusals = 0;       // error signals it gave
 };
 
 struct EditRun {
@@ -39,6 +41,7 @@ struct EditRun {
   int capacity = 0;               // n; 0 = text.size() + 10
   int editWidth = 10;
   bool insert = true;
+  std::function<void(const editor::EditState&)> watch = {};  // also called after every pass
 };
 
 // Runs TextEdit on the session over `run.text` with the queued keys followed

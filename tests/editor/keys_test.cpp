@@ -48,6 +48,8 @@ const Case kBackspaceAndDel[] = {
      {"aaaa ", "bbbbcccc$"}, 2, 5, 10},
     {"Backspace beyond the end pads and joins", {"ab", "cd"}, "{click:2,7}{BS}", {"ab  cd$"}, 1, 5},
     {"Backspace at line 1 column 1 refused", {"ab"}, "{BS}", {"ab$"}, 1, 1},
+    {"Backspace emptying line 1 keeps the paragraph below whole", {"a", "bbbb cccc dddd"}, "{End}{BS}",
+     {"bbbb cccc ", "dddd$"}, 1, 10, 10},
     {"Del at the end of the last line refused", {"ab"}, "{End}{Del}", {"ab$"}, 1, 3},
     {"Del at the end joins the next line", {"ab", "cd"}, "{End}{Del}", {"abcd$"}, 1, 3},
     {"Del of the last character goes to the line above", {"ab", "c"}, "{Down}{Del}", {"ab$"}, 1, 3},

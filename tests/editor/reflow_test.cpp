@@ -36,8 +36,8 @@ const Case kReflow[] = {
      2},
     {"insert into a full line N is refused", {"ab", "cccccccccc"}, "{Down}{End}x", {"ab$", "cccccccccc$"}, 2, 11, 10,
      true, 2},
-    {"no free line: the words stay where they are", {"aaaa bbbb", "cc"}, "{End}x{Up}{End}y",
-     {"aaaa bbbbxy$", "cc$"}, 2, 1, 10, true, 2},
+    {"no free line: a letter that fits is typed, the next refused", {"aaaa bbbb", "cc"}, "{End}xy",
+     {"aaaa bbbbx$", "cc$"}, 1, 11, 10, true, 2},
     {"no wrap without a margin", {"aaaa bbbb cccc"}, "{End}dd", {"aaaa bbbb ccccdd$"}, 1, 17, 0},
 };
 INSTANTIATE_TEST_SUITE_P(MarginTen, Reflow, testing::ValuesIn(kReflow));

@@ -1,11 +1,10 @@
 // TextEdit under random texts, windows, keys and clicks. After every event:
 // no line is empty, the last line in use ends with the mark and no mark
 // stands inside a line, the lines in use stay within the array, the cursor
-// stays on a text row that can show its line, and no event changes the
-// text's non-blank characters more than its key may (unless line N was cut
-// at the margin): cursor moves, clicks, paging, Enter, Tab, Ctrl+N and
-// Backspace (whose deletion comes as Del in the next pass) change none, a
-// typed character or Del one, Ctrl+T and Ctrl+Y take out one word or line.
+// stays on a text row that can show its line, and the text is what the
+// paragraph model gives for the same key at the same place: no character
+// lost, added or moved. At the end the handed-back elements are the
+// model's paragraphs.
 //
 // Input: four setup bytes (capacity, margin, flags, tab width), the text
 // up to a zero byte (lines split at '\n'), then events.
@@ -21,6 +20,7 @@
 #include "platform/keycodes.h"
 #include "platform/pc.h"
 #include "platform/scripted_backend.h"
+#include "tests/support/editor_oracle.h"
 #include "widgets/zkmuinit.h"
 
 namespace {
@@ -36,60 +36,21 @@ struct Reader {
 };
 
 [[noreturn]] void Fail(const char* what, const editor::EditState& st) {
-  std::fprintf(stderr, "invariant broken: %s (line %d col %d row %d, U %d, N %d, key %zu bytes)\n", what, st.line,
-               st.col, st.row, st.u, st.n, st.key.size());
+  std::fprintf(stderr, "invariant broken: %s (line %d col %d row %d, U %d, N %d, margin %d, insert %d, key", what,
+               st.line, st.col, st.row, st.u, st.n, st.m, st.insert ? 1 : 0);
+  for (char c : st.key) std::fprintf(stderr, " %02x", static_cast<uint8_t>(c));
+  std::fprintf(stderr, ")\n");
   for (int i = 1; i <= st.n && i <= st.u + 1; ++i) {
     std::fprintf(stderr, "  %3d [", i);
-    for (char c : st.lines[i]) std::fprintf(stderr, c > 32 && c < 127 ? "%c" : "\\x%02x", static_cast<uint8_t>(c));
+    for (char c : st.lines[i]) std::fprintf(stderr, c >= 32 && c < 127 ? "%c" : "\\x%02x", static_cast<uint8_t>(c));
     std::fprintf(stderr, "]\n");
   }
   std::abort();
 }
 
-std::string NonBlank(const Array<std::string>& lines, int n) {
-  std::string out;
-  for (int i = 1; i <= n; ++i)
-    for (char c : lines[i])
-      if (c != ' ' && c != editor::kMark) out.push_back(c);
-  return out;
-}
-
-// How far an event may change the text's non-blank characters.
-enum class Change {
-  None,       // moves, clicks, paging, and keys that only add blanks, marks or lines
-  OneChar,    // typing: one character in, over another, or (a blank typed over it) out
-  OneGone,    // Del: at most one character out
-  OneRun,     // Ctrl+T, Ctrl+Y: one word or line out
-};
-
-Change AllowedChange(const std::string& k) {
-  if (k.empty()) return Change::None;
-  if (static_cast<uint8_t>(k[0]) > 31) return Change::OneChar;
-  if (k.size() == 1) return k[0] == 20 || k[0] == 25 ? Change::OneRun : Change::None;
-  return static_cast<uint8_t>(k[1]) == scan::Del ? Change::OneGone : Change::None;
-}
-
-// Whether `now` differs from `before` by no more than `change` allows.
-bool WithinChange(const std::string& before, const std::string& now, Change change) {
-  if (change == Change::None) return before == now;
-  std::size_t head = 0;
-  while (head < before.size() && head < now.size() && before[head] == now[head]) ++head;
-  std::size_t tail = 0;
-  while (tail < before.size() - head && tail < now.size() - head &&
-         before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
-    ++tail;
-  const std::size_t out = before.size() - head - tail, in = now.size() - head - tail;
-  switch (change) {
-    case Change::OneChar: return out <= 1 && in <= 1;
-    case Change::OneGone: return out <= 1 && in == 0;
-    default: return in == 0;
-  }
-}
-
+// After every pass: the structure of the lines, then the paragraph model.
 class Checker {
  public:
-  explicit Checker(std::string original) : text_(std::move(original)) {}
-
   void operator()(const editor::EditState& st) {
     if (st.u < 1 || st.u > st.n) Fail("U outside 1..N", st);
     if (st.line < 1 || st.line > st.n || st.col < 1) Fail("cursor outside the text", st);
@@ -103,19 +64,17 @@ class Checker {
         Fail("text after the lines in use", st);
     }
     if (st.lines[st.u].back() != editor::kMark) Fail("last line in use without its mark", st);
-    std::string now = NonBlank(st.lines, st.n);
-    const bool cut = st.lineNCuts != cuts_;
-    const Change allowed = first_ ? Change::None : AllowedChange(st.key);
-    if (!cut && !WithinChange(text_, now, allowed)) Fail("text lost or duplicated", st);
-    first_ = false;
-    cuts_ = st.lineNCuts;
-    text_ = std::move(now);
+    model_(st);
+    if (!model_.failure().empty()) {
+      std::fprintf(stderr, "%s\n", model_.failure().c_str());
+      std::abort();
+    }
   }
 
+  const std::vector<std::string>& lines() const { return model_.lines(); }
+
  private:
-  std::string text_;
-  bool first_ = true;
-  int cuts_ = 0;
+  editor_oracle::ModelChecker model_;
 };
 
 void QueueKey(platform::ScriptedBackend& b, uint8_t scanCode, uint8_t ch, uint8_t shift = 0) {
@@ -204,7 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ctx.TabWidth = static_cast<int16_t>(tabWidth);
   ctx.ExitOnOutside = (flags & 0x02) ? -1 : 0;
 
-  editor::SetEditObserver(Checker(NonBlank(lines, capacity)));
+  auto checker = std::make_shared<Checker>();
+  editor::SetEditObserver([checker](const editor::EditState& st) { (*checker)(st); });
   Array<std::string> exitKeys{std::string(1, '\x1b'), std::string{'\0', static_cast<char>(scan::F1)}};
   int16_t readerData = 0;
   try {
@@ -215,5 +175,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 1; i <= capacity; ++i)
     if (lines[i].find(editor::kMark) != std::string::npos) std::abort();
   if (ctx.LastIndex < 1 || ctx.LastIndex > capacity) std::abort();
+  // Joined back, each element is one paragraph of the text as last edited.
+  if (editWidth >= 0) {
+    std::vector<std::string> elements;
+    for (int i = 1; i <= ctx.LastIndex; ++i) elements.push_back(lines[i] + editor::kMark);
+    std::string why;
+    if (!paragraph_model::Same(paragraph_model::FromLines(checker->lines()), elements, 0, false, &why)) {
+      std::fprintf(stderr, "handed-back text differs: %s\n", why.c_str());
+      std::abort();
+    }
+  }
+  editor::SetEditObserver({});
   return 0;
 }
