@@ -135,8 +135,10 @@ TEST(TerminalBackend, UnchangedFrameSendsNothingAndOneCellCostsAFewBytes) {
 // Waits until the pty has written nothing more for a moment; its output then.
 std::string Settled(Pty& pty) {
   std::size_t size = pty.output().size();
-  for (int quiet = 0; quiet < 5;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  // 50 ms without a byte: on a loaded machine the reading thread may wait
+  // its turn for a good part of that.
+  for (int quiet = 0; quiet < 10;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const std::size_t now = pty.output().size();
     quiet = now == size ? quiet + 1 : 0;
     size = now;
