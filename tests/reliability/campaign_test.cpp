@@ -1,5 +1,5 @@
 // Every writing flow of the program, run whole from start-up to Quit by a
-// simulated user:
+// simulated user (the import, as the work of its subcommand):
 //  - once clean, counting the calls it makes through the file layer;
 //  - once per call with the program stopped dead there, then started again
 //    on what is on disk;
@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -292,11 +293,16 @@ Flow EndingEarly(Flow f) {
 }
 
 // The address file an import reads, outside the data directory.
+char importDir[] = "/tmp/penwright-campaign-import-XXXXXX";  // a plain array: still named at exit
+
 std::string ImportSource() {
   static const std::string path = [] {
-    char dir[] = "/tmp/penwright-campaign-import-XXXXXX";
-    if (::mkdtemp(dir) == nullptr) std::abort();
-    const std::string file = std::string(dir) + "/people.csv";
+    if (::mkdtemp(importDir) == nullptr) std::abort();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(importDir, ec);
+    });
+    const std::string file = std::string(importDir) + "/people.csv";
     std::ofstream(file) << "Last name,First name,Street\r\nDunn,Dora,4 Elm St\r\nEvans,Eve,5 Oak St\r\n";
     return file;
   }();
