@@ -372,7 +372,7 @@ bool DeletionBlocksWrites(AppState& app, ScreenContext& ctx) {
   if (!FinishPendingDeletion(reason)) {
     ReportFileError(ctx, kJournal,
                     "An earlier deletion could not be finished (" + reason +
-                        "). Nothing can be added, changed or deleted until it is.");
+                        "). Nothing can be added, changed, deleted or printed until it is.");
     return true;
   }
   app.recipientCount = CountRecords(kRecipientFile, kPersonRecordSize);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/deletion.h"
 #include "app/file_errors.h"
 #include "app/letters.h"
 #include "app/pick_list.h"
@@ -420,6 +421,8 @@ int SelectLetterToPrint(AppState& app, ScreenContext& ctx, const Array<int16_t>&
 }
 
 void PrintLetters(AppState& app, ScreenContext& ctx) {
+  // Half-applied deletion files could pair a letter with another recipient.
+  if (DeletionBlocksWrites(app, ctx)) return;
   Array<int16_t> tagged(1);
   TagRecipientsForPrint(app, ctx, tagged);
   if (ctx.CharOrRow == kEsc) return;

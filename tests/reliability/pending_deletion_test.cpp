@@ -55,7 +55,8 @@ void WriteFixture(const DataDir& dir) {
 }
 
 // The writes a user tries while the deletion is pending; each must be
-// refused with the journal named, before any form opens.
+// refused with the journal named, before any form opens. A print run waits
+// too: half-applied files could give a letter another recipient's data.
 std::vector<Step> TriedWrites() {
   return {Do("try to add a recipient", Menu(kRecipientsRow), Choose('a')),
           Do("try to edit one", Menu(kRecipientsRow), Choose('e')),
@@ -65,6 +66,8 @@ std::vector<Step> TriedWrites() {
           Do("try to add a letter", Menu(kLettersRow), Choose('a')),
           Do("try to edit one", Menu(kLettersRow), Choose('e')),
           Do("back", Menu(kLettersRow), Choose('m')),
+          Do("to the print run", Menu(kMainRow), Choose('p')),
+          Do("try to print", [](const Screen& s) { return s.row(1).rfind(" Print Letters", 0) == 0; }, Choose('p')),
           Do("", Menu(kMainRow), Choose('r'))};
 }
 
@@ -105,8 +108,8 @@ TEST(PendingDeletion, BlocksEveryWriteUntilFinishedAndThenNothingIsLost) {
   RunProgramInto(steps, &hook, run);
 
   ASSERT_TRUE(run.ended) << run.screen;
-  ASSERT_GE(run.boxes.size(), boxesBeforeTries + 5);
-  for (std::size_t i = boxesBeforeTries; i < boxesBeforeTries + 5; ++i) {
+  ASSERT_GE(run.boxes.size(), boxesBeforeTries + 6);
+  for (std::size_t i = boxesBeforeTries; i < boxesBeforeTries + 6; ++i) {
     EXPECT_EQ(run.boxes[i].rfind("File error: temp.jnl", 0), 0u) << run.boxes[i];
     EXPECT_NE(run.boxes[i].find(std::strerror(EIO)), std::string::npos) << run.boxes[i];
   }
@@ -127,7 +130,7 @@ TEST(PendingDeletion, AJournalNotOfOursBlocksWritesAndIsLeftAlone) {
   steps.push_back(Do("", Menu(kMainRow), Choose('q')));
   const RunResult run = RunProgram(steps);
   ASSERT_TRUE(run.ended) << run.screen;
-  ASSERT_EQ(run.boxes.size(), 5u);
+  ASSERT_EQ(run.boxes.size(), 6u);
   for (const std::string& box : run.boxes) EXPECT_EQ(box.rfind("File error: temp.jnl", 0), 0u) << box;
   EXPECT_EQ(dir.files(), before);
 }
