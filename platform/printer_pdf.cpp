@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 
 // Lines per inch that fit a 66-line page on one Letter or A4 sheet.
 constexpr const char* kLinesPerInch = "lpi=6.61";
+constexpr const char* kFilterMissing = "the PDF filter is not installed (cupsfilter, texttopdf, mutool)";
 constexpr const char* kPdfPrinter = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
 
 std::string& FilterOverride() {
@@ -36,24 +37,32 @@ std::string& FilterOverride() {
 
 bool Executable(const fs::path& path) { return ::access(path.c_str(), X_OK) == 0 && !fs::is_directory(path); }
 
-// The filter program lives with the administration tools, often outside a user's PATH.
-std::string FindFilterProgram() {
-  std::vector<std::string> dirs;
+// The first of `dirs` (then the user's PATH) that holds an executable `name`.
+std::string FindProgram(const char* name, std::vector<std::string> dirs) {
   if (const char* path = std::getenv("PATH")) {
     std::string list = path;
+    std::vector<std::string> onPath;
     for (std::size_t start = 0; start <= list.size();) {
       const std::size_t colon = std::min(list.find(':', start), list.size());
-      if (colon > start) dirs.push_back(list.substr(start, colon - start));
+      if (colon > start) onPath.push_back(list.substr(start, colon - start));
       start = colon + 1;
     }
+    dirs.insert(dirs.begin(), onPath.begin(), onPath.end());
   }
-  dirs.insert(dirs.end(), {"/usr/sbin", "/sbin"});
   for (const std::string& dir : dirs) {
-    const fs::path candidate = fs::path(dir) / "cupsfilter";
+    const fs::path candidate = fs::path(dir) / name;
     if (Executable(candidate)) return candidate.string();
   }
   return "";
 }
+
+// The filter program lives with the administration tools, often outside a user's PATH.
+std::string FindFilterProgram() { return FindProgram("cupsfilter", {"/usr/sbin", "/sbin"}); }
+
+// The text filter embeds its fonts without saying which character each
+// glyph is, so no reader could take the text back; the document program
+// rewrites the PDF with that map, taken from the fonts themselves.
+std::string FindMapProgram() { return FindProgram("mutool", {"/usr/bin", "/bin"}); }
 
 bool TextFilterInstalled() {
   const char* serverBin = std::getenv("CUPS_SERVERBIN");
@@ -117,14 +126,15 @@ std::string FilterComplaint(int logFd) {
     const std::string line = log.substr(start, end - start);
     if (line.rfind("ERROR: ", 0) == 0) complaint = line.substr(7);
     else if (line.rfind("cupsfilter: ", 0) == 0) complaint = line.substr(12);
+    else if (line.rfind("error: ", 0) == 0) complaint = line.substr(7);
     start = end + 1;
   }
   return complaint;
 }
 
-// Runs the filter over the text in `inFd` with the PDF going to `outFd`;
-// empty, or the reason it failed.
-std::string RunFilter(const std::string& program, Media media, int inFd, int outFd) {
+// Runs `argv` with `inFd` as its input and `outFd` as its output, without a
+// shell; empty, or the reason it failed.
+std::string RunProgram(const std::vector<const char*>& argv, int inFd, int outFd) {
   const UniqueFd log(ScratchFile());
   if (!log.valid()) return std::string("no scratch file for the filter's messages: ") + std::strerror(errno);
   posix_spawn_file_actions_t actions;
@@ -139,16 +149,12 @@ std::string RunFilter(const std::string& program, Media media, int inFd, int out
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-  const std::string mediaOption = std::string("media=") + MediaName(media);
-  std::vector<const char*> argv{program.c_str(), "-p", kPdfPrinter, "-i", "text/plain", "-m", "application/pdf",
-                                "-o", kLinesPerInch, "-o", mediaOption.c_str(), "-t", "Penwright letters", "-",
-                                nullptr};
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, const_cast<char* const*>(argv.data()),
-                                  environ);
+  const int spawned =
+      posix_spawn(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv.data()), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (spawned != 0) return "cannot run " + program + ": " + std::strerror(spawned);
+  if (spawned != 0) return std::string("cannot run ") + argv[0] + ": " + std::strerror(spawned);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -159,6 +165,40 @@ std::string RunFilter(const std::string& program, Media media, int inFd, int out
                                   : "the filter was killed";
   }
   return complaint;
+}
+
+// Runs the text filter over the text in `inFd` with the PDF going to `outFd`.
+std::string RunFilter(const std::string& program, Media media, int inFd, int outFd) {
+  const std::string mediaOption = std::string("media=") + MediaName(media);
+  return RunProgram({program.c_str(), "-p", kPdfPrinter, "-i", "text/plain", "-m", "application/pdf", "-o",
+                     kLinesPerInch, "-o", mediaOption.c_str(), "-t", "Penwright letters", "-", nullptr},
+                    inFd, outFd);
+}
+
+// Rewrites the filter's PDF in `inFd` (a regular file, read again by name
+// through the standard input) as a new file at `outPath`, each font with
+// its character map.
+std::string RunMapProgram(const std::string& program, int inFd, const std::string& outPath) {
+  const UniqueFd nothing(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (!nothing.valid()) return std::string("cannot open /dev/null: ") + std::strerror(errno);
+  return RunProgram({program.c_str(), "convert", "-F", "pdf", "-O", "compress", "-o", outPath.c_str(),
+                     "/dev/stdin", nullptr},
+                    inFd, nothing.get());
+}
+
+// The filter's PDF of the text in `textFd`, rewritten with the fonts'
+// character maps, to the file `pdfFd` has open at `pdfPath`; a stand-in
+// filter set for the tests is the whole chain.
+std::string MakeReadablePdf(const std::string& program, Media media, int textFd, int pdfFd,
+                            const std::string& pdfPath) {
+  if (!FilterOverride().empty()) return RunFilter(program, media, textFd, pdfFd);
+  const std::string mapProgram = FindMapProgram();
+  if (mapProgram.empty()) return kFilterMissing;
+  const UniqueFd raw(ScratchFile());
+  if (!raw.valid()) return std::string("no scratch file for the PDF: ") + std::strerror(errno);
+  if (std::string reason = RunFilter(program, media, textFd, raw.get()); !reason.empty()) return reason;
+  ::lseek(raw.get(), 0, SEEK_SET);
+  return RunMapProgram(mapProgram, raw.get(), pdfPath);
 }
 
 // Invariant: text_ holds the finished letters of the run, then the one being written.
@@ -172,7 +212,7 @@ class PdfTarget final : public PrinterSession {
     if (fs::is_directory(path_)) return {kPrinterMissing, CannotWrite(path_, EISDIR)};
     const std::string dir = DirectoryOf(path_);
     if (::access(dir.c_str(), W_OK | X_OK) != 0) return {kPrinterMissing, CannotWrite(dir, errno)};
-    if (PdfFilterProgram().empty()) return {kPrinterMissing, "the PDF filter is not installed (cupsfilter, texttopdf)"};
+    if (PdfFilterProgram().empty()) return {kPrinterMissing, kFilterMissing};
     return {kPrinterReady, ""};
   }
 
@@ -223,7 +263,7 @@ class PdfTarget final : public PrinterSession {
     const std::optional<Media> media = ConfiguredMedia(&problem);
     if (!media) return problem;
     const std::string program = PdfFilterProgram();
-    if (program.empty()) return "the PDF filter is not installed (cupsfilter, texttopdf)";
+    if (program.empty()) return kFilterMissing;
     const UniqueFd text(ScratchFile());
     if (!text.valid()) return std::string("no scratch file for the text: ") + std::strerror(errno);
     if (const int e = WriteAll(text.get(), text_)) return std::string("scratch file for the text: ") + std::strerror(e);
@@ -231,10 +271,13 @@ class PdfTarget final : public PrinterSession {
     std::string tmpName;
     UniqueFd pdf(CreateTemporaryBeside(path_, tmpName));
     if (!pdf.valid()) return CannotWrite(DirectoryOf(path_), errno);
-    std::string reason = RunFilter(program, *media, text.get(), pdf.get());
+    std::string reason = MakeReadablePdf(program, *media, text.get(), pdf.get(), tmpName);
+    // The document program replaces the file at the temporary name with one of its own.
+    const UniqueFd made(reason.empty() ? ::open(tmpName.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+    if (reason.empty() && !made.valid()) reason = std::strerror(errno);
     struct stat st {};
-    if (reason.empty() && (::fstat(pdf.get(), &st) != 0 || st.st_size == 0)) reason = "the filter made no PDF";
-    if (reason.empty() && ::fsync(pdf.get()) != 0) reason = std::strerror(errno);
+    if (reason.empty() && (::fstat(made.get(), &st) != 0 || st.st_size == 0)) reason = "the filter made no PDF";
+    if (reason.empty() && ::fsync(made.get()) != 0) reason = std::strerror(errno);
     if (const int e = pdf.close(); reason.empty() && e != 0) reason = std::strerror(e);
     if (reason.empty() && ::rename(tmpName.c_str(), path_.c_str()) != 0) reason = std::strerror(errno);
     if (!reason.empty()) {
@@ -260,7 +303,7 @@ class PdfTarget final : public PrinterSession {
 
 std::string PdfFilterProgram() {
   if (!FilterOverride().empty()) return Executable(FilterOverride()) ? FilterOverride() : "";
-  if (!TextFilterInstalled()) return "";
+  if (!TextFilterInstalled() || FindMapProgram().empty()) return "";
   return FindFilterProgram();
 }
 

@@ -10,12 +10,13 @@
 
 namespace platform {
 
-// The installed filter program, or empty when the text filter, its program
-// or the PDF printer description is missing.
+// The installed filter program, or empty when the text filter, its program,
+// the PDF printer description or the program that adds the fonts' character
+// maps is missing.
 std::string PdfFilterProgram();
 
-// Test hook: use `program` as the filter program (an empty string goes back
-// to the installed one).
+// Test hook: use `program` as the whole filter chain, its output taken as the
+// PDF (an empty string goes back to the installed chain).
 void UsePdfFilterProgram(const std::string& program);
 
 std::unique_ptr<PrinterSession> OpenPdfTarget(const std::string& path, PrinterCharset charset);

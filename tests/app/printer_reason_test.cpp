@@ -104,7 +104,7 @@ TEST(PrinterNotReadyReason, IsOnRow25ForEachKindOfTarget) {
   Desk d = OneLetterDesk(s);
   const Printer printer("pdf:" + dir + "/run.pdf");
   platform::UsePdfFilterProgram(dir + "/no-such-filter");
-  EXPECT_EQ(ReasonOnRow25(s, d), "the PDF filter is not installed (cupsfilter, texttopdf)");
+  EXPECT_EQ(ReasonOnRow25(s, d), "the PDF filter is not installed (cupsfilter, texttopdf, mutool)");
   platform::UsePdfFilterProgram("");
   EXPECT_FALSE(fs::exists(s.dir() / "run.pdf"));
 }

@@ -307,10 +307,11 @@ TEST_F(PdfTargetTest, TheTextReadsBackWithItsAccents) {
   const fs::path pdf = s.dir() / "run.pdf";
   printThree(pdf);
   // pdffonts' "uni" column: whether a font says which character each glyph is.
-  if (Output("pdffonts '" + pdf.string() + "' 2>/dev/null | awk 'NR>2 {print $(NF-2)}'").find("yes") == std::string::npos)
-    GTEST_SKIP() << "the text filter embeds its fonts without a Unicode map, so no reader can take the text back";
+  const std::string maps = Output("pdffonts '" + pdf.string() + "' 2>/dev/null | awk 'NR>2 {print $(NF-2)}'");
+  EXPECT_EQ(maps.find("no"), std::string::npos) << maps;
   const std::string text = Output("pdftotext '" + pdf.string() + "' - 2>/dev/null");
-  EXPECT_NE(text.find("Dear Müller, line 70"), std::string::npos) << text.substr(0, 400);
+  for (const char* line : {"Dear Ann, line 10", "Dear Müller, line 1\n", "Dear Müller, line 70", "Dear Bob, line 66"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text.substr(0, 400);
 }
 
 // What the filter is given: the run's text in UTF-8, each 66-line page
@@ -355,7 +356,7 @@ TEST_F(PdfTargetTest, NotReadyWithTheReason) {
   const Env printer("PENWRIGHT_PRINTER", ("pdf:" + (s.dir() / "run.pdf").string()).c_str());
   platform::UsePdfFilterProgram("/no/such/cupsfilter");
   EXPECT_EQ(PrinterStatus(1), 2);
-  EXPECT_EQ(PrinterNotReadyReason(), "the PDF filter is not installed (cupsfilter, texttopdf)");
+  EXPECT_EQ(PrinterNotReadyReason(), "the PDF filter is not installed (cupsfilter, texttopdf, mutool)");
   platform::UsePdfFilterProgram("");
   EXPECT_EQ(PrinterStatus(1), 16);
   // A filter that fails leaves nothing at the path.
