@@ -272,11 +272,11 @@ class PdfTargetTest : public ::testing::Test {
     if (platform::PdfFilterProgram().empty()) GTEST_SKIP() << "the PDF filter (cups-filters) is not installed";
     if (!Have("pdfinfo") || !Have("pdftotext")) GTEST_SKIP() << "poppler-utils is not installed";
   }
-  // Three letters, the second to M\x81ller and two pages long.
+  // Three letters, the second to M\x81ller and two pages long, the third with box lines.
   void printThree(const fs::path& pdf) {
     const Env printer("PENWRIGHT_PRINTER", ("pdf:" + pdf.string()).c_str());
     platform::PrinterRun run;
-    for (const auto& [name, lines] : std::vector<std::pair<std::string, int>>{{"Ann", 10}, {"M\x81ller", 70}, {"Bob", 66}}) {
+    for (const auto& [name, lines] : std::vector<std::pair<std::string, int>>{{"Ann", 10}, {"M\x81ller", 70}, {"Bob \xCD\xCD", 66}}) {
       ASSERT_EQ(PrinterStatus(1), 16) << PrinterNotReadyReason();
       ASSERT_TRUE(Print(PrintedLetter(name, lines)));
       ASSERT_FALSE(fs::exists(pdf)) << "the PDF appears only when the run ends";
@@ -310,7 +310,7 @@ TEST_F(PdfTargetTest, TheTextReadsBackWithItsAccents) {
   const std::string maps = Output("pdffonts '" + pdf.string() + "' 2>/dev/null | awk 'NR>2 {print $(NF-2)}'");
   EXPECT_EQ(maps.find("no"), std::string::npos) << maps;
   const std::string text = Output("pdftotext '" + pdf.string() + "' - 2>/dev/null");
-  for (const char* line : {"Dear Ann, line 10", "Dear Müller, line 1\n", "Dear Müller, line 70", "Dear Bob, line 66"})
+  for (const char* line : {"Dear Ann, line 10", "Dear Müller, line 1\n", "Dear Müller, line 70", "Dear Bob ══, line 66"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text.substr(0, 400);
 }
 
