@@ -4,6 +4,7 @@
 
 #include "app/shell.h"
 #include "platform/safe_file.h"
+#include "platform/terminal_signals.h"
 #include "services/mouse.h"
 #include "services/screen_areas.h"
 #include "widgets/zkmuinky.h"
@@ -41,7 +42,9 @@ void WaitForKeyOrClick(ScreenContext& ctx) {
   ScreenContext reader = ctx;
   std::string key;
   MouseShow();
-  for (;;) {
+  // A held ending signal closes the box too, so that the editor underneath
+  // can put its text in safety.
+  while (platform::terminal_signals::HeldEnding() == 0) {
     ReadKeyMouse(reader, key, 0);
     if (!key.empty()) break;
     if (reader.LeftButton != 0 || reader.RightButton != 0) {

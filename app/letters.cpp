@@ -1,6 +1,7 @@
 #include "app/letters.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/deletion.h"
@@ -12,10 +13,14 @@
 #include "editor/zktedit.h"
 #include "platform/array.h"
 #include "platform/safe_file.h"
+#include "platform/terminal_signals.h"
 #include "services/field_editor.h"
 #include "services/line_files.h"
+#include "services/mouse.h"
 #include "services/screen_areas.h"
+#include "services/sound.h"
 #include "services/strings.h"
+#include "widgets/zkmuinky.h"
 
 namespace {
 
@@ -41,11 +46,70 @@ std::string TemplateBytes(const PersonRecord& sender) {
   return bytes;
 }
 
+constexpr char kReservedByte = '\xFF';  // the editor's paragraph mark
+constexpr int kRefusedSound = 11;
+
 // The reason shown when a letter file cannot be opened for editing.
 std::string LoadFailureReason(int16_t error) {
   if (error == -4) return "more than 1300 lines: too long for the editor";
-  if (error == -1) return "a line longer than 1023 characters";
   return ReasonOfErrorWord(error);
+}
+
+// The reason shown when a save fails.
+std::string SaveFailureReason(int16_t error) {
+  return error == kDiskFullError ? ReasonOfErrno(ENOSPC) : ReasonOfErrorWord(error);
+}
+
+// Byte 255 is the editor's paragraph mark while it runs; as text it is a
+// no-break space. Each one becomes a blank; the number changed.
+int BlankReservedBytes(Array<std::string>& lines, int count) {
+  int changed = 0;
+  for (int i = 1; i <= count; ++i)
+    for (char& c : lines[i])
+      if (c == kReservedByte) c = ' ', ++changed;
+  return changed;
+}
+
+// Shows the lines in a box in the middle of the screen and waits for a key;
+// true for Y. With `yesOrNo` only Y and N answer (other keys are refused);
+// otherwise any other key or a click is a no. A held ending signal is a no,
+// so that the editor underneath can put its text in safety.
+bool AskYes(const ScreenContext& ctx, const std::vector<std::string>& lines, bool yesOrNo) {
+  ScreenContext box = ctx;
+  MouseWaitRelease();  // the press that asked must not answer
+  const int screen = SaveWholeScreen(box);
+  HideCursor();
+  std::size_t width = 0;
+  for (const std::string& line : lines) width = std::max(width, line.size());
+  const int left = 40 - static_cast<int>(width + 4) / 2;
+  box.TopRow = 11, box.BottomRow = static_cast<int16_t>(12 + lines.size());
+  box.LeftCol = static_cast<int16_t>(left), box.RightCol = static_cast<int16_t>(left + width + 3);
+  DrawBox(box);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    box.TopRow = static_cast<int16_t>(12 + i), box.LeftCol = static_cast<int16_t>(left + 2);
+    PrintAt(lines[i], box);
+  }
+  bool yes = false;
+  std::string key;
+  MouseShow();
+  while (platform::terminal_signals::HeldEnding() == 0) {
+    ReadKeyMouse(box, key, 0);
+    if (key == "y" || key == "Y") {
+      yes = true;
+      break;
+    }
+    if (key == "n" || key == "N") break;
+    const bool clicked = box.LeftButton != 0 || box.RightButton != 0;
+    if (!yesOrNo && (clicked || !key.empty())) {
+      if (clicked) MouseWaitRelease();
+      break;
+    }
+    if (!key.empty()) PlaySound(kRefusedSound);
+    if (clicked) MouseWaitRelease();
+  }
+  MouseHide();
+  RestoreWholeScreen(box, screen);
+  return yes;
 }
 
 // Removes a letter file; a file already missing is no error.
@@ -56,8 +120,11 @@ void RemoveLetterFile(ScreenContext& ctx, const std::string& fileName) {
     ForgetNewLetterFile();
 }
 
-// Runs the editor over `lines`; true when it ended with F1 (a click at
-// column 59 also leaves 59 in ScanOrCol, but with the row in CharOrRow).
+// True when the editor's ending event is F1 (a click at column 59 also
+// leaves 59 in ScanOrCol, but with the row in CharOrRow).
+bool EndedWithF1(const ScreenContext& ctx) { return ctx.ScanOrCol == kF1Scan && ctx.CharOrRow == 0 && ctx.LeftButton == 0; }
+
+// Runs the editor over `lines`; true when it ended with F1.
 bool RunLetterEditor(AppState& app, ScreenContext& ctx, Array<std::string>& lines, int loaded) {
   const Array<std::string> exitKeys{std::string(1, '\x1B'), std::string("\0;", 2)};
   ctx.TopRow = 1, ctx.LeftCol = 1, ctx.BottomRow = 25, ctx.RightCol = 80;
@@ -70,7 +137,21 @@ bool RunLetterEditor(AppState& app, ScreenContext& ctx, Array<std::string>& line
   StuffKeys(pageDown);
   int16_t readerData = 0;
   TextEdit(ctx, title, lines, exitKeys, readerData);
-  return ctx.ScanOrCol == kF1Scan && ctx.CharOrRow == 0 && ctx.LeftButton == 0;
+  return EndedWithF1(ctx);
+}
+
+enum class Rescued { None, Load, Removed };
+
+// A rescue file beside the letter: offers its text (Y loads it, N removes
+// the file and keeps the saved letter).
+Rescued OfferRescuedText(ScreenContext& ctx, const std::string& rescueName) {
+  if (FileExists(rescueName) == 0) return Rescued::None;
+  if (AskYes(ctx, {"The text of an editing that was cut off is in " + rescueName + ".",
+                   "Y = edit that text    N = keep the saved letter"}, true))
+    return Rescued::Load;
+  if (std::remove(rescueName.c_str()) != 0 && errno != ENOENT)
+    ReportFileError(ctx, rescueName, ReasonOfErrno(errno));
+  return Rescued::Removed;
 }
 
 // True when a record of letter.idx already names `fileName` (after a
@@ -163,6 +244,15 @@ int DescribeLetter(AppState& app, ScreenContext& ctx) {
   return 1;
 }
 
+std::string RescueFileName(const std::string& fileName) {
+  constexpr std::string_view kRescueExtension = ".sav";
+  const std::size_t dot = fileName.rfind('.');
+  // A letter file named *.sav (possible in a letter.idx from elsewhere) keeps its name whole.
+  if (dot == std::string::npos || fileName.compare(dot, std::string::npos, kRescueExtension) == 0)
+    return fileName + std::string(kRescueExtension);
+  return fileName.substr(0, dot) + std::string(kRescueExtension);
+}
+
 void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileName) {
   auto notSaved = [&] { ctx.CharOrRow = kEsc; };
   if (!UsableLetterFileName(fileName)) {
@@ -170,6 +260,7 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
     return notSaved();
   }
   const int16_t textAttr = ctx.TextAttr;
+  const bool isNew = app.letterEditing == 0;
   bool created = false;
   if (FileExists(fileName) == 0) {
     int error = platform::ReplaceFileAtomically(fileName, TemplateBytes(app.sender));
@@ -179,31 +270,58 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
     }
     created = true;
   }
+  const std::string rescueName = RescueFileName(fileName);
+  const bool fromRescue = OfferRescuedText(ctx, rescueName) == Rescued::Load;
+  const std::string& source = fromRescue ? rescueName : fileName;
   Array<std::string> lines(kEditorLines);
   int32_t loaded = 0;
-  if (LoadLines(loaded, lines, fileName) != 0) {
-    // A partial load would be saved shorter than the file: do not edit it.
-    ReportFileError(ctx, fileName, LoadFailureReason(LastError()));
+  if (LoadLetterLines(loaded, lines, source) != 0) {
+    // A letter the editor cannot hold whole is not edited: a save would cut it.
+    ReportFileError(ctx, source, LoadFailureReason(LastError()));
     if (created) RemoveLetterFile(ctx, fileName);
     return notSaved();
   }
-  const bool saved = RunLetterEditor(app, ctx, lines, loaded);
-  ctx.TextAttr = textAttr;
-  if (saved) {
-    int32_t count = ctx.LastIndex + 1;
-    if (SaveLines(count, lines, fileName) == 0) {
-      HideCursor();
-      return;
-    }
-    // SaveLines replaces the file atomically: the old text is still there.
-    const int16_t error = LastError();
-    ReportFileError(ctx, fileName, error == kDiskFullError ? ReasonOfErrno(ENOSPC) : ReasonOfErrorWord(error));
-    if (created) RemoveLetterFile(ctx, fileName);
-  } else if (app.letterEditing == 0) {
-    RemoveLetterFile(ctx, fileName);
+  if (const int blanked = BlankReservedBytes(lines, loaded); blanked > 0)
+    ShowNotice(ctx, {source + ": " + std::to_string(blanked) + " character(s) 255 (no-break space) " +
+                         "became blanks. The file is unchanged until the letter is saved."});
+
+  // Reports shown while the editor is open get the screen's usual colours.
+  auto report = [&](const std::string& name, const std::string& reason) {
+    ScreenContext box = ctx;
+    box.TextAttr = textAttr;
+    ReportFileError(box, name, reason);
+  };
+  editor::EditEndings endings;
+  endings.mayEnd = [&](const Array<std::string>& text, int inUse, bool changed) {
+    if (!EndedWithF1(ctx)) return !changed || AskYes(ctx, {"Discard changes? Y/N"}, false);
+    int32_t count = inUse + 1;
+    if (SaveLines(count, text, fileName) == 0) return true;
+    // The file is replaced atomically: the old text is still there, and the
+    // editor stays open for another try.
+    report(fileName, SaveFailureReason(LastError()));
+    return false;
+  };
+  endings.rescue = [&](const Array<std::string>& text, int inUse, bool changed) {
+    // A new letter has no index record yet: its file goes, its text stays.
+    const bool keepText = changed || (isNew && !created && !fromRescue);
+    int32_t count = inUse + 1;
+    const bool textSafe = !keepText || SaveLines(count, text, rescueName) == 0;
+    if (isNew && textSafe) std::remove(fileName.c_str());
+  };
+  bool saved = false;
+  {
+    const editor::ScopedEditEndings scope(std::move(endings));
+    saved = RunLetterEditor(app, ctx, lines, loaded);
   }
-  notSaved();
+  ctx.TextAttr = textAttr;
   HideCursor();
+  if (saved) {
+    if (fromRescue && std::remove(rescueName.c_str()) != 0 && errno != ENOENT)
+      ReportFileError(ctx, rescueName, ReasonOfErrno(errno));
+    return;
+  }
+  if (isNew) RemoveLetterFile(ctx, fileName);
+  notSaved();
 }
 
 void AddLetter(AppState& app, ScreenContext& ctx) {

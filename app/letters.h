@@ -21,15 +21,20 @@ void EditLetter(AppState& app, ScreenContext& ctx);
 int DescribeLetter(AppState& app, ScreenContext& ctx);
 
 // The editing screen for one letter file: creates it from the letterhead
-// template when missing, runs the editor and saves on F1. CharOrRow is 27
-// afterwards when the letter was not saved (ESC, a click, or a file error,
-// which has been reported).
+// template when missing, runs the editor and saves on F1. A save that fails
+// is reported and the editor stays open; leaving with changes asks first; a
+// hangup or terminate keeps the text in the rescue file, which the next
+// editing of the file offers. CharOrRow is 27 afterwards when the letter was
+// not saved (ESC, a click, or a file error, which has been reported).
 void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileName);
 
 // Writes app.letter as record n of letter.idx (in place, synced). False after
 // a reported file error, with letter.idx as it was.
 bool WriteLetterIndex(AppState& app, ScreenContext& ctx, int n);
 
+// The rescue file of a letter file ("3.frm" -> "3.sav"): where the text of
+// an editing cut off by a hangup or terminate is kept. Never a letter's name.
+std::string RescueFileName(const std::string& fileName);
 // The file name of the letter in record n: "n.frm".
 std::string LetterFileName(int n);
 // The name stored in a record, without its trailing blanks.

@@ -15,6 +15,7 @@
 #include "platform/pc.h"
 #include "platform/printer_port.h"
 #include "platform/safe_file.h"
+#include "services/line_files.h"
 #include "services/printer_status.h"
 #include "services/strings.h"
 
@@ -101,7 +102,7 @@ bool SubstituteLine(std::string& line, const std::vector<PlaceholderValue>& valu
   bool emptiesLine = false;
   for (const PlaceholderValue* p : found) {
     int16_t count = 0;
-    line = ReplaceAll(count, line, p->text, p->value);
+    line = ReplaceAllUncut(count, line, p->text, p->value);  // a letter's line is never cut
     if (p->text != kDatePlaceholder) emptiesLine = true;
   }
   return emptiesLine && OnlyBlanks(line);
@@ -219,23 +220,7 @@ bool ReadLetterLines(AppState& app, ScreenContext& ctx, std::vector<std::string>
 
 }  // namespace
 
-std::vector<std::string> LetterFileLines(std::string_view bytes) {
-  const std::size_t end = bytes.find('\x1A');
-  if (end != std::string_view::npos) bytes = bytes.substr(0, end);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t cr = bytes.find('\r', start);
-    if (cr == std::string_view::npos) {
-      lines.emplace_back(bytes.substr(start));
-      break;
-    }
-    lines.emplace_back(bytes.substr(start, cr - start));
-    start = cr + 1;
-    if (start < bytes.size() && bytes[start] == '\n') ++start;
-  }
-  return lines;
-}
+std::vector<std::string> LetterFileLines(std::string_view bytes) { return SplitLetterLines(bytes); }
 
 std::string DateText(const std::tm& date) {
   auto digits = [](int value, int width) {

@@ -39,8 +39,8 @@ void PrintMerged(ScreenContext& ctx, const std::vector<std::string>& lines);
 // (the first printed line is element 0); nothing limits their number, so a
 // long letter is never cut short.
 
-// The lines of a letter file: CR (and an LF after it) ends a line, Ctrl-Z or
-// the end of the file ends the reading.
+// The lines of a letter file: CR LF ends a line (a CR or LF alone is part of
+// it), Ctrl-Z or the end of the file ends the reading.
 std::vector<std::string> LetterFileLines(std::string_view bytes);
 // "<DATE>": MM-DD-YYYY.
 std::string DateText(const std::tm& date);

@@ -11,6 +11,7 @@
 #include "editor/text_model.h"
 #include "platform/keycodes.h"
 #include "platform/pc.h"
+#include "platform/terminal_signals.h"
 #include "services/mouse.h"
 #include "services/screen_areas.h"
 #include "widgets/zkmuinky.h"
@@ -21,6 +22,7 @@ namespace {
 
 struct Hooks {
   std::function<void(const EditState&)> observer;
+  EditEndings endings;
 };
 platform::PcState<Hooks> g_hooks;
 
@@ -40,12 +42,16 @@ void MarkText(EditState& st) {
   }
 }
 
+namespace sig = platform::terminal_signals;
+
 // Waits for a key or a pressed button; a key with scan code 0 is dropped.
-void ReadEvent(EditState& st, int16_t& readerData) {
+// False when a held ending signal came first.
+bool ReadEvent(EditState& st, int16_t& readerData) {
   MouseShow();
   do ReadKeyMouse(st.ctx, st.key, readerData);
-  while (st.ctx.ScanOrCol == 0);
+  while (st.ctx.ScanOrCol == 0 && sig::HeldEnding() == 0);
   MouseHide();
+  return st.ctx.ScanOrCol != 0;
 }
 
 bool IsExit(const EditState& st, const Array<std::string>& exitKeys) {
@@ -81,7 +87,77 @@ void JoinParagraphs(EditState& st) {
   StripMarks(st, inUse + 1);
 }
 
+void HandBack(EditState& st) {
+  if (st.ctx.EditWidth < 0)
+    StripMarks(st, 1);
+  else
+    JoinParagraphs(st);
+}
+
+// The text as it would be handed back now, the editing state untouched.
+struct HandedBack {
+  Array<std::string> text;
+  int inUse = 0;
+};
+
+HandedBack HandBackCopy(const EditState& st) {
+  HandedBack copy{st.lines, 0};
+  EditState view(st.ctx, st.title, copy.text);
+  view.n = st.n;
+  view.u = st.u;
+  HandBack(view);
+  copy.inUse = view.u;
+  return copy;
+}
+
+bool SameText(const HandedBack& a, const HandedBack& b) {
+  if (a.inUse != b.inUse) return false;
+  for (int i = 1; i <= a.text.ubound(); ++i)
+    if (a.text[i] != b.text[i]) return false;
+  return true;
+}
+
+// Holds the ending signals while the caller has a rescue to run.
+class HeldEndings {
+ public:
+  explicit HeldEndings(bool hold) : previous_(sig::EndingsHeld()) {
+    if (hold) sig::HoldEndings(true);
+  }
+  ~HeldEndings() { sig::HoldEndings(previous_); }
+  HeldEndings(const HeldEndings&) = delete;
+  HeldEndings& operator=(const HeldEndings&) = delete;
+
+ private:
+  bool previous_;
+};
+
+// An exit key or the mouse asks to end: the caller may keep the editor open.
+bool MayEnd(EditState& st, const HandedBack& opened) {
+  const auto& mayEnd = g_hooks.get().endings.mayEnd;
+  if (!mayEnd) return true;
+  const ScreenContext kept = st.ctx;
+  const HandedBack now = HandBackCopy(st);
+  if (mayEnd(now.text, now.inUse, !SameText(now, opened))) return true;
+  st.ctx = kept;
+  return false;
+}
+
+// A held ending signal: the caller rescues the text, then the signal ends
+// the program at the next poll.
+void EndBySignal(EditState& st, const HandedBack& opened) {
+  const HandedBack now = HandBackCopy(st);
+  g_hooks.get().endings.rescue(now.text, now.inUse, !SameText(now, opened));
+  sig::HoldEndings(false);
+  platform::pc().refreshInput();
+}
+
 }  // namespace
+
+ScopedEditEndings::ScopedEditEndings(EditEndings endings) : previous_(std::move(g_hooks.get().endings)) {
+  g_hooks.get().endings = std::move(endings);
+}
+
+ScopedEditEndings::~ScopedEditEndings() { g_hooks.get().endings = std::move(previous_); }
 
 void SetEditObserver(std::function<void(const EditState&)> observer) { g_hooks.get().observer = std::move(observer); }
 
@@ -134,10 +210,7 @@ void EditPass(EditState& st) {
 }
 
 void FinishEdit(EditState& st) {
-  if (st.ctx.EditWidth < 0)
-    StripMarks(st, 1);
-  else
-    JoinParagraphs(st);
+  HandBack(st);
   if (st.saveHandle != 0) {
     ScreenContext restore = st.ctx;
     restore.SaveBlock = static_cast<int16_t>(st.saveHandle);
@@ -157,16 +230,27 @@ void TextEdit(ScreenContext& ctx, const std::string& title, Array<std::string>& 
   EditState st(ctx, title, lines);
   st.exitKeys = &exitKeys;
   if (!StartEdit(st)) return;
+  const EditEndings& endings = g_hooks.get().endings;
+  const bool guarded = endings.mayEnd || endings.rescue;
+  const HandedBack opened = guarded ? HandBackCopy(st) : HandedBack{};
+  const HeldEndings held(static_cast<bool>(endings.rescue));
   for (;;) {
+    if (sig::HeldEnding() != 0 && sig::EndingsHeld()) {
+      EndBySignal(st, opened);
+      break;  // reached only where no backend ends the program
+    }
     if (st.pendingDelete) {
       st.key = KeyString(platform::scan::Del, 0);
     } else {
       DrawStatus(st);
       ShowCursor(st);
-      ReadEvent(st, readerData);
+      if (!ReadEvent(st, readerData)) continue;
       st.leaveByMouse = false;
       if (st.ctx.LeftButton != 0 || st.ctx.RightButton != 0) HandleClick(st);
-      if (IsExit(st, exitKeys)) break;
+      if (IsExit(st, exitKeys)) {
+        if (MayEnd(st, opened)) break;
+        continue;
+      }
     }
     EditPass(st);
   }

@@ -1,6 +1,7 @@
 #pragma once
 // ZKTEDIT: the full-screen text editor in which form letters are written.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/array.h"
@@ -11,3 +12,35 @@
 // ends it. `readerData` is handed unchanged to ReadKeyMouse.
 void TextEdit(ScreenContext& ctx, const std::string& title, Array<std::string>& lines,
               const Array<std::string>& exitKeys, int16_t& readerData);
+
+namespace editor {
+
+// A caller's say in how TextEdit ends, for a caller that keeps the text
+// somewhere (the letter screen). Both see the text as TextEdit would hand it
+// back: `text` (same bounds as the caller's array), `inUse` lines in use, and
+// whether it differs from the text the editor opened with.
+struct EditEndings {
+  // Asked when an exit key or the mouse would end the editing; the ending
+  // event is in the caller's record. False keeps the editor open with text,
+  // cursor and the record as they were (a save that failed, a "no" to
+  // discarding changes). Unset: every exit ends the editing.
+  std::function<bool(const Array<std::string>& text, int inUse, bool changed)> mayEnd;
+  // Called when a hangup, terminate or interrupt reaches the editor; the
+  // program then ends by that signal. While it is set, TextEdit holds the
+  // ending signals so that this runs before the terminal is given back.
+  std::function<void(const Array<std::string>& text, int inUse, bool changed)> rescue;
+};
+
+// Installs `endings` for the TextEdit calls made while it lives.
+class ScopedEditEndings {
+ public:
+  explicit ScopedEditEndings(EditEndings endings);
+  ~ScopedEditEndings();
+  ScopedEditEndings(const ScopedEditEndings&) = delete;
+  ScopedEditEndings& operator=(const ScopedEditEndings&) = delete;
+
+ private:
+  EditEndings previous_;
+};
+
+}  // namespace editor

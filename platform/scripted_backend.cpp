@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/terminal_signals.h"
+
 namespace platform {
 
-ScriptedBackend::ScriptedBackend(ScriptedOptions options) : options_(options) {}
+namespace sig = terminal_signals;
+
+ScriptedBackend::ScriptedBackend(ScriptedOptions options) : options_(options) { sig::ClearHeldEnding(); }
 
 void ScriptedBackend::attach(Pc& pc) const {
   pc.video.colour = options_.colour;
@@ -55,12 +59,26 @@ void ScriptedBackend::call(std::function<void()> check) {
   events_.push_back(std::move(e));
 }
 
+void ScriptedBackend::endingSignal(int sig) {
+  Event e = make(Kind::Ending);
+  e.button = sig;
+  events_.push_back(std::move(e));
+}
+
+void ScriptedBackend::endIfLetGo() {
+  if (int held = sig::HeldEnding(); held != 0 && !sig::EndingsHeld()) {
+    sig::ClearHeldEnding();
+    throw ScriptEnded{held};
+  }
+}
+
 void ScriptedBackend::present(const Pc& pc) {
   ++presents_;
   if (presentWatcher_) presentWatcher_(pc);
 }
 
 bool ScriptedBackend::pump(Pc& pc, int timeoutMs) {
+  endIfLetGo();
   while (!events_.empty()) {
     Event e = std::move(events_.front());
     events_.pop_front();
@@ -85,6 +103,10 @@ bool ScriptedBackend::pump(Pc& pc, int timeoutMs) {
       case Kind::Up:
         pc.mouse.buttons = static_cast<uint8_t>(pc.mouse.buttons & ~e.button);
         return true;
+      case Kind::Ending:
+        if (!sig::EndingsHeld()) throw ScriptEnded{e.button};
+        sig::NoteEnding(e.button);
+        return false;
     }
   }
   present(pc);
@@ -94,6 +116,9 @@ bool ScriptedBackend::pump(Pc& pc, int timeoutMs) {
   throw ScriptExhausted{};
 }
 
-void ScriptedBackend::sleep(Pc&, int timeMs) { nowMs_ += std::max(timeMs, 0); }
+void ScriptedBackend::sleep(Pc&, int timeMs) {
+  endIfLetGo();
+  nowMs_ += std::max(timeMs, 0);
+}
 
 }  // namespace platform

@@ -14,6 +14,11 @@
 namespace platform {
 
 struct ScriptExhausted {};
+// Thrown where the program would have ended by an ending signal (hangup,
+// terminate, interrupt) that the script sent.
+struct ScriptEnded {
+  int signal = 0;
+};
 
 struct ScriptedOptions {
   bool colour = true;       // colour display (video mode 3); false: monochrome (mode 7)
@@ -35,6 +40,9 @@ class ScriptedBackend : public Backend {
   void mouseUp(int button);
   void wait(int ms);                         // time passes with no input
   void call(std::function<void()> check);   // runs when the program reaches this point of the script
+  // An ending signal reaches the program: it ends at once (ScriptEnded), or,
+  // while a loop holds endings, as soon as that loop lets go.
+  void endingSignal(int sig);
   bool exhausted() const { return events_.empty(); }
   std::size_t pending() const { return events_.size(); }
 
@@ -49,7 +57,7 @@ class ScriptedBackend : public Backend {
   void onPresent(std::function<void(const Pc&)> watcher) { presentWatcher_ = std::move(watcher); }
 
  private:
-  enum class Kind { Key, Down, Move, Up, Wait, Call };
+  enum class Kind { Key, Down, Move, Up, Wait, Call, Ending };
   struct Event {
     Kind kind = Kind::Wait;
     Key key{};
@@ -57,6 +65,7 @@ class ScriptedBackend : public Backend {
     std::function<void()> check;
   };
   static Event make(Kind kind);
+  static void endIfLetGo();
   ScriptedOptions options_;
   std::deque<Event> events_;
   int64_t nowMs_ = 0;

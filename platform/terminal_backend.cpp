@@ -65,11 +65,14 @@ class TerminalBackend final : public Backend {
   void suspend(Pc& pc);
   void checkSize();
   void drainInput();
-  [[noreturn]] void endBy(int signal);
+  // Ends the program by the signal, unless endings are held for the loop
+  // (then it is noted and the next poll after the hold ends it).
+  void endBy(int signal);
 
   int fd_;
   bool ownsFd_;
   bool open_ = false;
+  bool hungUp_ = false;  // the terminal went away: it is polled no more
   termios saved_{};
   TerminalScreen screen_;
   InputDecoder decoder_;
@@ -145,6 +148,7 @@ void TerminalBackend::checkSize() {
 }
 
 bool TerminalBackend::pump(Pc& pc, int timeoutMs) {
+  if (int held = sig::HeldEnding(); held != 0 && !sig::EndingsHeld()) endBy(held);
   if (!open_) {
     if (timeoutMs > 0) poll(nullptr, 0, timeoutMs);
     return false;
@@ -169,6 +173,7 @@ bool TerminalBackend::pump(Pc& pc, int timeoutMs) {
 }
 
 void TerminalBackend::sleep(Pc& pc, int timeMs) {
+  if (int held = sig::HeldEnding(); held != 0 && !sig::EndingsHeld()) endBy(held);
   if (!open_) {
     pump(pc, timeMs);
     return;
@@ -180,7 +185,7 @@ void TerminalBackend::sleep(Pc& pc, int timeMs) {
 
 // Waits up to waitMs for the terminal or a signal, then queues what came.
 bool TerminalBackend::collect(Pc& pc, int waitMs) {
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {sig::PipeFd(), POLLIN, 0}};
+  pollfd fds[2] = {{hungUp_ ? -1 : fd_, POLLIN, 0}, {sig::PipeFd(), POLLIN, 0}};
   if (poll(fds, 2, waitMs) < 0 && errno != EINTR) fds[0].revents = fds[1].revents = 0;
   if (fds[1].revents & POLLIN) handleSignals(pc);
   std::vector<InputEvent> events;
@@ -195,6 +200,7 @@ void TerminalBackend::readTerminal(std::vector<InputEvent>& events) {
   if (n > 0) {
     decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), monotonicMs(), events);
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    hungUp_ = true;
     endBy(SIGHUP);  // the terminal is gone
   }
 }
@@ -214,6 +220,10 @@ void TerminalBackend::handleSignals(Pc& pc) {
 }
 
 void TerminalBackend::endBy(int signal) {
+  if (sig::EndingsHeld()) {
+    sig::NoteEnding(signal);
+    return;
+  }
   close();
   sig::DieBy(signal);
 }

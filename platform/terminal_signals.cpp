@@ -35,6 +35,9 @@ HandlerState g_state;
 // Set by the first ending signal (to its number); the loop ends the program
 // on it.
 volatile sig_atomic_t g_endingSeen = 0;
+// Ending signals held for a loop (HoldEndings); only the loop's thread uses these.
+bool g_holdEndings = false;
+int g_heldEnding = 0;
 
 // How long the input loop has to act on an ending signal (and write what it
 // writes on the way out) before the program is ended from the handler: a
@@ -148,6 +151,21 @@ std::vector<int> Take() {
 }
 
 bool IsEnding(int sig) { return sig == SIGTERM || sig == SIGHUP || sig == SIGINT || sig == SIGQUIT; }
+
+void HoldEndings(bool hold) { g_holdEndings = hold; }
+
+bool EndingsHeld() { return g_holdEndings; }
+
+void NoteEnding(int sig) {
+  if (g_heldEnding == 0) g_heldEnding = sig;
+}
+
+int HeldEnding() { return g_heldEnding; }
+
+void ClearHeldEnding() {
+  g_holdEndings = false;
+  g_heldEnding = 0;
+}
 
 void StopSelf() {
   struct sigaction old {};

@@ -27,6 +27,19 @@ int PipeFd();
 std::vector<int> Take();
 // True for the signals that end the program.
 bool IsEnding(int sig);
+// Ending signals held for a loop that must put its work in safety first (the
+// editor rescuing its text). While held, a backend that meets an ending
+// signal notes it here instead of ending the program; the loop sees it with
+// HeldEnding(), saves, and lets go with HoldEndings(false), after which the
+// backend's next poll ends the program by that signal.
+void HoldEndings(bool hold);
+bool EndingsHeld();
+// Notes an ending signal met while held; the first one is kept.
+void NoteEnding(int sig);
+// The ending signal noted while held, 0 when none.
+int HeldEnding();
+// Forgets a noted signal and lets go (a fresh emulated PC in the tests).
+void ClearHeldEnding();
 // Stops the process as the default SIGTSTP does; returns once continued.
 void StopSelf();
 // Dies by `sig` with its default action.

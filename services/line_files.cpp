@@ -186,6 +186,40 @@ int LoadLines(int32_t& count, Array<std::string>& lines, const std::string& file
   return LastError() != 0 ? -1 : 0;
 }
 
+std::vector<std::string> SplitLetterLines(std::string_view bytes) {
+  if (const std::size_t end = bytes.find(kEndMark); end != std::string_view::npos) bytes = bytes.substr(0, end);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t lineEnd = bytes.find("\r\n", start);
+    if (lineEnd == std::string_view::npos) {
+      lines.emplace_back(bytes.substr(start));
+      break;
+    }
+    lines.emplace_back(bytes.substr(start, lineEnd - start));
+    start = lineEnd + 2;
+  }
+  return lines;
+}
+
+int LoadLetterLines(int32_t& count, Array<std::string>& lines, const std::string& fileName) {
+  SetLastError(0);
+  count = 0;
+  std::string bytes;
+  if (int error = platform::ReadWholeFile(fileName, bytes); error != 0) {
+    SetLastError(SystemError(error));
+    return -1;
+  }
+  std::vector<std::string> read = SplitLetterLines(bytes);
+  if (read.size() > static_cast<std::size_t>(lines.ubound())) {
+    SetLastError(-4);
+    return -1;
+  }
+  for (std::size_t i = 0; i < read.size(); ++i) lines[static_cast<int32_t>(i) + 1] = std::move(read[i]);
+  count = static_cast<int32_t>(read.size());
+  return 0;
+}
+
 int SaveLines(int32_t& count, const Array<std::string>& lines, const std::string& fileName) {
   SetLastError(0);
   const int32_t asked = count;

@@ -111,11 +111,15 @@ std::string LeftJustify(int width, std::string_view text) {
 
 int LastCharCode(std::string_view text) { return text.empty() ? -1 : static_cast<unsigned char>(text.back()); }
 
-std::string ReplaceAll(int16_t& count, std::string_view source, std::string_view search, std::string_view replacement) {
+namespace {
+
+// Replaces every occurrence, building at most `limit` bytes.
+std::string ReplaceUpTo(std::size_t limit, int16_t& count, std::string_view source, std::string_view search,
+                        std::string_view replacement) {
   SetLastError(0);
   if (search.empty() || source.empty()) return std::string(source);
   std::string result;
-  result.reserve(std::min(source.size(), kWorkAreaBytes));
+  result.reserve(std::min(source.size(), limit));
   int replaced = 0;
   std::size_t at = 0;
   // A search that starts with a byte without case (a placeholder's '<') can
@@ -137,7 +141,7 @@ std::string ReplaceAll(int16_t& count, std::string_view source, std::string_view
     }
     bool match = MatchesAt(source, at, search);
     std::size_t piece = match ? replacement.size() : 1;
-    if (result.size() + piece > kWorkAreaBytes) {
+    if (result.size() + piece > limit) {
       SetLastError(-1);
       break;
     }
@@ -153,6 +157,17 @@ std::string ReplaceAll(int16_t& count, std::string_view source, std::string_view
   // A 16-bit count; only an empty replacement over a huge source could pass it.
   count = static_cast<int16_t>(std::min(replaced, static_cast<int>(std::numeric_limits<int16_t>::max())));
   return result;
+}
+
+}  // namespace
+
+std::string ReplaceAll(int16_t& count, std::string_view source, std::string_view search, std::string_view replacement) {
+  return ReplaceUpTo(kWorkAreaBytes, count, source, search, replacement);
+}
+
+std::string ReplaceAllUncut(int16_t& count, std::string_view source, std::string_view search,
+                            std::string_view replacement) {
+  return ReplaceUpTo(std::string::npos, count, source, search, replacement);
 }
 
 std::string CrcString(int continueFlag, int32_t& check, std::string_view text) {

@@ -2,10 +2,12 @@
 // through the description form and the editor, and failed saves.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -204,36 +206,6 @@ TEST(LettersEdit, EnterAcceptsTheChangedDescriptionAndF1StoresIt) {
   EXPECT_EQ(s.readFile("1.frm"), "Dear <NAME>,\r\n\r\n\x1A");
 }
 
-TEST(LettersFailures, AFailedSaveIsReportedAndStoresNothing) {
-  Session s;
-  Desk d = StartedDesk();
-  s.writeFile("letter.idx", Padded("Old", 50) + Padded("1.frm", 12));
-  s.writeFile("1.frm", "old text\r\n\x1A");
-  d.app.letterCount = 1;
-  // A new letter whose save fails: no record, no file.
-  s.type("New").key(Enter).key(testing_support::Ins).key(testing_support::CtrlEnd).type("x");
-  s.then([] { platform::InjectWriteFailures(1, ENOSPC); });
-  s.key(F1);
-  s.then([&] { EXPECT_TRUE(ScreenShows(s, "2.frm")); });
-  s.key(Enter);  // dismisses the report
-  // An existing letter whose save fails keeps its text and its record.
-  s.key(Enter).key(Enter).type("y");
-  s.then([] { platform::InjectWriteFailures(1, ENOSPC); });
-  s.key(F1);
-  s.then([&] { EXPECT_TRUE(ScreenShows(s, "1.frm")); });
-  s.key(Enter);
-  RunAll(s, [&] {
-    d.app.letterEditing = 0;
-    AddLetter(d.app, d.ctx);
-    d.app.letterEditing = 1;
-    EditLetter(d.app, d.ctx);
-  });
-  EXPECT_EQ(d.app.letterCount, 1);
-  EXPECT_FALSE(s.fileExists("2.frm"));
-  EXPECT_EQ(s.readFile("letter.idx"), Padded("Old", 50) + Padded("1.frm", 12));
-  EXPECT_EQ(s.readFile("1.frm"), "old text\r\n\x1A");
-}
-
 // A full disk in the middle of the index write (here: a file size limit
 // that lets the record in only partly) must leave letter.idx as it was, or
 // its length would count a letter that does not exist; the new letter's file
@@ -263,26 +235,24 @@ TEST(LettersFailures, AnIndexWriteCutShortLeavesTheIndexAndNoNewFile) {
   EXPECT_FALSE(s.fileExists("4.frm"));
 }
 
-TEST(LettersFailures, ALetterTheEditorCannotHoldWholeIsNotOpened) {
+TEST(LettersFailures, ALetterWithMoreLinesThanTheEditorHoldsIsNotOpened) {
   std::string tooManyLines;
   for (int i = 1; i <= kEditorLines + 1; ++i) tooManyLines += "line " + std::to_string(i) + "\r\n";
-  const std::string tooLongALine = "Dear " + std::string(1100, 'x') + "\r\n\x1A";
-  for (const std::string& letter : {tooManyLines, tooLongALine}) {
-    Session s;
-    Desk d = StartedDesk();
-    s.writeFile("letter.idx", Padded("Long", 50) + Padded("1.frm", 12));
-    s.writeFile("1.frm", letter);
-    d.app.letterCount = 1;
-    d.app.letterEditing = 1;
-    s.key(Enter).key(Enter);
-    s.then([&] {
-      EXPECT_TRUE(ScreenShows(s, "1.frm"));
-      EXPECT_FALSE(ScreenShows(s, "ESC = Abort"));
-    });
-    s.key(Enter);
-    RunAll(s, [&] { EditLetter(d.app, d.ctx); });
-    EXPECT_EQ(s.readFile("1.frm"), letter);
-  }
+  Session s;
+  Desk d = StartedDesk();
+  s.writeFile("letter.idx", Padded("Long", 50) + Padded("1.frm", 12));
+  s.writeFile("1.frm", tooManyLines);
+  d.app.letterCount = 1;
+  d.app.letterEditing = 1;
+  s.key(Enter).key(Enter);
+  s.then([&] {
+    EXPECT_TRUE(ScreenShows(s, "1.frm"));
+    EXPECT_TRUE(ScreenShows(s, "more than 1300 lines"));
+    EXPECT_FALSE(ScreenShows(s, "ESC = Abort"));
+  });
+  s.key(Enter);
+  RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+  EXPECT_EQ(s.readFile("1.frm"), tooManyLines);
 }
 
 TEST(LettersFailures, ANameThatIsNotPlainIsNeverOpenedOrCreated) {
@@ -312,4 +282,324 @@ TEST(LettersFailures, ANewLetterNeverTakesAFileThatAnotherLetterUses) {
   RunAll(s, [&] { AddLetter(d.app, d.ctx); });
   EXPECT_EQ(d.app.letterCount, 2);
   EXPECT_EQ(s.readFile("3.frm"), "letter two\r\n\x1A");
+}
+
+namespace {
+
+using testing_support::Backspace;
+using testing_support::CtrlHome;
+using testing_support::Del;
+using testing_support::Home;
+using testing_support::Ins;
+using testing_support::Up;
+
+// n words of `word`, one blank between them, and one after the last when asked.
+std::string Words(const std::string& word, int n, bool blankAfter = false) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += (i ? " " : "") + word;
+  return blankAfter ? text + " " : text;
+}
+
+// The text rows of the editor (rows 2-24), to compare what it shows.
+std::string TextRows(const Session& s) {
+  std::string rows;
+  for (int row = 2; row <= 24; ++row) rows += s.rowText(row) + "\n";
+  return rows;
+}
+
+// Letter 1 on file with this text; the desk set up to edit it.
+Desk DeskWithLetter(Session& s, const std::string& text) {
+  Desk d = StartedDesk();
+  s.writeFile("letter.idx", Padded("Kept", 50) + Padded("1.frm", 12));
+  s.writeFile("1.frm", text);
+  d.app.letterCount = 1;
+  d.app.letterEditing = 1;
+  return d;
+}
+
+// Edit Letter: the only letter in the list, the description as it is.
+Session& OpenLetterOne(Session& s) { return s.key(Enter).key(Enter); }
+
+const std::string kOld = "old text\r\n\x1A";
+
+}  // namespace
+
+// A paragraph longer than the old 1,023-byte line limit, typed or made by
+// joining two paragraphs with Del, is saved as one line and opens again as it
+// was: the same bytes on disk after a second save, the same screen.
+TEST(LettersLongParagraphs, OpenAgainUnchangedOnDiskAndOnScreen) {
+  // 4-letter words: 15 to a 75-column line, so the rows of a paragraph are known.
+  const std::string typed = Words("abcd", 260);             // 1,299 characters
+  const std::string first = Words("abcd", 220, true);       // 1,100, ends in a blank
+  const std::string second = Words("efgh", 220);            // 1,099: 14 full rows and one of 10 words
+  struct Case {
+    const char* what;
+    std::function<void(Session&)> make;
+    std::string paragraph;
+  } cases[] = {
+      {"typed", [&](Session& s) { s.type(typed); }, typed},
+      {"joined with Del",
+       [&](Session& s) {
+         s.type(first).key(Enter).type(second);
+         s.key(Up, 14).key(Home).key(testing_support::Left).key(Del);  // at the first paragraph's mark
+       },
+       first + second},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    Desk d = StartedDesk();
+    std::string shownBefore, shownAfter;
+    s.type("Long").key(Enter).key(Ins).key(testing_support::CtrlEnd).key(testing_support::End).key(Enter);
+    c.make(s);
+    s.key(CtrlHome).then([&] { shownBefore = TextRows(s); }).key(F1);
+    OpenLetterOne(s).key(CtrlHome).then([&] { shownAfter = TextRows(s); }).key(F1);
+    RunAll(s, [&] {
+      AddLetter(d.app, d.ctx);
+      d.app.letterEditing = 1;
+      EditLetter(d.app, d.ctx);
+    });
+    std::vector<std::string> saved = kAnneTemplate;
+    saved.push_back(c.paragraph);
+    saved.push_back("");
+    EXPECT_EQ(s.readFile("1.frm"), FileOf(saved, true)) << c.what;
+    EXPECT_EQ(shownAfter, shownBefore) << c.what;
+    EXPECT_NE(shownBefore.find("abcd abcd"), std::string::npos) << c.what;
+  }
+}
+
+// Files made outside the program: a 20,000-character line opens and is saved
+// whole; a CR or LF alone is part of its line; byte 255 (the editor's
+// paragraph mark) becomes a blank, the user is told, and overtyping it
+// replaces it in place.
+TEST(LettersOutsideFiles, OpenWithoutLosingOrMovingText) {
+  const std::string huge = Words("word", 4000);  // 19,999 characters
+  struct Case {
+    const char* what;
+    std::string file;
+    std::function<void(Session&)> keys;
+    std::string saved;
+    const char* notice;  // text of a notice shown before the editor, or nullptr
+  } cases[] = {
+      {"a 20,000-character line", huge + "\r\n\x1A", [](Session&) {}, huge + "\r\n\r\n\x1A", nullptr},
+      {"lone CR and LF", "a\rb\nc\r\nd\r\n", [](Session&) {}, "a\rb\nc\r\nd\r\n\r\n\x1A", nullptr},
+      {"byte 255 overtyped", "AB\xFF" "CD EF\r\n",
+       [](Session& s) { s.key(CtrlHome).key(testing_support::Right, 2).type("Z"); }, "ABZCD EF\r\n\r\n\x1A",
+       "1 character(s) 255"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    Desk d = DeskWithLetter(s, c.file);
+    OpenLetterOne(s);
+    if (c.notice) s.then([&] { EXPECT_TRUE(ScreenShows(s, c.notice)) << c.what; }).key(Enter);
+    s.then([&] { EXPECT_TRUE(ScreenShows(s, "ESC = Abort")) << c.what; });
+    c.keys(s);
+    s.key(F1);
+    RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+    EXPECT_EQ(s.readFile("1.frm"), c.saved) << c.what;
+  }
+}
+
+TEST(LettersOutsideFiles, ALoneCrOrLfShowsAsItsGlyphInsideTheLine) {
+  Session s;
+  Desk d = DeskWithLetter(s, "a\rb\nc\r\n");
+  OpenLetterOne(s).then([&] { EXPECT_EQ(s.text(2, 2, 5), "a\rb\nc"); }).key(Esc);
+  RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+}
+
+// A save that fails (full disk, read-only directory) is reported, and the
+// user is back in the editor with the text as it was; the file keeps its old
+// text, and a second F1 saves.
+TEST(LettersSave, AFailedSaveKeepsTheEditorOpenAndASecondF1Saves) {
+  Session s;
+  Desk d = DeskWithLetter(s, kOld);
+  OpenLetterOne(s).key(Ins).key(CtrlHome).type("new ");
+  s.then([] { platform::InjectWriteFailures(1, ENOSPC); }).key(F1);
+  s.then([&] {
+    EXPECT_TRUE(ScreenShows(s, "File error: 1.frm"));
+    EXPECT_TRUE(ScreenShows(s, "No space left on device"));
+  });
+  s.key(Enter);
+  s.then([&] {
+    EXPECT_EQ(s.readFile("1.frm"), kOld);
+    EXPECT_EQ(s.text(2, 2, 12), "new old text");
+    EXPECT_TRUE(ScreenShows(s, "ESC = Abort"));
+  });
+  s.type("again ").key(F1);
+  RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+  EXPECT_EQ(s.readFile("1.frm"), "new again old text\r\n\r\n\x1A");
+  EXPECT_EQ(s.readFile("letter.idx"), Padded("Kept", 50) + Padded("1.frm", 12));
+}
+
+TEST(LettersSave, ANewLetterWhoseSaveFailedIsStoredByTheSecondF1) {
+  Session s;
+  Desk d = StartedDesk();
+  s.type("New").key(Enter).key(Ins).key(CtrlHome).type("x");
+  s.then([] { platform::InjectWriteFailures(1, ENOSPC); }).key(F1);
+  s.key(Enter).key(F1);
+  RunAll(s, [&] { AddLetter(d.app, d.ctx); });
+  std::vector<std::string> saved = kAnneTemplate;
+  saved[0] = "x" + saved[0];
+  saved.push_back("");
+  EXPECT_EQ(s.readFile("1.frm"), FileOf(saved, true));
+  EXPECT_EQ(d.app.letterCount, 1);
+  EXPECT_EQ(s.readFile("letter.idx"), Padded("New", 50) + Padded("1.frm", 12));
+}
+
+TEST(LettersSave, ASaveIntoAReadOnlyDirectoryFailsAndSucceedsOnceWritable) {
+  Session s;
+  const std::filesystem::path dir = s.dir() / "ro";
+  std::filesystem::create_directory(dir);
+  if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); the full disk case covers the path";
+  Desk d = DeskWithLetter(s, kOld);
+  for (const char* name : {"letter.idx", "1.frm"}) s.writeFile(std::string("ro/") + name, s.readFile(name));
+  std::filesystem::current_path(dir);
+  auto remount = [&](unsigned long flags) {
+    ASSERT_EQ(::mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT | flags, "size=64k"), 0);
+  };
+  OpenLetterOne(s).key(Ins).key(CtrlHome).type("new ");
+  s.then([&] { remount(MS_RDONLY); }).key(F1);
+  s.then([&] { EXPECT_TRUE(ScreenShows(s, "Read-only file system")); }).key(Enter);
+  s.then([&] { remount(0); }).key(F1);
+  const bool returned = s.run([&] { EditLetter(d.app, d.ctx); });
+  const std::string saved = s.readFile("ro/1.frm");
+  std::filesystem::current_path(s.dir());
+  ::umount2(dir.c_str(), MNT_DETACH);
+  ASSERT_TRUE(returned);
+  EXPECT_EQ(saved, "new old text\r\n\r\n\x1A");
+}
+
+// ESC, a right click or a click on the frame with changes asks "Discard
+// changes? Y/N"; only Y leaves without saving. Without changes they leave at
+// once.
+TEST(LettersLeaving, LeavingWithChangesAsksFirst) {
+  struct Case {
+    const char* what;
+    bool change;
+    std::function<void(Session&)> leave;
+    std::string answer;  // empty: no question expected
+    bool stillEditing;
+  } cases[] = {
+      {"ESC, no change", false, [](Session& s) { s.key(Esc); }, "", false},
+      {"ESC, Y", true, [](Session& s) { s.key(Esc); }, "y", false},
+      {"ESC, N", true, [](Session& s) { s.key(Esc); }, "n", true},
+      {"ESC, another key", true, [](Session& s) { s.key(Esc); }, "q", true},
+      {"right click, Y", true, [](Session& s) { s.click(10, 10, 2); }, "Y", false},
+      {"click on the frame, Y", true, [](Session& s) { s.click(1, 40); }, "Y", false},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    Desk d = DeskWithLetter(s, kOld);
+    OpenLetterOne(s).key(Ins).key(CtrlHome);
+    if (c.change) s.type("new ");
+    c.leave(s);
+    if (!c.answer.empty()) s.then([&] { EXPECT_TRUE(ScreenShows(s, "Discard changes? Y/N")) << c.what; }).type(c.answer);
+    if (c.stillEditing) {
+      s.then([&] { EXPECT_EQ(s.text(2, 2, 12), "new old text") << c.what; }).key(F1);
+    }
+    RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+    EXPECT_EQ(s.readFile("1.frm"), c.stillEditing ? "new old text\r\n\r\n\x1A" : kOld) << c.what;
+  }
+}
+
+// A hangup, terminate or interrupt while the editor holds changed text puts
+// the text, as the letter format has it, in the rescue file beside the
+// letter before the program ends; the letter and its record stay as they were.
+TEST(LettersRescue, AnEndingSignalKeepsChangedTextInTheRescueFile) {
+  struct Case {
+    const char* what;
+    int signal;
+    std::function<void(Session&)> before;  // what the user was doing when it came
+  } cases[] = {
+      {"hangup while typing", SIGHUP, [](Session&) {}},
+      {"terminate while typing", SIGTERM, [](Session&) {}},
+      {"interrupt while typing", SIGINT, [](Session&) {}},
+      {"hangup at the discard question", SIGHUP, [](Session& s) { s.key(Esc); }},
+      {"terminate at a failed save's report", SIGTERM,
+       [](Session& s) { s.then([] { platform::InjectWriteFailures(1, ENOSPC); }).key(F1); }},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    Desk d = DeskWithLetter(s, kOld);
+    OpenLetterOne(s).key(Ins).key(CtrlHome).type("new ");
+    c.before(s);
+    s.endingSignal(c.signal);
+    EXPECT_FALSE(s.run([&] { EditLetter(d.app, d.ctx); })) << c.what;
+    EXPECT_EQ(s.endedBy(), c.signal) << c.what;
+    EXPECT_EQ(s.readFile("1.sav"), "new old text\r\n\r\n\x1A") << c.what;
+    EXPECT_EQ(s.readFile("1.frm"), kOld) << c.what;
+    EXPECT_EQ(s.readFile("letter.idx"), Padded("Kept", 50) + Padded("1.frm", 12)) << c.what;
+  }
+}
+
+TEST(LettersRescue, UnchangedTextLeavesNoRescueFile) {
+  Session s;
+  Desk d = DeskWithLetter(s, kOld);
+  OpenLetterOne(s).key(CtrlHome).endingSignal(SIGHUP);
+  EXPECT_FALSE(s.run([&] { EditLetter(d.app, d.ctx); }));
+  EXPECT_EQ(s.endedBy(), SIGHUP);
+  EXPECT_FALSE(s.fileExists("1.sav"));
+  EXPECT_EQ(s.readFile("1.frm"), kOld);
+}
+
+// The next Edit Letter of that letter offers the rescued text: Y edits it
+// (and a save then removes the rescue file), N keeps the saved letter and
+// removes the rescue file. Other keys do not answer.
+TEST(LettersRescue, TheNextEditOffersTheRescuedText) {
+  const std::string rescued = "rescued text\r\n\r\n\x1A";
+  struct Case {
+    const char* what;
+    std::string answer;
+    std::string shown;  // first text row of the editor
+    std::string saved;
+  } cases[] = {
+      {"Y", "xY", "rescued text", rescued},
+      {"N", "N", "old text", "old text\r\n\r\n\x1A"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    Desk d = DeskWithLetter(s, kOld);
+    s.writeFile("1.sav", rescued);
+    OpenLetterOne(s).then([&] { EXPECT_TRUE(ScreenShows(s, "1.sav")) << c.what; }).type(c.answer);
+    s.then([&] { EXPECT_EQ(s.text(2, 2, c.shown.size()), c.shown) << c.what; }).key(F1);
+    RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+    EXPECT_EQ(s.readFile("1.frm"), c.saved) << c.what;
+    EXPECT_FALSE(s.fileExists("1.sav")) << c.what;
+  }
+}
+
+// A new letter ended by a signal before its first save leaves no letter file
+// without an index record; its text waits in the rescue file, which the next
+// Add Letter offers.
+TEST(LettersRescue, ANewLetterCutOffLeavesOnlyItsRescueWhichAddLetterOffers) {
+  Session s;
+  {
+    Desk d = StartedDesk();
+    s.type("Draft").key(Enter).key(Ins).key(CtrlHome).type("Hello ").endingSignal(SIGTERM);
+    EXPECT_FALSE(s.run([&] { AddLetter(d.app, d.ctx); }));
+    EXPECT_EQ(s.endedBy(), SIGTERM);
+  }
+  std::vector<std::string> text = kAnneTemplate;
+  text[0] = "Hello " + text[0];
+  text.push_back("");
+  EXPECT_FALSE(s.fileExists("1.frm"));
+  EXPECT_FALSE(s.fileExists("letter.idx"));
+  EXPECT_EQ(s.readFile("1.sav"), FileOf(text, true));
+
+  Desk d = StartedDesk();
+  s.type("Again").key(Enter);
+  s.then([&] { EXPECT_TRUE(ScreenShows(s, "1.sav")); }).type("y").key(F1);
+  RunAll(s, [&] { AddLetter(d.app, d.ctx); });
+  EXPECT_EQ(s.readFile("1.frm"), FileOf(text, true));
+  EXPECT_EQ(s.readFile("letter.idx"), Padded("Again", 50) + Padded("1.frm", 12));
+  EXPECT_FALSE(s.fileExists("1.sav"));
+  EXPECT_EQ(d.app.letterCount, 1);
+}
+
+TEST(LettersRescue, TheRescueFileNameIsNeverALetterName) {
+  Session s;
+  EXPECT_EQ(RescueFileName("3.frm"), "3.sav");
+  EXPECT_EQ(RescueFileName("12.frm"), "12.sav");
+  EXPECT_EQ(RescueFileName("notes"), "notes.sav");
+  EXPECT_EQ(RescueFileName("odd.sav"), "odd.sav.sav");  // a letter.idx from elsewhere may name one
 }

@@ -108,6 +108,8 @@ TEST(MergeLetterFile, ReadsLinesUpToTheEndMark) {
   EXPECT_EQ(LetterFileLines("a\r\nb"), (Lines{"a", "b"}));
   EXPECT_EQ(LetterFileLines("a\r\n\x1Ahidden\r\n"), (Lines{"a"}));
   EXPECT_EQ(LetterFileLines(""), Lines{});
+  // Only CR LF ends a line: a CR or LF alone (a file from elsewhere) is text.
+  EXPECT_EQ(LetterFileLines("a\rb\nc\r\nd\r\n\x1A"), (Lines{"a\rb\nc", "d"}));
 }
 
 TEST(MergeDate, IsMonthDayYear) {

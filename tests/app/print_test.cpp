@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +122,36 @@ TEST(PrintRun, TheDisplayShowsWhatWasDrawnBeforeThePrinterIsAskedOrSentTo) {
   RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
   EXPECT_GE(printingShown, 1);
   EXPECT_TRUE(s.fileExists("printed"));
+}
+
+// The words of a text (runs of bytes between blanks and line ends).
+std::vector<std::string> WordsOf(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// A paragraph saved as one line, however long, prints every word in order
+// on lines of at most 75 characters, placeholders near its end included.
+TEST(PrintRun, ALongParagraphPrintsEveryWord) {
+  for (std::size_t length : {1500u, 20000u}) {
+    std::string paragraph;
+    for (int i = 1; paragraph.size() < length - 20; ++i) paragraph.append("w").append(std::to_string(i)).append(" ");
+    paragraph += "<NAME> <ZIP>end.";
+    Session s;
+    Desk d = PrintDesk(s, paragraph + "\r\n\x1A");
+    PrinterTarget target("file:" + (s.dir() / "printed").string());
+    Array<int16_t> tagged{1};
+    RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
+    const std::string printed = s.readFile("printed");
+    const std::string expected = paragraph.substr(0, paragraph.find("<NAME>")) + "Smith John 62701     end.";
+    EXPECT_EQ(WordsOf(printed), WordsOf(expected)) << length;
+    std::size_t start = 0, longest = 0;
+    for (std::size_t end; (end = printed.find("\r\n", start)) != std::string::npos; start = end + 2)
+      longest = std::max(longest, end - start);
+    EXPECT_LE(longest, 75u) << length;
+  }
 }
 
 TEST(PrintRun, EscInEitherListPrintsNothing) {

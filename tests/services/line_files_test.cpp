@@ -158,6 +158,43 @@ TEST(LineFiles, LoadLinesAgreesWithTheFormatOnRandomFiles) {
   }
 }
 
+// The letters' reader: lines end at CR LF only and have no length limit; a
+// file with more lines than the array stores nothing.
+TEST(LineFiles, LoadLetterLinesSplitsAtCrLfWithoutALengthLimit) {
+  const std::string huge(20000, 'w');
+  struct Case {
+    const char* what;
+    std::string content;
+    std::vector<std::string> lines;  // the array afterwards (3 elements)
+    int32_t count;
+    int16_t error;
+  } cases[] = {
+      {"saved by the editor", "one\r\n\r\nthree\r\n\x1A", {"one", "", "three"}, 3, 0},
+      {"no end mark, last line open", "a\r\nb", {"a", "b", "old"}, 2, 0},
+      {"text after the end mark", "a\r\n\x1Ahidden\r\n", {"a", "old", "old"}, 1, 0},
+      {"empty", "", {"old", "old", "old"}, 0, 0},
+      {"a CR or LF alone is text", "a\rb\nc\r\n\n\r\r\n", {"a\rb\nc", "\n\r", "old"}, 2, 0},
+      {"a CR at the very end is text", "a\r", {"a\r", "old", "old"}, 1, 0},
+      {"a 20,000-byte line", huge + "\r\nx", {huge, "x", "old"}, 2, 0},
+      {"more lines than the array", "1\r\n2\r\n3\r\n4\r\n", {"old", "old", "old"}, 0, -4},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.writeFile("l.frm", c.content);
+    Array<std::string> lines = Filled(3, "old");
+    int32_t count = -1;
+    EXPECT_EQ(LoadLetterLines(count, lines, "l.frm"), c.error == 0 ? 0 : -1) << c.what;
+    EXPECT_EQ(Elements(lines), c.lines) << c.what;
+    EXPECT_EQ(count, c.count) << c.what;
+    EXPECT_EQ(LastError(), c.error) << c.what;
+  }
+  Session s;
+  Array<std::string> lines(3);
+  int32_t count = 0;
+  EXPECT_EQ(LoadLetterLines(count, lines, "missing.frm"), -1);
+  EXPECT_EQ(LastError(), kNotFound);
+}
+
 TEST(LineFiles, SaveLinesWritesTheFormat) {
   struct Case {
     int32_t countIn;

@@ -82,13 +82,15 @@ TEST(Strings, ReplaceAllCases) {
       {"\x8E", "\x84", "-", "\x8E", 0},
       {"[@`{", "{`@[", "", "[@`{", 0},                   // bytes next to the letters have no case
   };
-  for (const Case& c : cases) {
-    SetLastError(5);
-    int16_t count = -7;
-    EXPECT_EQ(ReplaceAll(count, c.source, c.search, c.replacement), c.out) << c.source;
-    EXPECT_EQ(count, c.count) << c.source;
-    EXPECT_EQ(LastError(), 0);
-  }
+  // The merge's replacement matches exactly as ReplaceAll does.
+  for (auto* replace : {&ReplaceAll, &ReplaceAllUncut})
+    for (const Case& c : cases) {
+      SetLastError(5);
+      int16_t count = -7;
+      EXPECT_EQ(replace(count, c.source, c.search, c.replacement), c.out) << c.source;
+      EXPECT_EQ(count, c.count) << c.source;
+      EXPECT_EQ(LastError(), 0);
+    }
 }
 
 TEST(Strings, ReplaceAllWithEmptySourceOrSearchKeepsTheCount) {
@@ -127,6 +129,25 @@ TEST(Strings, ReplaceAllStopsBeforeThePieceThatDoesNotFit) {
     EXPECT_EQ(ReplaceAll(count, c.source, c.search, c.replacement), c.out) << "source of " << c.source.size();
     EXPECT_EQ(count, c.count) << "source of " << c.source.size();
     EXPECT_EQ(LastError(), c.error) << "source of " << c.source.size();
+  }
+}
+
+TEST(Strings, ReplaceAllUncutKeepsEveryByteOfALongLine) {
+  Session s;
+  const std::string head(1500, 'x'), tail(20000, 'y');
+  struct Case {
+    std::string source, out;
+    int16_t count;
+  } cases[] = {
+      {head + "<N> end", head + "Anne Brown end", 1},  // the replacement lands beyond 1,024 bytes
+      {"<N>" + tail + "<n>", "Anne Brown" + tail + "Anne Brown", 2},
+  };
+  for (const Case& c : cases) {
+    int16_t count = 0;
+    SetLastError(5);
+    EXPECT_EQ(ReplaceAllUncut(count, c.source, "<N>", "Anne Brown"), c.out) << "source of " << c.source.size();
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(LastError(), 0);
   }
 }
 

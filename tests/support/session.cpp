@@ -102,11 +102,20 @@ Session& Session::then(std::function<void()> check) {
   return *this;
 }
 
+Session& Session::endingSignal(int sig) {
+  backend_->endingSignal(sig);
+  return *this;
+}
+
 bool Session::run(const std::function<void()>& body) {
+  endedBy_ = 0;
   try {
     body();
     return true;
   } catch (const platform::ScriptExhausted&) {
+    return false;
+  } catch (const platform::ScriptEnded& ended) {
+    endedBy_ = ended.signal;
     return false;
   }
 }

@@ -76,10 +76,13 @@ class Session {
   Session& mouseUp(int button = 1);
   Session& wait(int ms);
   Session& then(std::function<void()> check);  // runs when the program gets this far
+  Session& endingSignal(int sig);               // SIGHUP, SIGTERM, SIGINT reaching the program
 
   // Runs body. True when it returned; false when the script ran dry while it
-  // waited for input (the screen is then as the program left it).
+  // waited for input (the screen is then as the program left it), or when
+  // the program ended by a signal of the script (endedBy() tells which).
   bool run(const std::function<void()>& body);
+  int endedBy() const { return endedBy_; }
 
   // Screen read-back, 1-based.
   std::string text(int row, int col, int length) const;
@@ -101,6 +104,7 @@ class Session {
   std::filesystem::path previousDir_;
   std::filesystem::path dir_;
   platform::ScriptedBackend* backend_;
+  int endedBy_ = 0;
   platform::PcInstallation installation_;
 };
 
