@@ -12,6 +12,7 @@
 #include "app/shell.h"
 #include "editor/zktedit.h"
 #include "platform/array.h"
+#include "platform/pc.h"
 #include "platform/safe_file.h"
 #include "platform/terminal_signals.h"
 #include "services/field_editor.h"
@@ -49,9 +50,12 @@ std::string TemplateBytes(const PersonRecord& sender) {
 constexpr char kReservedByte = '\xFF';  // the editor's paragraph mark
 constexpr int kRefusedSound = 11;
 
+constexpr int16_t kTooLongWrapped = -5;  // fits the array as paragraphs, not once wrapped
+
 // The reason shown when a letter file cannot be opened for editing.
 std::string LoadFailureReason(int16_t error) {
   if (error == -4) return "more than 1300 lines: too long for the editor";
+  if (error == kTooLongWrapped) return "more than 1300 lines once wrapped at 75 columns: too long for the editor";
   return ReasonOfErrorWord(error);
 }
 
@@ -308,6 +312,8 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
     const bool textSafe = !keepText || SaveLines(count, text, rescueName) == 0;
     if (isNew && textSafe) std::remove(fileName.c_str());
   };
+  bool tooLong = false;
+  endings.tooLong = [&] { tooLong = true; };
   bool saved = false;
   {
     const editor::ScopedEditEndings scope(std::move(endings));
@@ -315,6 +321,12 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
   }
   ctx.TextAttr = textAttr;
   HideCursor();
+  if (tooLong) {
+    platform::pc().keyboard.clear();  // the page keys queued for the editor
+    ReportFileError(ctx, source, LoadFailureReason(kTooLongWrapped));
+    if (created) RemoveLetterFile(ctx, fileName);
+    return notSaved();
+  }
   if (saved) {
     if (fromRescue && std::remove(rescueName.c_str()) != 0 && errno != ENOENT)
       ReportFileError(ctx, rescueName, ReasonOfErrno(errno));

@@ -231,6 +231,11 @@ void TextEdit(ScreenContext& ctx, const std::string& title, Array<std::string>& 
   st.exitKeys = &exitKeys;
   if (!StartEdit(st)) return;
   const EditEndings& endings = g_hooks.get().endings;
+  if (st.lineNCuts > 0 && endings.tooLong) {
+    endings.tooLong();
+    FinishEdit(st);
+    return;
+  }
   const bool guarded = endings.mayEnd || endings.rescue;
   const HandedBack opened = guarded ? HandBackCopy(st) : HandedBack{};
   const HeldEndings held(static_cast<bool>(endings.rescue));

@@ -29,6 +29,10 @@ struct EditEndings {
   // program then ends by that signal. While it is set, TextEdit holds the
   // ending signals so that this runs before the terminal is given back.
   std::function<void(const Array<std::string>& text, int inUse, bool changed)> rescue;
+  // Called when the text does not fit the array once wrapped at the margin
+  // (the first reflow had to cut the last line): the editing ends at once,
+  // and what comes back is not the whole text. Unset: the editing goes on.
+  std::function<void()> tooLong;
 };
 
 // Installs `endings` for the TextEdit calls made while it lives.

@@ -603,3 +603,18 @@ TEST(LettersRescue, TheRescueFileNameIsNeverALetterName) {
   EXPECT_EQ(RescueFileName("notes"), "notes.sav");
   EXPECT_EQ(RescueFileName("odd.sav"), "odd.sav.sav");  // a letter.idx from elsewhere may name one
 }
+
+// Five paragraphs of 20,000 characters are few lines on file but more than
+// the editor's 1300 once wrapped: opening them would cut the last ones off.
+TEST(LettersFailures, ALetterTooLongOnceWrappedIsNotOpened) {
+  std::string letter;
+  for (int i = 0; i < 5; ++i) letter += Words("word", 4000) + "\r\n";
+  Session s;
+  Desk d = DeskWithLetter(s, letter);
+  OpenLetterOne(s);
+  s.then([&] { EXPECT_TRUE(ScreenShows(s, "once wrapped at 75 columns")); });
+  s.key(Enter);
+  RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+  EXPECT_EQ(s.readFile("1.frm"), letter);
+  EXPECT_EQ(s.readFile("letter.idx"), Padded("Kept", 50) + Padded("1.frm", 12));
+}
