@@ -1,8 +1,7 @@
 #include "app/letters.h"
 
-#include <cerrno>
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 
 #include "app/deletion.h"
 #include "app/file_errors.h"
@@ -148,13 +147,13 @@ enum class Rescued { None, Load, Removed };
 
 // A rescue file beside the letter: offers its text (Y loads it, N removes
 // the file and keeps the saved letter).
-Rescued OfferRescuedText(ScreenContext& ctx, const std::string& rescueName) {
+Rescued OfferRescuedText(ScreenContext& ctx, const std::string& rescueName, bool isNew) {
   if (FileExists(rescueName) == 0) return Rescued::None;
   if (AskYes(ctx, {"The text of an editing that was cut off is in " + rescueName + ".",
-                   "Y = edit that text    N = keep the saved letter"}, true))
+                   std::string("Y = edit that text    N = ") + (isNew ? "start afresh" : "keep the saved letter")},
+             true))
     return Rescued::Load;
-  if (std::remove(rescueName.c_str()) != 0 && errno != ENOENT)
-    ReportFileError(ctx, rescueName, ReasonOfErrno(errno));
+  if (int error = platform::RemoveFile(rescueName)) ReportFileError(ctx, rescueName, ReasonOfErrno(error));
   return Rescued::Removed;
 }
 
@@ -275,7 +274,7 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
     created = true;
   }
   const std::string rescueName = RescueFileName(fileName);
-  const bool fromRescue = OfferRescuedText(ctx, rescueName) == Rescued::Load;
+  const bool fromRescue = OfferRescuedText(ctx, rescueName, isNew) == Rescued::Load;
   const std::string& source = fromRescue ? rescueName : fileName;
   Array<std::string> lines(kEditorLines);
   int32_t loaded = 0;
@@ -310,7 +309,7 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
     const bool keepText = changed || (isNew && !created && !fromRescue);
     int32_t count = inUse + 1;
     const bool textSafe = !keepText || SaveLines(count, text, rescueName) == 0;
-    if (isNew && textSafe) std::remove(fileName.c_str());
+    if (isNew && textSafe && platform::RemoveFile(fileName) == 0) ForgetNewLetterFile();
   };
   bool tooLong = false;
   endings.tooLong = [&] { tooLong = true; };
@@ -328,8 +327,8 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
     return notSaved();
   }
   if (saved) {
-    if (fromRescue && std::remove(rescueName.c_str()) != 0 && errno != ENOENT)
-      ReportFileError(ctx, rescueName, ReasonOfErrno(errno));
+    if (int error = fromRescue ? platform::RemoveFile(rescueName) : 0)
+      ReportFileError(ctx, rescueName, ReasonOfErrno(error));
     return;
   }
   if (isNew) RemoveLetterFile(ctx, fileName);

@@ -28,19 +28,40 @@ ended_by() {
   tt_expect_eq "$(tt_flag alternate_on)" 0 "SIG$signal: alternate screen left"
 }
 
-mkdir -p "$WORK"
-printf '%-196s' 'Writer Wendy' >"$WORK/user.dat"
+# A fresh data directory holding the sender.
+fresh_directory() {
+  mkdir -p "$WORK"
+  printf '%-196s' 'Writer Wendy' >"$WORK/user.dat"
+}
+
+# Letters -> Add Letter, a description, then text typed into the editor.
+add_letter_and_type() {
+  local description="$1" text="$2"
+  tt_send l Enter
+  tt_wait_for " Add Letter          Edit Letter"
+  tt_send Enter
+  tt_wait_for "Enter Description for this Form Letter"
+  tt_send_raw "$description"; tt_send Enter
+  tt_wait_for "ESC = Abort  F1 = Save"
+  tt_send_raw "$text"
+  tt_wait_for "$text"
+}
+
+# Letters -> Edit Letter, the only letter, its description as it is.
+edit_letter_one() {
+  tt_send l Enter
+  tt_wait_for " Add Letter          Edit Letter"
+  tt_send e Enter
+  tt_wait_for "Select Letter To Edit"
+  tt_send Enter
+  tt_wait_for "Edit Description for this Form Letter"
+  tt_send Enter
+}
 
 # A new letter, typed into and hung up on before its first save.
+fresh_directory
 start_wrapped
-tt_send l Enter
-tt_wait_for " Add Letter          Edit Letter"
-tt_send Enter
-tt_wait_for "Enter Description for this Form Letter"
-tt_send_raw "Draft"; tt_send Enter
-tt_wait_for "ESC = Abort  F1 = Save"
-tt_send_raw "Hello there"
-tt_wait_for "Hello there"
+add_letter_and_type Draft "Hello there"
 kill -HUP "$(cat "$WORK/penwright.pid")"
 ended_by HUP
 grep -qF "Hello there" "$WORK/1.sav" || tt_fail "the typed text is not in 1.sav"
@@ -49,18 +70,11 @@ grep -qF "Hello there" "$WORK/1.sav" || tt_fail "the typed text is not in 1.sav"
 tt_cleanup
 
 # A saved letter, changed and terminated: the letter keeps its text.
-mkdir -p "$WORK"
-printf '%-196s' 'Writer Wendy' >"$WORK/user.dat"
+fresh_directory
 printf '%-50s%-12s' 'Kept' '1.frm' >"$WORK/letter.idx"
 printf 'old text\r\n\032' >"$WORK/1.frm"
 start_wrapped
-tt_send l Enter
-tt_wait_for " Add Letter          Edit Letter"
-tt_send e Enter
-tt_wait_for "Select Letter To Edit"
-tt_send Enter
-tt_wait_for "Edit Description for this Form Letter"
-tt_send Enter
+edit_letter_one
 tt_wait_for "ESC = Abort  F1 = Save"
 tt_send C-Home
 tt_send_raw "NEW"
@@ -72,13 +86,7 @@ tt_expect_eq "$(cat -v "$WORK/1.frm")" "$(printf 'old text^M\n^Z')" "1.frm uncha
 
 # The next Edit Letter offers it; Y edits it and F1 stores it.
 start_wrapped
-tt_send l Enter
-tt_wait_for " Add Letter          Edit Letter"
-tt_send e Enter
-tt_wait_for "Select Letter To Edit"
-tt_send Enter
-tt_wait_for "Edit Description for this Form Letter"
-tt_send Enter
+edit_letter_one
 tt_wait_for "1.sav"
 tt_send y
 tt_wait_for "NEW text"
@@ -89,17 +97,9 @@ tt_expect_eq "$(cat -v "$WORK/1.frm")" "$(printf 'NEW text^M\n^M\n^Z')" "1.frm a
 tt_cleanup
 
 # The terminal itself goes away (the window is closed): the same rescue.
-mkdir -p "$WORK"
-printf '%-196s' 'Writer Wendy' >"$WORK/user.dat"
+fresh_directory
 start_wrapped
-tt_send l Enter
-tt_wait_for " Add Letter          Edit Letter"
-tt_send Enter
-tt_wait_for "Enter Description for this Form Letter"
-tt_send_raw "Closed"; tt_send Enter
-tt_wait_for "ESC = Abort  F1 = Save"
-tt_send_raw "Window gone"
-tt_wait_for "Window gone"
+add_letter_and_type Closed "Window gone"
 pid="$(cat "$WORK/penwright.pid")"
 tmux_ kill-server
 deadline=$((SECONDS + TT_TIMEOUT))
