@@ -45,8 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const PersonRecord recipient = RecordFrom(data, size, 0);
   const PersonRecord sender = RecordFrom(data, size, sizeof(PersonRecord));
   const size_t start = std::min(size, 2 * sizeof(PersonRecord));
-  std::vector<std::string> lines =
-      LetterFileLines(std::string_view(reinterpret_cast<const char*>(data) + start, size - start));
+  const std::string_view file(reinterpret_cast<const char*>(data) + start, size - start);
+  std::vector<std::string> lines = LetterFileLines(file);
+  // Lines end at CR LF only: joined again, they give the text before the end mark.
+  std::string joined;
+  for (const std::string& line : lines) joined += line + "\r\n";
+  const std::string_view text = file.substr(0, file.find('\x1A'));
+  Check(joined == text || joined == std::string(text) + "\r\n");
 
   SubstitutePlaceholders(lines, recipient, sender, "12-20-2026");
   const std::string before = NonBlanks(lines);
