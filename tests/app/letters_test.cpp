@@ -490,12 +490,18 @@ TEST(LettersLeaving, LeavingWithChangesAsksFirst) {
   for (const Case& c : cases) {
     Session s;
     Desk d = DeskWithLetter(s, kOld);
+    platform::Cursor before;
     OpenLetterOne(s).key(Ins).key(CtrlHome);
     if (c.change) s.type("new ");
+    s.then([&] { before = s.cursor(); });
     c.leave(s);
     if (!c.answer.empty()) s.then([&] { EXPECT_TRUE(ScreenShows(s, "Discard changes? Y/N")) << c.what; }).type(c.answer);
     if (c.stillEditing) {
-      s.then([&] { EXPECT_EQ(s.text(2, 2, 12), "new old text") << c.what; }).key(F1);
+      s.then([&] {
+        EXPECT_EQ(s.text(2, 2, 12), "new old text") << c.what;
+        EXPECT_EQ(s.cursor(), before) << c.what;  // where it was, as it was
+      });
+      s.key(F1);
     }
     RunAll(s, [&] { EditLetter(d.app, d.ctx); });
     EXPECT_EQ(s.readFile("1.frm"), c.stillEditing ? "new old text\r\n\r\n\x1A" : kOld) << c.what;
