@@ -123,6 +123,13 @@ void RemoveLetterFile(ScreenContext& ctx, const std::string& fileName) {
     ForgetNewLetterFile();
 }
 
+// Removes the rescue file of a letter once its text is stored, if there is one.
+void RemoveRescueFile(ScreenContext& ctx, const std::string& fileName) {
+  const std::string rescueName = RescueFileName(fileName);
+  if (FileExists(rescueName) == 0) return;
+  if (int error = platform::RemoveFile(rescueName)) ReportFileError(ctx, rescueName, ReasonOfErrno(error));
+}
+
 // True when the editor's ending event is F1 (a click at column 59 also
 // leaves 59 in ScanOrCol, but with the row in CharOrRow).
 bool EndedWithF1(const ScreenContext& ctx) { return ctx.ScanOrCol == kF1Scan && ctx.CharOrRow == 0 && ctx.LeftButton == 0; }
@@ -264,8 +271,12 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
   }
   const int16_t textAttr = ctx.TextAttr;
   const bool isNew = app.letterEditing == 0;
+  // Asked before a new letter's file exists, so that a hangup while the
+  // question waits leaves no file without its index record.
+  const std::string rescueName = RescueFileName(fileName);
+  const bool fromRescue = OfferRescuedText(ctx, rescueName, isNew) == Rescued::Load;
   bool created = false;
-  if (FileExists(fileName) == 0) {
+  if (FileExists(fileName) == 0 && !(isNew && fromRescue)) {
     int error = platform::ReplaceFileAtomically(fileName, TemplateBytes(app.sender));
     if (error != 0) {
       ReportFileError(ctx, fileName, ReasonOfErrno(error));
@@ -273,15 +284,14 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
     }
     created = true;
   }
-  const std::string rescueName = RescueFileName(fileName);
-  const bool fromRescue = OfferRescuedText(ctx, rescueName, isNew) == Rescued::Load;
   const std::string& source = fromRescue ? rescueName : fileName;
   Array<std::string> lines(kEditorLines);
   int32_t loaded = 0;
   if (LoadLetterLines(loaded, lines, source) != 0) {
     // A letter the editor cannot hold whole is not edited: a save would cut it.
-    ReportFileError(ctx, source, LoadFailureReason(LastError()));
+    const int16_t error = LastError();
     if (created) RemoveLetterFile(ctx, fileName);
+    ReportFileError(ctx, source, LoadFailureReason(error));
     return notSaved();
   }
   if (const int blanked = BlankReservedBytes(lines, loaded); blanked > 0)
@@ -322,13 +332,13 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
   HideCursor();
   if (tooLong) {
     platform::pc().keyboard.clear();  // the page keys queued for the editor
-    ReportFileError(ctx, source, LoadFailureReason(kTooLongWrapped));
     if (created) RemoveLetterFile(ctx, fileName);
+    ReportFileError(ctx, source, LoadFailureReason(kTooLongWrapped));
     return notSaved();
   }
   if (saved) {
-    if (int error = fromRescue ? platform::RemoveFile(rescueName) : 0)
-      ReportFileError(ctx, rescueName, ReasonOfErrno(error));
+    // A new letter's rescued text goes once its record is written (AddLetter).
+    if (fromRescue && !isNew) RemoveRescueFile(ctx, fileName);
     return;
   }
   if (isNew) RemoveLetterFile(ctx, fileName);
@@ -355,10 +365,12 @@ void AddLetter(AppState& app, ScreenContext& ctx) {
   }
   EditLetterText(app, ctx, LetterFileName(n));
   if (ctx.CharOrRow == kEsc) return;
-  if (WriteLetterIndex(app, ctx, n))
+  if (WriteLetterIndex(app, ctx, n)) {
     app.letterCount = static_cast<int16_t>(n);
-  else
+    RemoveRescueFile(ctx, LetterFileName(n));
+  } else {
     RemoveLetterFile(ctx, LetterFileName(n));  // a letter without its record is not stored
+  }
 }
 
 void EditLetter(AppState& app, ScreenContext& ctx) {

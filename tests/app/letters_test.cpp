@@ -602,6 +602,19 @@ TEST(LettersRescue, ANewLetterCutOffLeavesOnlyItsRescueWhichAddLetterOffers) {
   EXPECT_EQ(d.app.letterCount, 1);
 }
 
+// The offer of a new letter's rescued text waits for an answer before the
+// letter's file is made: ending there leaves nothing behind.
+TEST(LettersRescue, EndingAtTheOfferLeavesNoNewLetterFile) {
+  Session s;
+  Desk d = StartedDesk();
+  s.writeFile("1.sav", kOld);
+  s.type("Again").key(Enter).then([&] { EXPECT_TRUE(ScreenShows(s, "1.sav")); }).endingSignal(SIGHUP);
+  EXPECT_FALSE(s.run([&] { AddLetter(d.app, d.ctx); }));
+  EXPECT_EQ(s.endedBy(), SIGHUP);
+  EXPECT_FALSE(s.fileExists("1.frm"));
+  EXPECT_EQ(s.readFile("1.sav"), kOld);
+}
+
 TEST(LettersRescue, TheRescueFileNameIsNeverALetterName) {
   Session s;
   EXPECT_EQ(RescueFileName("3.frm"), "3.sav");
