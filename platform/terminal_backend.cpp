@@ -169,6 +169,7 @@ bool TerminalBackend::pump(Pc& pc, int timeoutMs) {
     if (int expiry = decoder_.msUntilExpiry(now); expiry >= 0)
       wait = wait < 0 ? std::max(expiry, 1) : std::min(wait, std::max(expiry, 1));
     if (collect(pc, wait)) return true;
+    if (sig::HeldEnding() != 0) return false;  // the loop that holds it acts now
   }
 }
 

@@ -187,6 +187,9 @@ class Walk {
       } else {
         s_.key(Esc);  // the save failed once: give up, as a user would
       }
+    } else if (Shows(s_, "Discard changes? Y/N")) {
+      seen.push_back("discard changes");
+      s_.type("y");
     } else if (Shows(s_, "ESC = Abort  F1 = Save")) {
       seen.push_back("editor");
       editorOpened = true;

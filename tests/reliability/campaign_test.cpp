@@ -229,6 +229,21 @@ Flow DeleteRecipients(const std::vector<std::string>& tagged) {
   return f;
 }
 
+// A failed save of the text leaves the editor open with the text as it
+// was, and the user presses F1 again (`typed`, on screen, tells that the
+// text is still there); after any other failure the flow starts over.
+Flow SavedFromTheEditor(Flow f, const std::string& typed) {
+  const Predicate editor = Shows("ESC = Abort  F1 = Save");
+  f.done = Either(editor, Menu(kLettersRow));
+  f.retry = f.action;
+  f.retry.front().skip = editor;
+  Step& save = f.retry.back();
+  save.keys = [typed, first = save.keys](const Screen& s) {
+    return s.find(typed) != 0 ? std::vector<Key>{kF1} : first(s);
+  };
+  return f;
+}
+
 Flow AddLetter() {
   Flow f{"add a letter", BaseFiles(), {Do("choose Letters", Menu(kMainRow), Choose('l'))}, {}, {},
          Menu(kLettersRow), QuitFrom(Menu(kLettersRow)), {}};
@@ -239,7 +254,7 @@ Flow AddLetter() {
   f.after = f.before;
   f.after["letter.idx"] += LetterRecord("Letter Four", "4.frm");
   f.after["4.frm"] = "";  // the letterhead and the typed line: taken from the clean run, checked below
-  return f;
+  return SavedFromTheEditor(f, "Hello.");
 }
 
 Flow EditLetter(bool description) {
@@ -259,7 +274,7 @@ Flow EditLetter(bool description) {
   if (description) f.after["letter.idx"].replace(62, 50, Padded("Letter Two revised", 50));
   f.after["2.frm"] = "";  // the editor's saved form: taken from the clean run, checked below
   f.fileByFile = true;
-  return f;
+  return SavedFromTheEditor(f, description ? "ESC = Abort" : "New ");
 }
 
 Flow DeleteLetters(const std::vector<std::string>& tagged) {
