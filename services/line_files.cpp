@@ -153,6 +153,20 @@ int SearchDirectory(const std::string& dir, std::string_view pattern) {
   return found;
 }
 
+// Calls `line` for each line of a letter file's bytes, in order, until it
+// returns false; false when it was stopped.
+template <class LineFn>
+bool ForEachLetterLine(std::string_view bytes, LineFn line) {
+  if (const std::size_t end = bytes.find(kEndMark); end != std::string_view::npos) bytes = bytes.substr(0, end);
+  std::size_t start = 0;
+  for (std::size_t cr = bytes.find(kCr); cr != std::string_view::npos; cr = bytes.find(kCr, cr + 1)) {
+    if (cr + 1 >= bytes.size() || bytes[cr + 1] != kLf) continue;  // a CR alone is text
+    if (!line(bytes.substr(start, cr - start))) return false;
+    start = cr + 2;
+  }
+  return start >= bytes.size() || line(bytes.substr(start));
+}
+
 }  // namespace
 
 int LoadLines(int32_t& count, Array<std::string>& lines, const std::string& fileName) {
@@ -187,18 +201,11 @@ int LoadLines(int32_t& count, Array<std::string>& lines, const std::string& file
 }
 
 std::vector<std::string> SplitLetterLines(std::string_view bytes) {
-  if (const std::size_t end = bytes.find(kEndMark); end != std::string_view::npos) bytes = bytes.substr(0, end);
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t lineEnd = bytes.find("\r\n", start);
-    if (lineEnd == std::string_view::npos) {
-      lines.emplace_back(bytes.substr(start));
-      break;
-    }
-    lines.emplace_back(bytes.substr(start, lineEnd - start));
-    start = lineEnd + 2;
-  }
+  ForEachLetterLine(bytes, [&](std::string_view line) {
+    lines.emplace_back(line);
+    return true;
+  });
   return lines;
 }
 
@@ -210,13 +217,16 @@ int LoadLetterLines(int32_t& count, Array<std::string>& lines, const std::string
     SetLastError(SystemError(error));
     return -1;
   }
-  std::vector<std::string> read = SplitLetterLines(bytes);
-  if (read.size() > static_cast<std::size_t>(lines.ubound())) {
+  // Counted first, so that a file too long for the array stores nothing.
+  int32_t total = 0;
+  if (!ForEachLetterLine(bytes, [&](std::string_view) { return ++total <= lines.ubound(); })) {
     SetLastError(-4);
     return -1;
   }
-  for (std::size_t i = 0; i < read.size(); ++i) lines[static_cast<int32_t>(i) + 1] = std::move(read[i]);
-  count = static_cast<int32_t>(read.size());
+  ForEachLetterLine(bytes, [&](std::string_view line) {
+    lines[++count].assign(line);
+    return true;
+  });
   return 0;
 }
 
