@@ -70,5 +70,10 @@ for term in xterm-256color tmux-256color; do
     ((n > 0 && n <= 25)) || tt_fail "$term: one typed character sent $n bytes"
   done
   tt_wait_for "Paragraph 4 xyzthe letter"   # overtype, the editor's mode at the start
+  # Leave without saving (a hangup would keep the changed text for the next run).
+  tt_send Escape
+  tt_wait_for "Discard changes? Y/N"
+  tt_send y
+  tt_wait_for " Add Letter          Edit Letter"
 done
 echo PASS
