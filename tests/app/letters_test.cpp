@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/letters.h"
+#include "app/new_letter_file.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/session.h"
@@ -590,6 +591,7 @@ TEST(LettersRescue, ANewLetterCutOffLeavesOnlyItsRescueWhichAddLetterOffers) {
   text.push_back("");
   EXPECT_FALSE(s.fileExists("1.frm"));
   EXPECT_FALSE(s.fileExists("letter.idx"));
+  EXPECT_FALSE(s.fileExists(kNewLetterNote));  // nothing left for the start-up to settle
   EXPECT_EQ(s.readFile("1.sav"), FileOf(text, true));
 
   Desk d = StartedDesk();
@@ -599,6 +601,7 @@ TEST(LettersRescue, ANewLetterCutOffLeavesOnlyItsRescueWhichAddLetterOffers) {
   EXPECT_EQ(s.readFile("1.frm"), FileOf(text, true));
   EXPECT_EQ(s.readFile("letter.idx"), Padded("Again", 50) + Padded("1.frm", 12));
   EXPECT_FALSE(s.fileExists("1.sav"));
+  EXPECT_FALSE(s.fileExists(kNewLetterNote));
   EXPECT_EQ(d.app.letterCount, 1);
 }
 
