@@ -129,7 +129,7 @@ std::string ReplaceUpTo(std::size_t limit, int16_t& count, std::string_view sour
   while (at < source.size()) {
     if (caseless) {
       const std::size_t next = std::min(source.find(search[0], at), source.size());
-      const std::size_t room = kWorkAreaBytes - result.size();
+      const std::size_t room = limit - result.size();
       if (next - at > room) {
         result.append(source.substr(at, room));
         SetLastError(-1);
