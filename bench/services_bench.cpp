@@ -76,14 +76,19 @@ std::string LetterLine() {
   return line;
 }
 
-void BM_ReplaceAll_1000CharLine(benchmark::State& state) {
+// The merge's replacement (no cut) beside the work area's one, on the same line.
+template <auto Replace>
+void BM_Replace_1000CharLine(benchmark::State& state) {
   BenchPc();
   const std::string line = LetterLine();
   int16_t count = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(ReplaceAll(count, line, "<NAME>", "Ann Smith"));
+  for (auto _ : state) benchmark::DoNotOptimize(Replace(count, line, "<NAME>", "Ann Smith"));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(line.size()));
 }
-BENCHMARK(BM_ReplaceAll_1000CharLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Replace_1000CharLine<&ReplaceAll>)->Name("BM_ReplaceAll_1000CharLine")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Replace_1000CharLine<&ReplaceAllUncut>)
+    ->Name("BM_ReplaceAllUncut_1000CharLine")
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ReplaceAll_1000CharLineNoMatch(benchmark::State& state) {
   BenchPc();
