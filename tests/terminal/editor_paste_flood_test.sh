@@ -30,9 +30,16 @@ tt_send IC
 tt_send_raw "${paste:0:200}"
 tt_send Escape
 start=$(date +%s%3N)
-tt_wait_gone "ESC = Abort  F1 = Save" 30
+# ESC acts when the editor is gone or, if part of the paste went in, when it
+# asks whether to discard the change (Y leaves the letter as it was).
+deadline=$((SECONDS + 30))
+until screen="$(tt_screen)"; grep -qF "Discard changes? Y/N" <<<"$screen" || ! grep -qF "ESC = Abort  F1 = Save" <<<"$screen"; do
+  ((SECONDS > deadline)) && tt_fail "ESC did not act after the paste"
+  sleep 0.02
+done
 took=$(($(date +%s%3N) - start))
 ((took <= 1000)) || tt_fail "ESC took $took ms after the paste"
+grep -qF "Discard changes? Y/N" <<<"$screen" && tt_send y
 tt_wait_for " Add Letter"
 cmp "$WORK/1.frm" "$TT_DIR/before.frm" >&2 || tt_fail "the letter changed"
 tt_send Escape
