@@ -12,8 +12,8 @@
 #include "services/mouse.h"
 #include "services/screen_areas.h"
 #include "services/screen_context.h"
-#include "widgets/zkmuinit.h"
-#include "widgets/zkmuinky.h"
+#include "widgets/key_reader.h"
+#include "widgets/screen_defaults.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/terminal_signals.h"
 #include "services/mouse.h"
 #include "services/screen_areas.h"
-#include "widgets/zkmuinky.h"
+#include "widgets/key_reader.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/pick_list.h"
 #include "app/record_files.h"
 #include "app/shell.h"
-#include "editor/zktedit.h"
+#include "editor/text_edit.h"
 #include "platform/array.h"
 #include "platform/pc.h"
 #include "platform/safe_file.h"

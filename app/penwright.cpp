@@ -14,7 +14,7 @@
 #include "platform/safe_file.h"
 #include "services/screen_areas.h"
 #include "services/screen_context.h"
-#include "widgets/zkmuinit.h"
+#include "widgets/screen_defaults.h"
 
 namespace {
 

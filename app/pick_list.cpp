@@ -14,8 +14,8 @@
 #include "services/screen_areas.h"
 #include "services/sort.h"
 #include "services/strings.h"
-#include "widgets/zkmuinky.h"
-#include "widgets/zkptbox.h"
+#include "widgets/key_reader.h"
+#include "widgets/list_box.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "services/mouse.h"
 #include "services/sound.h"
 #include "services/strings.h"
-#include "widgets/zkmuinky.h"
+#include "widgets/key_reader.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/merge_print.h"
 #include "app/recipients.h"
 #include "services/screen_areas.h"
-#include "widgets/zkp123.h"
+#include "widgets/menu_bar.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "app/merge_print.h"
 #include "tests/support/session.h"
-#include "widgets/zkmuinit.h"
+#include "widgets/screen_defaults.h"
 
 extern char** environ;
 

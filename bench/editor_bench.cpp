@@ -12,8 +12,8 @@
 #include "editor/text_model.h"
 #include "platform/keycodes.h"
 #include "tests/support/session.h"
-#include "widgets/zkmuinit.h"
-#include "widgets/zkmuinky.h"
+#include "widgets/key_reader.h"
+#include "widgets/screen_defaults.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "app/preview.h"
 #include "app/recipients.h"
 #include "tests/support/session.h"
-#include "widgets/zkmuinit.h"
+#include "widgets/screen_defaults.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "platform/pc.h"
 #include "platform/scripted_backend.h"
 #include "services/screen_context.h"
-#include "widgets/zkmuinit.h"
-#include "widgets/zkptbox.h"
+#include "widgets/list_box.h"
+#include "widgets/screen_defaults.h"
 
 namespace {
 

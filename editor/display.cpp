@@ -8,8 +8,8 @@
 #include "platform/pc.h"
 #include "services/mouse.h"
 #include "services/screen_areas.h"
-#include "widgets/zkmscbar.h"
-#include "widgets/zkmuinky.h"
+#include "widgets/key_reader.h"
+#include "widgets/scroll_bar.h"
 
 namespace editor {
 

@@ -2,7 +2,7 @@
 
 #include "platform/pc.h"
 #include "services/mouse.h"
-#include "widgets/zkmuinky.h"
+#include "widgets/key_reader.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/session.h"
-#include "widgets/zkmuinit.h"
+#include "widgets/screen_defaults.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "app/penwright.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/fifo_guard.h"
-#include "widgets/zkmuinit.h"
+#include "widgets/screen_defaults.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/file_errors.h"
 #include "app/penwright.h"
 #include "services/strings.h"
-#include "widgets/zkmuinit.h"
+#include "widgets/screen_defaults.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
 

@@ -7,7 +7,7 @@
 #include "app/penwright.h"
 #include "app/pick_list.h"
 #include "tests/app/shell_script.h"
-#include "widgets/zkmuinit.h"
+#include "widgets/screen_defaults.h"
 
 using namespace app_script;
 using testing_support::Enter;

@@ -14,7 +14,7 @@
 #include "app/recipients.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/session.h"
-#include "widgets/zkmuinit.h"
+#include "widgets/screen_defaults.h"
 
 namespace {
 

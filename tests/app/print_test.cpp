@@ -20,7 +20,7 @@
 #include "app/merge_print.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/session.h"
-#include "widgets/zkmuinit.h"
+#include "widgets/screen_defaults.h"
 
 namespace {
 

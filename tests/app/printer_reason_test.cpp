@@ -17,7 +17,7 @@
 #include "tests/app/shell_script.h"
 #include "tests/support/private_cupsd.h"
 #include "tests/support/session.h"
-#include "widgets/zkmuinit.h"
+#include "widgets/screen_defaults.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // screen, and what the editor refuses to read.
 #include <gtest/gtest.h>
 
-#include "editor/zktedit.h"
+#include "editor/text_edit.h"
 #include "services/screen_areas.h"
 #include "tests/editor/editor_harness.h"
 

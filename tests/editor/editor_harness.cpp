@@ -6,8 +6,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "editor/zktedit.h"
-#include "widgets/zkmuinit.h"
+#include "editor/text_edit.h"
+#include "widgets/screen_defaults.h"
 
 namespace editor_testing {
 

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "editor/edit_state.h"
-#include "editor/zktedit.h"
+#include "editor/text_edit.h"
 #include "platform/keycodes.h"
 #include "platform/pc.h"
 #include "platform/scripted_backend.h"
 #include "tests/support/editor_oracle.h"
-#include "widgets/zkmuinit.h"
+#include "widgets/screen_defaults.h"
 
 namespace {
 

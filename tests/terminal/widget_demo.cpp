@@ -12,10 +12,10 @@
 #include "services/mouse.h"
 #include "services/screen_areas.h"
 #include "services/screen_context.h"
+#include "widgets/list_box.h"
+#include "widgets/menu_bar.h"
+#include "widgets/screen_defaults.h"
 #include "widgets/widget_input.h"
-#include "widgets/zkmuinit.h"
-#include "widgets/zkp123.h"
-#include "widgets/zkptbox.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "services/mouse.h"
 #include "tests/support/session.h"
-#include "widgets/zkmuinit.h"
-#include "widgets/zkmuinky.h"
+#include "widgets/key_reader.h"
+#include "widgets/screen_defaults.h"
 
 using testing_support::Session;
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "tests/support/session.h"
-#include "widgets/zkmuinit.h"
-#include "widgets/zkptbox.h"
+#include "widgets/list_box.h"
+#include "widgets/screen_defaults.h"
 
 using namespace testing_support;
 

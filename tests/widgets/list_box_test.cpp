@@ -7,8 +7,8 @@
 #include "services/screen_areas.h"
 #include "services/strings.h"
 #include "tests/support/session.h"
-#include "widgets/zkmuinit.h"
-#include "widgets/zkptbox.h"
+#include "widgets/list_box.h"
+#include "widgets/screen_defaults.h"
 
 using namespace testing_support;
 

@@ -5,8 +5,8 @@
 
 #include "services/screen_areas.h"
 #include "tests/support/session.h"
-#include "widgets/zkmuinit.h"
-#include "widgets/zkp123.h"
+#include "widgets/menu_bar.h"
+#include "widgets/screen_defaults.h"
 
 using namespace testing_support;
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "tests/support/session.h"
-#include "widgets/zkmscbar.h"
-#include "widgets/zkmuinit.h"
+#include "widgets/screen_defaults.h"
+#include "widgets/scroll_bar.h"
 
 using testing_support::Session;
 

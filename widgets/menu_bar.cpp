@@ -1,4 +1,4 @@
-#include "widgets/zkp123.h"
+#include "widgets/menu_bar.h"
 
 #include <algorithm>
 #include <vector>

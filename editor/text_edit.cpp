@@ -1,4 +1,4 @@
-#include "editor/zktedit.h"
+#include "editor/text_edit.h"
 
 #include <algorithm>
 #include <utility>
@@ -14,7 +14,7 @@
 #include "platform/terminal_signals.h"
 #include "services/mouse.h"
 #include "services/screen_areas.h"
-#include "widgets/zkmuinky.h"
+#include "widgets/key_reader.h"
 
 namespace editor {
 

@@ -1,4 +1,4 @@
-#include "widgets/zkmuinit.h"
+#include "widgets/screen_defaults.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 #pragma once
-// ZKMSCBAR: the scroll bar.
+// The scroll bar (ZKMSCBAR).
 #include <cstdint>
 
 #include "services/screen_context.h"

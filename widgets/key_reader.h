@@ -1,6 +1,6 @@
 #pragma once
-// ZKMUINKY: the non-waiting reader of keyboard and mouse in the program's one
-// key-code convention.
+// The key reader (ZKMUINKY): reads keyboard and mouse without waiting, in the
+// program's one key-code convention.
 #include <string>
 
 #include "services/screen_context.h"

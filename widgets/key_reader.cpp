@@ -1,4 +1,4 @@
-#include "widgets/zkmuinky.h"
+#include "widgets/key_reader.h"
 
 #include "platform/keycodes.h"
 #include "platform/pc.h"

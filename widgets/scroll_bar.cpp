@@ -1,4 +1,4 @@
-#include "widgets/zkmscbar.h"
+#include "widgets/scroll_bar.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #pragma once
-// ZKP123: the one-row menu bar with descriptions and hot letters.
+// The menu bar (ZKP123): one row of choices with descriptions and hot letters.
 #include <cstdint>
 #include <string>
 

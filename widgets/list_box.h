@@ -1,5 +1,5 @@
 #pragma once
-// ZKPTBOX: the pick-and-tag list box.
+// The list box (ZKPTBOX): pick and tag from a list.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-// ZKMUINIT: the start-up of the shared ScreenContext.
+// The screen defaults (ZKMUINIT): the start-up of the shared ScreenContext.
 #include "services/screen_context.h"
 
 // Runs ScreenStartup, stores the program's default colours, sizes, options

@@ -1,5 +1,5 @@
 #pragma once
-// ZKTEDIT: the full-screen text editor in which form letters are written.
+// The text editor (ZKTEDIT): the full screen in which form letters are written.
 #include <cstdint>
 #include <functional>
 #include <string>

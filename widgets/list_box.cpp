@@ -1,4 +1,4 @@
-#include "widgets/zkptbox.h"
+#include "widgets/list_box.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,8 +9,8 @@
 #include "services/screen_areas.h"
 #include "services/sound.h"
 #include "services/strings.h"
+#include "widgets/scroll_bar.h"
 #include "widgets/widget_input.h"
-#include "widgets/zkmscbar.h"
 
 namespace {
 
