@@ -20,7 +20,7 @@
 #include "app/pick_list.h"
 #include "app/recipients.h"
 #include "app/record_files.h"
-#include "app/shell.h"
+#include "app/whole_screen.h"
 #include "platform/pc.h"
 #include "platform/safe_file.h"
 

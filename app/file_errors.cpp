@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/shell.h"
+#include "app/whole_screen.h"
 #include "platform/safe_file.h"
 #include "platform/terminal_signals.h"
 #include "services/mouse.h"

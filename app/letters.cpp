@@ -8,7 +8,7 @@
 #include "app/new_letter_file.h"
 #include "app/pick_list.h"
 #include "app/record_files.h"
-#include "app/shell.h"
+#include "app/whole_screen.h"
 #include "editor/text_edit.h"
 #include "platform/array.h"
 #include "platform/pc.h"

@@ -11,7 +11,7 @@
 #include "app/preview.h"
 #include "app/recipients.h"
 #include "app/record_files.h"
-#include "app/shell.h"
+#include "app/whole_screen.h"
 #include "platform/pc.h"
 #include "platform/printer_port.h"
 #include "platform/safe_file.h"

@@ -5,7 +5,7 @@
 #include "app/deletion.h"
 #include "app/file_errors.h"
 #include "app/pick_list.h"
-#include "app/shell.h"
+#include "app/whole_screen.h"
 #include "services/field_editor.h"
 #include "services/strings.h"
 

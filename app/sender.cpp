@@ -2,7 +2,7 @@
 
 #include "app/file_errors.h"
 #include "app/recipients.h"
-#include "app/shell.h"
+#include "app/whole_screen.h"
 #include "platform/safe_file.h"
 #include "services/line_files.h"
 

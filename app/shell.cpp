@@ -1,5 +1,6 @@
 #include "app/shell.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -8,7 +9,6 @@
 #include "app/letters.h"
 #include "app/merge_print.h"
 #include "app/recipients.h"
-#include "services/screen_areas.h"
 #include "widgets/menu_bar.h"
 
 namespace {
@@ -42,19 +42,6 @@ int ShowMenu(ScreenContext& ctx, MenuTable table) {
 bool LeftWithEsc(const ScreenContext& ctx) { return ctx.CharOrRow == 27; }
 
 }  // namespace
-
-int SaveWholeScreen(ScreenContext& ctx) {
-  ctx.TopRow = 1, ctx.LeftCol = 1, ctx.BottomRow = 25, ctx.RightCol = 80;
-  ctx.SaveBlock = 0, ctx.SaveOffset = 0;
-  return SaveArea(ctx);
-}
-
-void RestoreWholeScreen(ScreenContext& ctx, int handle) {
-  ctx.TopRow = 1, ctx.LeftCol = 1, ctx.BottomRow = 25, ctx.RightCol = 80;
-  ctx.SaveBlock = static_cast<int16_t>(handle), ctx.SaveOffset = 0;
-  ctx.Option1 = 0, ctx.Option2 = 0;
-  RestoreArea(ctx);
-}
 
 int MainMenu(ScreenContext& ctx) {
   ctx.HelpRow = 25;
