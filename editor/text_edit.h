@@ -10,6 +10,14 @@
 // Edits `lines` (one paragraph per element on entry and on return) in the
 // window of ctx until a key of `exitKeys` (key strings, elements 1..ubound)
 // ends it. `readerData` is handed unchanged to ReadKeyMouse.
+// Reads TopRow, LeftCol, BottomRow, RightCol (the frame), WidgetMode (0 saves
+// and restores the screen under the window), BoxStyle, FrameAttr (title bar
+// and status line), EditAttr (title text), TextAttr, EditWidth, TabWidth,
+// CursorTop, CursorBottom, InsCursorTop, InsCursorBottom, ExitOnOutside,
+// RightClickChar, RightClickScan. Writes the event fields (ScanOrCol,
+// CharOrRow, LeftButton, RightButton, ShiftState: the ending event at the
+// end; CharOrRow 256 when the screen could not be saved), LastIndex (the last
+// line in use) and SaveBlock (0 before the save).
 void TextEdit(ScreenContext& ctx, const std::string& title, Array<std::string>& lines,
               const Array<std::string>& exitKeys, int16_t& readerData);
 

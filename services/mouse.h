@@ -17,9 +17,18 @@ void MouseShow();
 void MouseHide();
 int MouseShown();
 void MouseWaitRelease();
+// Keeps the pointer inside the window. Reads TopRow, LeftCol, BottomRow,
+// RightCol.
 void MouseConfine(const ScreenContext& ctx);
+// Returns the raw button bits. Writes ScanOrCol (column), CharOrRow (row),
+// LeftButton, RightButton, MouseState.
 int MouseRead(ScreenContext& ctx);
+// 0 nothing, 1 a button down, 2 a key waiting (left in the buffer). Writes
+// ShiftState, ScanOrCol, CharOrRow, LeftButton, RightButton, MouseState.
 int PollInput(ScreenContext& ctx);
+// The index of the rectangle under the pointer, 0 for none, -1 without a
+// mouse. Reads Option1 (first index), LastIndex (last index), ScanOrCol
+// (column), CharOrRow (row).
 int MouseHit(const Array<HitRect>& rects, const ScreenContext& ctx);
 
 // The button bits as last reported, without asking for new input; 0 without

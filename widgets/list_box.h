@@ -9,6 +9,13 @@
 
 // Runs the list box; the result is in ctx (Choice, CharOrRow) and, in tag
 // mode (tags.ubound() == entries.ubound()), in `tags` (-1 = tagged).
+// Reads TopRow, LeftCol, BottomRow, RightCol (the window, frame included),
+// BoxStyle, FrameAttr, TextAttr (also untagged entries) and the shadow
+// fields for DrawBox, BarAttr, MarkAttr, WidgetMode, Choice (the entry
+// highlighted first), WrapAround, ExitOnOutside, ErrorSound (0: a refused
+// key sounds), RightClickChar, RightClickScan, ListState. Writes Choice,
+// ListState, the ending event (CharOrRow, ScanOrCol, LeftButton,
+// RightButton), and Option1 and LastIndex (for the mouse hit test).
 void ListBox(ScreenContext& ctx, Array<std::string>& entries, Array<int16_t>& tags, Array<std::string>& exitKeys,
              Array<int16_t>& itemData);
 
