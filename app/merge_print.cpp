@@ -12,6 +12,7 @@
 #include "app/recipients.h"
 #include "app/record_files.h"
 #include "app/whole_screen.h"
+#include "platform/keycodes.h"
 #include "platform/pc.h"
 #include "platform/printer_port.h"
 #include "platform/safe_file.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int16_t kEsc = 27;
 constexpr int kReadyStatus = 16;
 constexpr int kNotReadyWaitMs = 5000;
 constexpr char kPrinterName[] = "lpt1:";
@@ -386,7 +386,7 @@ void TagRecipientsForPrint(AppState& app, ScreenContext& ctx, Array<int16_t>& ta
       if (k < tagged.ubound()) tagged[++k] = static_cast<int16_t>(record);
   }
   RestoreWholeScreen(ctx, screen);
-  if (pick.cancelled) ctx.CharOrRow = kEsc;
+  if (pick.cancelled) ctx.CharOrRow = platform::ch::Esc;
 }
 
 int SelectLetterToPrint(AppState& app, ScreenContext& ctx) { return SelectLetterToPrint(app, ctx, Array<int16_t>(1)); }
@@ -399,7 +399,7 @@ int SelectLetterToPrint(AppState& app, ScreenContext& ctx, const Array<int16_t>&
   PickResult pick = PickList(app, ctx, PickKind::Letters, "Select Letter To Print", 7, false, options);
   RestoreWholeScreen(ctx, screen);
   if (pick.cancelled) {
-    ctx.CharOrRow = kEsc;
+    ctx.CharOrRow = platform::ch::Esc;
     return 0;
   }
   return pick.chosen;
@@ -410,8 +410,8 @@ void PrintLetters(AppState& app, ScreenContext& ctx) {
   if (DeletionBlocksWrites(app, ctx)) return;
   Array<int16_t> tagged(1);
   TagRecipientsForPrint(app, ctx, tagged);
-  if (ctx.CharOrRow == kEsc) return;
+  if (ctx.CharOrRow == platform::ch::Esc) return;
   const int letterNumber = SelectLetterToPrint(app, ctx, tagged);
-  if (ctx.CharOrRow == kEsc) return;
+  if (ctx.CharOrRow == platform::ch::Esc) return;
   PrintTagged(app, ctx, tagged, letterNumber);
 }

@@ -156,7 +156,7 @@ PickResult PickList(AppState& app, ScreenContext& ctx, PickKind kind, const std:
   SortEntries(entries, ctx);
   DrawTitle(title, titleColumn, ctx);
 
-  Array<std::string> exitKeys{std::string(1, '\r'), std::string(1, '\x1b')};
+  Array<std::string> exitKeys{std::string(1, platform::ch::Enter), std::string(1, platform::ch::Esc)};
   Array<int16_t> tags(tagging ? count : 1);
   Array<int16_t> itemData(1);
   ctx.TopRow = 2, ctx.BottomRow = 24, ctx.LeftCol = 40, ctx.RightCol = 77;
@@ -180,7 +180,7 @@ PickResult PickList(AppState& app, ScreenContext& ctx, PickKind kind, const std:
   // A left click outside ends the list like ESC: only Enter or a click on an
   // entry picks, and tags count only when confirmed with Enter.
   const bool clickedOutside = ctx.LeftButton != 0;
-  if (ctx.CharOrRow == 27 || clickedOutside || ctx.Choice < 1 || ctx.Choice > count) return result;
+  if (ctx.CharOrRow == platform::ch::Esc || clickedOutside || ctx.Choice < 1 || ctx.Choice > count) return result;
   result.cancelled = false;
   result.chosen = RecordNumberOf(entries[ctx.Choice]);
   if (tagging)

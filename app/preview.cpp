@@ -186,7 +186,7 @@ void Preview::run() {
     MouseHide();
     if (c.RightButton != 0) return;  // the right click stands for ESC
     if (c.LeftButton != 0) continue;
-    if (c.CharOrRow == 27) return;
+    if (c.CharOrRow == platform::ch::Esc) return;
     const bool extended = c.CharOrRow == 0;
     const char ch = static_cast<char>(c.CharOrRow);
     namespace scan = platform::scan;

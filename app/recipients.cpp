@@ -6,16 +6,12 @@
 #include "app/file_errors.h"
 #include "app/pick_list.h"
 #include "app/whole_screen.h"
+#include "platform/keycodes.h"
 #include "services/field_editor.h"
 #include "services/strings.h"
 
 namespace {
 
-constexpr int kScanF1 = 59;
-constexpr int kScanUp = 72;
-constexpr int kScanPgUp = 73;
-constexpr int kScanDown = 80;
-constexpr int kScanPgDn = 81;
 constexpr int kFieldCount = 8;
 
 struct FieldPlace {
@@ -104,18 +100,18 @@ int EnterPersonFields(PersonRecord& record, ScreenContext& ctx) {
     ctx.Option4 = static_cast<int16_t>(Trim(value).size());
     StoreField(record, field, EditField(value, ctx));
 
-    if (ctx.CharOrRow == 27) return 0;
-    if (ctx.CharOrRow == 13) {
+    if (ctx.CharOrRow == platform::ch::Esc) return 0;
+    if (ctx.CharOrRow == platform::ch::Enter) {
       field = (field + 1) % kFieldCount;
-    } else if (ctx.ScanOrCol == kScanF1) {
+    } else if (ctx.ScanOrCol == platform::scan::F1) {
       return 1;
-    } else if (ctx.ScanOrCol == kScanDown) {
+    } else if (ctx.ScanOrCol == platform::scan::Down) {
       field = (field + 1) % kFieldCount;
-    } else if (ctx.ScanOrCol == kScanUp) {
+    } else if (ctx.ScanOrCol == platform::scan::Up) {
       field = (field + kFieldCount - 1) % kFieldCount;
-    } else if (ctx.ScanOrCol == kScanPgUp) {
+    } else if (ctx.ScanOrCol == platform::scan::PgUp) {
       field = 0;
-    } else if (ctx.ScanOrCol == kScanPgDn) {
+    } else if (ctx.ScanOrCol == platform::scan::PgDn) {
       field = kFieldCount - 1;
     }
     // Any other ending key edits the same field again.

@@ -9,6 +9,7 @@
 #include "app/letters.h"
 #include "app/merge_print.h"
 #include "app/recipients.h"
+#include "platform/keycodes.h"
 #include "widgets/menu_bar.h"
 
 namespace {
@@ -28,7 +29,7 @@ int ShowMenu(ScreenContext& ctx, MenuTable table) {
   const int count = items.ubound();
   Array<int16_t> hotPos(count);
   for (int i = 1; i <= count; ++i) hotPos[i] = 1;
-  Array<std::string> exitKeys{std::string(1, '\x1b')};
+  Array<std::string> exitKeys{std::string(1, platform::ch::Esc)};
   Array<int16_t> itemData(count);
 
   ctx.TopRow = 1, ctx.LeftCol = 1, ctx.RightCol = 80;
@@ -39,7 +40,7 @@ int ShowMenu(ScreenContext& ctx, MenuTable table) {
   return ctx.Choice;
 }
 
-bool LeftWithEsc(const ScreenContext& ctx) { return ctx.CharOrRow == 27; }
+bool LeftWithEsc(const ScreenContext& ctx) { return ctx.CharOrRow == platform::ch::Esc; }
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 
-constexpr char kEsc = '\x1b';
+constexpr char kEsc = static_cast<char>(ch::Esc);
 constexpr std::size_t kMaxSequence = 64;  // longer unfinished sequences are garbage
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
@@ -21,8 +21,15 @@ struct PcForms {
   bool grey;  // a key of the enhanced keyboard's cursor block: character 0xE0
 };
 
+// F1..F10: their shifted, Ctrl and Alt forms follow in steps of one.
+constexpr PcForms FunctionKey(int n) {
+  const auto step = static_cast<uint8_t>(n - 1);
+  return {static_cast<uint8_t>(scan::F1 + step), static_cast<uint8_t>(scan::ShiftF1 + step),
+          static_cast<uint8_t>(scan::CtrlF1 + step), static_cast<uint8_t>(scan::AltF1 + step), false};
+}
+
 // Indexed by TermKey.
-constexpr std::array<PcForms, 25> kPcKeys{{
+constexpr auto kPcKeys = std::to_array<PcForms>({
     {scan::Up, scan::Up, scan::CtrlUp, scan::AltUp, true},
     {scan::Down, scan::Down, scan::CtrlDown, scan::AltDown, true},
     {scan::Right, scan::Right, scan::CtrlRight, scan::AltRight, true},
@@ -33,14 +40,15 @@ constexpr std::array<PcForms, 25> kPcKeys{{
     {scan::Del, scan::Del, scan::CtrlDel, scan::AltDel, true},
     {scan::PgUp, scan::PgUp, scan::CtrlPgUp, scan::AltPgUp, true},
     {scan::PgDn, scan::PgDn, scan::CtrlPgDn, scan::AltPgDn, true},
-    {76, 76, 143, 0, false},  // keypad 5 without Num Lock
-    {59, 84, 94, 104, false}, {60, 85, 95, 105, false}, {61, 86, 96, 106, false},
-    {62, 87, 97, 107, false}, {63, 88, 98, 108, false}, {64, 89, 99, 109, false},
-    {65, 90, 100, 110, false}, {66, 91, 101, 111, false}, {67, 92, 102, 112, false},
-    {68, 93, 103, 113, false}, {133, 135, 137, 139, false}, {134, 136, 138, 140, false},
-    {scan::KeypadEnter, scan::KeypadEnter, scan::KeypadEnter, 166, false},
+    {scan::Keypad5, scan::Keypad5, scan::CtrlKeypad5, 0, false},  // Begin
+    FunctionKey(1), FunctionKey(2), FunctionKey(3), FunctionKey(4), FunctionKey(5),
+    FunctionKey(6), FunctionKey(7), FunctionKey(8), FunctionKey(9), FunctionKey(10),
+    {scan::F11, scan::ShiftF11, scan::CtrlF11, scan::AltF11, false},
+    {scan::F12, scan::ShiftF12, scan::CtrlF12, scan::AltF12, false},
+    {scan::KeypadEnter, scan::KeypadEnter, scan::KeypadEnter, scan::AltKeypadEnter, false},
     {scan::Tab, scan::Tab, scan::Tab, scan::Tab, false},  // Shift+Tab
-}};
+});
+static_assert(kPcKeys.size() == static_cast<std::size_t>(TermKey::Count), "one row per TermKey");
 
 uint8_t ShiftBits(unsigned mods) {
   uint8_t bits = 0;
@@ -83,15 +91,15 @@ Key CtrlOfSign(uint8_t c, unsigned mods) {
 Key KeyOfControl(uint8_t c, unsigned mods) {
   const bool alt = HasAlt(mods), ctrl = (mods & kModCtrl) != 0;
   switch (c) {
-    case 8: case 127:
-      return Make(scan::Backspace, alt ? 0 : (ctrl ? 127 : 8), mods);
-    case 9:
+    case ch::Backspace: case 127:
+      return Make(scan::Backspace, alt ? 0 : (ctrl ? 127 : ch::Backspace), mods);
+    case ch::Tab:
       if (mods & kModShift) return Make(scan::Tab, 0, mods | kModShift);
-      return alt ? Make(165, 0, mods) : (ctrl ? Make(148, 0, mods) : Make(scan::Tab, 9, mods));
-    case 10: case 13:
-      return Make(scan::Enter, alt ? 0 : (ctrl ? 10 : 13), mods);
-    case 27:
-      return Make(scan::Esc, alt ? 0 : 27, mods);
+      return alt ? Make(165, 0, mods) : (ctrl ? Make(148, 0, mods) : Make(scan::Tab, ch::Tab, mods));
+    case 10: case ch::Enter:
+      return Make(scan::Enter, alt ? 0 : (ctrl ? 10 : ch::Enter), mods);
+    case ch::Esc:
+      return Make(scan::Esc, alt ? 0 : ch::Esc, mods);
     case 0:
       return Make(3, 0, mods | kModCtrl);
     case 28: return Make(43, 28, mods | kModCtrl);
@@ -209,10 +217,10 @@ Key PcKeyOf(TermKey key, unsigned mods) {
   const PcForms& f = kPcKeys[static_cast<std::size_t>(key)];
   const bool alt = HasAlt(mods), ctrl = (mods & kModCtrl) != 0, shift = (mods & kModShift) != 0;
   uint8_t s = alt ? f.alt : ctrl ? f.ctrl : shift ? f.shift : f.plain;
-  uint8_t ch = (f.grey && !alt) ? kGreyKey : 0;
-  if (key == TermKey::KeypadEnter && !alt) ch = ctrl ? 10 : 13;
+  uint8_t code = (f.grey && !alt) ? kGreyKey : 0;
+  if (key == TermKey::KeypadEnter && !alt) code = ctrl ? 10 : ch::Enter;
   if (key == TermKey::BackTab) mods |= kModShift;
-  return Make(s, ch, mods);
+  return Make(s, code, mods);
 }
 
 Key PcKeyOfChar(uint32_t ch, unsigned mods) {
@@ -301,7 +309,7 @@ InputDecoder::Step InputDecoder::parseEscape(std::string_view buf, unsigned extr
   if (buf[1] == kEsc) {
     // ESC before a sequence: Alt with that key (rxvt); otherwise two ESCs.
     if (buf.size() < 3) return Step::needMore();
-    if (buf[2] != '[' && buf[2] != 'O') return Step::key(1, PcKeyOfChar(27, 0));
+    if (buf[2] != '[' && buf[2] != 'O') return Step::key(1, PcKeyOfChar(ch::Esc, 0));
     step = parseEscape(buf.substr(1), kModAlt);
     if (step.status == Step::Status::Done) step.length += 1;
     return step;
@@ -500,7 +508,7 @@ void InputDecoder::expire(int64_t nowMs, std::vector<InputEvent>& out) {
   const int64_t age = nowMs - pendingSinceMs_;
   const bool loneEscapes = !pasting_ && (pending_ == "\x1b" || pending_ == "\x1b\x1b");
   if (loneEscapes && age >= options_.escDelayMs) {
-    for (std::size_t i = 0; i < pending_.size(); ++i) out.push_back(InputEvent{InputEvent::Kind::Key, PcKeyOfChar(27, 0)});
+    for (std::size_t i = 0; i < pending_.size(); ++i) out.push_back(InputEvent{InputEvent::Kind::Key, PcKeyOfChar(ch::Esc, 0)});
     pending_.clear();
   } else if (age >= options_.incompleteMs) {
     pending_.clear();

@@ -22,6 +22,7 @@ enum class TermKey : uint8_t {
   Up, Down, Right, Left, Home, End, Ins, Del, PgUp, PgDn, Begin,
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
   KeypadEnter, BackTab,
+  Count,  // the number of keys above, not a key
 };
 
 // Modifier bits as xterm numbers them (its parameter minus 1).

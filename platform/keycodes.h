@@ -25,9 +25,11 @@ namespace scan {
 inline constexpr uint8_t Esc = 1, Backspace = 14, Tab = 15, Enter = 28, Space = 57;
 inline constexpr uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66, F9 = 67, F10 = 68;
 inline constexpr uint8_t F11 = 133, F12 = 134;
+inline constexpr uint8_t ShiftF11 = 135, ShiftF12 = 136, CtrlF11 = 137, CtrlF12 = 138, AltF11 = 139, AltF12 = 140;
 inline constexpr uint8_t CtrlBreak = 70;
 inline constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80, PgDn = 81;
 inline constexpr uint8_t Ins = 82, Del = 83;
+inline constexpr uint8_t Keypad5 = 76, CtrlKeypad5 = 143;  // keypad 5 without Num Lock
 inline constexpr uint8_t CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPgDn = 118, CtrlHome = 119;
 inline constexpr uint8_t CtrlPgUp = 132, CtrlUp = 141, CtrlDown = 145, CtrlIns = 146, CtrlDel = 147;
 inline constexpr uint8_t AltHome = 151, AltUp = 152, AltPgUp = 153, AltLeft = 155, AltRight = 157;
@@ -36,11 +38,19 @@ inline constexpr uint8_t ShiftF1 = 84, CtrlF1 = 94, AltF1 = 104;  // ... F10 at 
 inline constexpr uint8_t AltDigit1 = 120;                          // Alt+1 .. Alt+9 = 120..128, Alt+0 = 129
 inline constexpr uint8_t AltMinus = 130, AltEquals = 131;
 inline constexpr uint8_t KeypadEnter = 224;  // with character 13 (or 10 for Ctrl)
+inline constexpr uint8_t AltKeypadEnter = 166;
 // Given to typed characters that have no key of their own on the US layout
 // (non-ASCII letters): the extra key of 102-key keyboards. Nonzero, and the
 // code of no letter, digit or sign.
 inline constexpr uint8_t Foreign = 86;
 }  // namespace scan
+
+// Character codes of the keys that have one and that the program tells apart
+// by it (ESC, Enter and the editor's control keys).
+namespace ch {
+inline constexpr uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27;
+inline constexpr uint8_t CtrlN = 14, CtrlT = 20, CtrlY = 25;
+}  // namespace ch
 
 // True when ch is the grey-key marker rather than the character 0xE0 that it
 // also is: the character arrives with scan code 0 (typed as Alt plus keypad

@@ -231,14 +231,14 @@ class Field {
 
   bool Character(const FieldKey& key) {
     switch (key.ch) {
-      case 8:
+      case platform::ch::Backspace:
         if (p_ > 1) DeleteAt(--p_);
         return false;
-      case 9:
+      case platform::ch::Tab:
         if (p_ <= n_ && p_ <= Length()) Tab();
         return false;
-      case 13:
-      case 27:
+      case platform::ch::Enter:
+      case platform::ch::Esc:
         return true;
       default:
         break;

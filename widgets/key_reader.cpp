@@ -27,7 +27,7 @@ void ReadKeyMouse(ScreenContext& ctx, std::string& key, int16_t) {
     key = KeyString(taken.scan, platform::IsGreyKeyMarker(taken.scan, taken.ch) ? 0 : taken.ch);
   }
   ctx.ShiftState = static_cast<int16_t>(ctx.ShiftState & 0x0F);
-  if (ctx.ScanOrCol == platform::scan::KeypadEnter && ctx.CharOrRow == 13) ctx.ScanOrCol = platform::scan::Enter;
+  if (ctx.ScanOrCol == platform::scan::KeypadEnter && ctx.CharOrRow == platform::ch::Enter) ctx.ScanOrCol = platform::scan::Enter;
   if (ctx.CharOrRow == 0 && ctx.ScanOrCol >= platform::scan::AltDigit1 && ctx.ScanOrCol <= platform::scan::AltDigit1 + 9) {
     ctx.ScanOrCol = static_cast<int16_t>(ctx.ScanOrCol - 118);
     if (!key.empty()) key = KeyString(ctx.ScanOrCol, 0);

@@ -327,7 +327,7 @@ void Box::onCharacter(const std::string& searched) {
     if (c == '*') return setAllTags(-1);
   }
   const auto code = static_cast<unsigned char>(c);
-  const bool backspace = c == '\b' && p_.ScanOrCol == platform::scan::Backspace;
+  const bool backspace = code == platform::ch::Backspace && p_.ScanOrCol == platform::scan::Backspace;
   if (!backspace && (code < ' ' || code == 127)) return refuse();
   search_ = searched;
   if (backspace) return shortenSearch();
@@ -412,7 +412,7 @@ void Box::onExtendedKey() {
 
 Outcome Box::onKey() {
   if (IsExitKey(exitKeys_, key_)) return Outcome::End;
-  const bool extended = p_.CharOrRow == 0 || (p_.CharOrRow == 224 && p_.ScanOrCol != 0);
+  const bool extended = p_.CharOrRow == 0 || (p_.CharOrRow == platform::kGreyKey && p_.ScanOrCol != 0);
   // Any key but a typed character or Backspace ends the search text.
   const std::string searched = search_;
   search_.clear();

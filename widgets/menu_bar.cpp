@@ -201,7 +201,7 @@ int HotChoice(const MenuState& m, int scan) {
 // The button coming up over a choice taken by the mouse chooses it, as Enter.
 void ReleaseAsEnter(ScreenContext& p) {
   p.ScanOrCol = platform::scan::Enter;
-  p.CharOrRow = 13;
+  p.CharOrRow = platform::ch::Enter;
   p.LeftButton = p.RightButton = 0;
 }
 
@@ -262,8 +262,8 @@ int RunLoop(MenuState& m, const Array<std::string>& items, const Array<std::stri
     }
     if (p.CharOrRow != 0) {
       if (p.CharOrRow >= 'a' && p.CharOrRow <= 'z') p.CharOrRow = static_cast<int16_t>(p.CharOrRow - 32);
-      if (p.CharOrRow == 27) {
-        p.ScanOrCol = 1;
+      if (p.CharOrRow == platform::ch::Esc) {
+        p.ScanOrCol = platform::scan::Esc;
         return highlighted;
       }
       if (p.ScanOrCol == platform::scan::Enter) return highlighted;

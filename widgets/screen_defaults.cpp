@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/keycodes.h"
 #include "services/mouse.h"
 
 void InitScreenAndMouse(ScreenContext& ctx) {
@@ -20,8 +21,8 @@ void InitScreenAndMouse(ScreenContext& ctx) {
   ctx.FillChar = 176;
   ctx.ErrorSound = 11;
   ctx.TabWidth = 8;
-  ctx.RightClickChar = 27;
-  ctx.RightClickScan = 1;
+  ctx.RightClickChar = platform::ch::Esc;
+  ctx.RightClickScan = platform::scan::Esc;
 
   const bool mono = ctx.DisplayKind == kMonoDisplay || ctx.VideoMode == 2;
   ctx.FrameAttr = mono ? 0x07 : 0x34;
