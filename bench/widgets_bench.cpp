@@ -13,10 +13,13 @@
 #include "platform/pc.h"
 #include "platform/scripted_backend.h"
 #include "services/screen_context.h"
+#include "tests/support/list_context.h"
 #include "widgets/list_box.h"
 #include "widgets/screen_defaults.h"
 
 namespace {
+
+using testing_support::ListContext;
 
 constexpr int kEntries = 32767;
 
@@ -40,19 +43,6 @@ struct ListArgs {
   Array<std::string> exitKeys{"\r", "\x1B"};
   Array<int16_t> itemData{0};
 };
-
-ScreenContext ListContext() {
-  ScreenContext ctx;
-  InitScreenAndMouse(ctx);
-  ctx.TopRow = 2;
-  ctx.BottomRow = 24;
-  ctx.LeftCol = 40;
-  ctx.RightCol = 77;
-  ctx.BoxStyle = 1;
-  ctx.WidgetMode = 0;
-  ctx.Choice = 1;
-  return ctx;
-}
 
 // Each key is one benchmark iteration: the backend types the next key of
 // the cycle whenever the list box waits for input, and ESC at the end.

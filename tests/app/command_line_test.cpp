@@ -29,7 +29,7 @@ namespace {
 
 using app_script::Padded;
 using app_script::PersonBytes;
-using app_script::RunAll;
+using app_script::RunsToTheEnd;
 using app_script::StoreRecipients;
 using testing_support::Down;
 using testing_support::Enter;
@@ -303,7 +303,7 @@ TEST(MergeCommand, WritesTheBytesThePrintRunSendsToAFileTarget) {
   app.sender = PersonFromBytes(s.readFile("user.dat"));
   s.key(Space).key(Down).key(Space).key(Enter);  // tag both
   s.key(Enter);                                  // the first letter by description
-  RunAll(s, [&] { PrintLetters(app, ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintLetters(app, ctx); }));
   unsetenv("PENWRIGHT_PRINTER");
   const std::string date = DateText(s.pc().localTime());
 

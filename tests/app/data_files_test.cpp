@@ -28,14 +28,9 @@ using namespace app_script;
 using testing_support::Enter;
 using testing_support::Esc;
 using testing_support::FifoGuard;
+using testing_support::ScreenShows;
 using testing_support::Session;
 using testing_support::Space;
-
-bool ScreenShows(const Session& s, const std::string& text) {
-  for (int row = 1; row <= 25; ++row)
-    if (s.rowText(row).find(text) != std::string::npos) return true;
-  return false;
-}
 
 // The file error box: its file and reason, then the key that closes it.
 void ExpectFileError(Session& s, const std::string& file, const std::string& reason) {

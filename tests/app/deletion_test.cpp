@@ -22,7 +22,7 @@
 namespace {
 
 using app_script::Padded;
-using app_script::RunAll;
+using app_script::RunsToTheEnd;
 
 using testing_support::Down;
 using testing_support::Enter;
@@ -33,7 +33,8 @@ using testing_support::Space;
 
 using Snapshot = std::map<std::string, std::string>;
 
-std::string PersonBytes(int i) { return Padded("Person" + std::to_string(i) + " Given", 196); }
+// Person number i: a name and blank fields.
+std::string NumberedPerson(int i) { return app_script::PersonBytes({"Person" + std::to_string(i) + " Given"}); }
 std::string NameBytes(int i) { return Padded("Person" + std::to_string(i) + " Given", 30); }
 std::string LetterRecord(const std::string& description, const std::string& fileName) {
   return Padded(description, 50) + Padded(fileName, 12);
@@ -42,7 +43,7 @@ std::string LetterText(int i) { return "text of letter " + std::to_string(i) + "
 
 void WriteRecipients(const Session& s, int count) {
   std::string data, index;
-  for (int i = 1; i <= count; ++i) data += PersonBytes(i), index += NameBytes(i);
+  for (int i = 1; i <= count; ++i) data += NumberedPerson(i), index += NameBytes(i);
   s.writeFile("recip.dat", data);
   s.writeFile("recip.idx", index);
 }
@@ -98,7 +99,7 @@ TEST(DeletionRecipients, RemovesOneOfThreeAndMovesTheLastUp) {
   int newCount = 0;
   EXPECT_TRUE(CompactRecipientFiles(3, {2}, newCount).empty());
   EXPECT_EQ(newCount, 2);
-  EXPECT_EQ(s.readFile("recip.dat"), PersonBytes(1) + PersonBytes(3));
+  EXPECT_EQ(s.readFile("recip.dat"), NumberedPerson(1) + NumberedPerson(3));
   EXPECT_EQ(s.readFile("recip.idx"), NameBytes(1) + NameBytes(3));
   EXPECT_EQ(Describe(Files(s)), "recip.dat (392 bytes)\nrecip.idx (60 bytes)\n");
 }
@@ -118,7 +119,7 @@ TEST(DeletionRecipients, AShortIndexIsPaddedNotTrusted) {
   s.writeFile("recip.idx", NameBytes(1));  // two names missing
   int newCount = 0;
   EXPECT_TRUE(CompactRecipientFiles(3, {1}, newCount).empty());
-  EXPECT_EQ(s.readFile("recip.dat"), PersonBytes(2) + PersonBytes(3));
+  EXPECT_EQ(s.readFile("recip.dat"), NumberedPerson(2) + NumberedPerson(3));
   EXPECT_EQ(s.readFile("recip.idx"), std::string(60, ' '));
 }
 
@@ -255,7 +256,7 @@ TEST(DeletionRecovery, StartUpRemovesOnlyOurOwnLeftoverTemporaries) {
 TEST(DeletionRecovery, AScratchFileWhoseRecordFileIsGoneTakesItsPlace) {
   {
     Session s;
-    std::string data = PersonBytes(1) + PersonBytes(3), index = NameBytes(1) + NameBytes(3);
+    std::string data = NumberedPerson(1) + NumberedPerson(3), index = NameBytes(1) + NameBytes(3);
     s.writeFile("temp.dat", data);
     s.writeFile("temp.idx", index);
     RecoverInterruptedDeletion();
@@ -274,7 +275,7 @@ TEST(DeletionRecovery, AScratchFileWhoseRecordFileIsGoneTakesItsPlace) {
   }
   {
     Session s;  // recip.dat already renamed, recip.idx not yet: the index is rebuilt later
-    s.writeFile("recip.dat", PersonBytes(1));
+    s.writeFile("recip.dat", NumberedPerson(1));
     s.writeFile("temp.idx", NameBytes(1));
     RecoverInterruptedDeletion();
     EXPECT_EQ(Describe(Files(s)), "recip.dat (196 bytes)\n");
@@ -397,11 +398,11 @@ TEST(DeletionFlows, TaggedLettersGoAndTheNextLetterTakesTheNextNumber) {
   d.app.letterCount = 5;
   s.key(Down).key(Space).key(Down).key(Space).key(Enter);  // Letter 2 and Letter 3
   s.type("Newest").key(Enter).key(F1);
-  RunAll(s, [&] {
+  ASSERT_TRUE(RunsToTheEnd(s, [&] {
     DeleteLetters(d.app, d.ctx);
     EXPECT_EQ(d.app.letterCount, 3);
     AddLetter(d.app, d.ctx);
-  });
+  }));
   EXPECT_EQ(d.app.letterCount, 4);
   EXPECT_EQ(s.readFile("letter.idx"), LetterRecord("Letter 1", "1.frm") + LetterRecord("Letter 4", "2.frm") +
                                           LetterRecord("Letter 5", "3.frm") + LetterRecord("Newest", "4.frm"));
@@ -419,15 +420,15 @@ TEST(DeletionFlows, RecipientsTaggedInNameOrderAreDeletedAndEscChangesNothing) {
   s.key(Space).key(Esc);                // cancelled
   s.key(Enter);                         // nothing tagged
   s.key(Down).key(Space).key(Enter);    // Person2
-  RunAll(s, [&] {
+  ASSERT_TRUE(RunsToTheEnd(s, [&] {
     DeleteRecipients(d.app, d.ctx);
     EXPECT_EQ(Files(s), before);
     DeleteRecipients(d.app, d.ctx);
     EXPECT_EQ(Files(s), before);
     DeleteRecipients(d.app, d.ctx);
-  });
+  }));
   EXPECT_EQ(d.app.recipientCount, 2);
-  EXPECT_EQ(s.readFile("recip.dat"), PersonBytes(1) + PersonBytes(3));
+  EXPECT_EQ(s.readFile("recip.dat"), NumberedPerson(1) + NumberedPerson(3));
 }
 
 // The tags and Enter confirm a deletion: a click outside the list (which
@@ -443,10 +444,10 @@ TEST(DeletionFlows, AClickOutsideTheListDeletesNothing) {
   const Snapshot before = Files(s);
   s.key(Space).mouseDown(12, 10);
   s.mouseUp().key(Space).mouseDown(12, 10);
-  RunAll(s, [&] {
+  ASSERT_TRUE(RunsToTheEnd(s, [&] {
     DeleteRecipients(d.app, d.ctx);
     DeleteLetters(d.app, d.ctx);
-  });
+  }));
   EXPECT_EQ(Files(s), before);
   EXPECT_EQ(d.app.recipientCount, 3);
   EXPECT_EQ(d.app.letterCount, 2);
@@ -456,9 +457,9 @@ TEST(DeletionFlows, NothingIsDrawnWithoutRecords) {
   Session s;
   Desk d = StartedDesk();
   const std::string row = s.rowText(12);
-  RunAll(s, [&] {
+  ASSERT_TRUE(RunsToTheEnd(s, [&] {
     DeleteRecipients(d.app, d.ctx);
     DeleteLetters(d.app, d.ctx);
-  });
+  }));
   EXPECT_EQ(s.rowText(12), row);
 }

@@ -23,11 +23,12 @@
 namespace {
 
 using app_script::Padded;
-using app_script::RunAll;
+using app_script::RunsToTheEnd;
 
 using testing_support::Enter;
 using testing_support::Esc;
 using testing_support::F1;
+using testing_support::ScreenShows;
 using testing_support::Session;
 
 PersonRecord Sender(const std::string& name) {
@@ -67,12 +68,6 @@ Desk StartedDesk(const std::string& senderName = "Brown Anne") {
   return desk;
 }
 
-bool ScreenShows(const Session& s, const std::string& text) {
-  for (int row = 1; row <= 25; ++row)
-    if (s.rowText(row).find(text) != std::string::npos) return true;
-  return false;
-}
-
 }  // namespace
 
 TEST(LettersTemplate, TurnsTheSenderNameAndBuildsTheAddressLine) {
@@ -93,7 +88,7 @@ TEST(LettersAdd, TheFirstLetterSavedAtOnceGetsTheTemplateAndAnIndexRecord) {
     EXPECT_TRUE(ScreenShows(s, "Anne Brown"));
   });
   s.key(F1);
-  RunAll(s, [&] { AddLetter(d.app, d.ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { AddLetter(d.app, d.ctx); }));
   std::vector<std::string> saved = kAnneTemplate;
   saved.push_back("");
   EXPECT_EQ(s.readFile("1.frm"), FileOf(saved, true));
@@ -106,13 +101,13 @@ TEST(LettersAdd, EscInTheEditorLeavesNeitherFileNorRecord) {
   Desk d = StartedDesk();
   s.type("Draft").key(Enter).key(Esc);
   s.type("Second try").key(Enter).key(F1);
-  RunAll(s, [&] {
+  ASSERT_TRUE(RunsToTheEnd(s, [&] {
     AddLetter(d.app, d.ctx);
     EXPECT_FALSE(s.fileExists("1.frm"));
     EXPECT_FALSE(s.fileExists("letter.idx"));
     EXPECT_EQ(d.app.letterCount, 0);
     AddLetter(d.app, d.ctx);
-  });
+  }));
   EXPECT_EQ(s.readFile("letter.idx"), Padded("Second try", 50) + Padded("1.frm", 12));
 }
 
@@ -121,10 +116,10 @@ TEST(LettersAdd, LeavingTheEditorByMouseStoresNothing) {
   Desk d = StartedDesk();
   s.type("Clicked").key(Enter).click(25, 59);  // the frame, in the column of F1's scan code
   s.type("Right").key(Enter).click(10, 10, 2);
-  RunAll(s, [&] {
+  ASSERT_TRUE(RunsToTheEnd(s, [&] {
     AddLetter(d.app, d.ctx);
     AddLetter(d.app, d.ctx);
-  });
+  }));
   EXPECT_FALSE(s.fileExists("1.frm"));
   EXPECT_FALSE(s.fileExists("letter.idx"));
   EXPECT_EQ(d.app.letterCount, 0);
@@ -135,7 +130,7 @@ TEST(LettersAdd, ALetterBeyondTheLastRecordNumberIsRefusedWithANotice) {
   Desk d = StartedDesk();
   d.app.letterCount = 32767;
   s.then([&] { EXPECT_TRUE(ScreenShows(s, "No more letters can be stored")); }).key(Enter);
-  RunAll(s, [&] { AddLetter(d.app, d.ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { AddLetter(d.app, d.ctx); }));
   EXPECT_EQ(d.app.letterCount, 32767);
   EXPECT_FALSE(s.fileExists("32768.frm"));
 }
@@ -145,10 +140,10 @@ TEST(LettersAdd, AnEmptyDescriptionOrEscOpensNoEditor) {
   Desk d = StartedDesk();
   s.type("   ").key(Enter);
   s.type("abc").key(Esc);
-  RunAll(s, [&] {
+  ASSERT_TRUE(RunsToTheEnd(s, [&] {
     AddLetter(d.app, d.ctx);
     AddLetter(d.app, d.ctx);
-  });
+  }));
   EXPECT_FALSE(s.fileExists("1.frm"));
   EXPECT_FALSE(s.fileExists("letter.idx"));
 }
@@ -161,7 +156,7 @@ TEST(LettersAdd, ATypedParagraphIsSavedAsOneLongLine) {
   s.type("Long").key(Enter);
   s.key(testing_support::Ins).key(testing_support::CtrlEnd).key(testing_support::End).key(Enter);
   s.type(paragraph).key(F1);
-  RunAll(s, [&] { AddLetter(d.app, d.ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { AddLetter(d.app, d.ctx); }));
   std::vector<std::string> saved = kAnneTemplate;
   saved.push_back(paragraph);
   saved.push_back("");
@@ -175,7 +170,7 @@ TEST(LettersAdd, AnExistingFileOfTheNewNameIsOpenedAndDeletedOnEsc) {
   s.type("Stray").key(Enter);
   s.then([&] { EXPECT_TRUE(ScreenShows(s, "put here by hand")); });
   s.key(Esc);
-  RunAll(s, [&] { AddLetter(d.app, d.ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { AddLetter(d.app, d.ctx); }));
   EXPECT_FALSE(s.fileExists("1.frm"));
 }
 
@@ -189,7 +184,7 @@ TEST(LettersEdit, AMissingLetterFileIsRecreatedFromTheTemplate) {
   s.key(testing_support::End).type(" new").key(Enter);  // the description, accepted with Enter
   s.then([&] { EXPECT_TRUE(ScreenShows(s, "Anne Brown")); });
   s.key(Esc);
-  RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { EditLetter(d.app, d.ctx); }));
   EXPECT_EQ(s.readFile("1.frm"), FileOf(kAnneTemplate, false));
   EXPECT_EQ(s.readFile("letter.idx"), Padded("Old", 50) + Padded("1.frm", 12));
 }
@@ -202,7 +197,7 @@ TEST(LettersEdit, EnterAcceptsTheChangedDescriptionAndF1StoresIt) {
   d.app.letterCount = 1;
   d.app.letterEditing = 1;
   s.key(Enter).key(testing_support::End).type(" one").key(Enter).key(F1);
-  RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { EditLetter(d.app, d.ctx); }));
   EXPECT_EQ(s.readFile("letter.idx"), Padded("Old one", 50) + Padded("1.frm", 12));
   EXPECT_EQ(s.readFile("1.frm"), "Dear <NAME>,\r\n\r\n\x1A");
 }
@@ -252,7 +247,7 @@ TEST(LettersFailures, ALetterWithMoreLinesThanTheEditorHoldsIsNotOpened) {
     EXPECT_FALSE(ScreenShows(s, "ESC = Abort"));
   });
   s.key(Enter);
-  RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { EditLetter(d.app, d.ctx); }));
   EXPECT_EQ(s.readFile("1.frm"), tooManyLines);
 }
 
@@ -265,7 +260,7 @@ TEST(LettersFailures, ANameThatIsNotPlainIsNeverOpenedOrCreated) {
   s.key(Enter).key(Enter);
   s.then([&] { EXPECT_TRUE(ScreenShows(s, "../x.frm")); });
   s.key(Enter);
-  RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { EditLetter(d.app, d.ctx); }));
   EXPECT_FALSE(std::filesystem::exists(s.dir().parent_path() / "x.frm"));
   EXPECT_EQ(s.readFile("letter.idx"), Padded("Elsewhere", 50) + Padded("../x.frm", 12));
 }
@@ -280,7 +275,7 @@ TEST(LettersFailures, ANewLetterNeverTakesAFileThatAnotherLetterUses) {
   s.type("Three").key(Enter);
   s.then([&] { EXPECT_TRUE(ScreenShows(s, "3.frm")); });
   s.key(Enter);
-  RunAll(s, [&] { AddLetter(d.app, d.ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { AddLetter(d.app, d.ctx); }));
   EXPECT_EQ(d.app.letterCount, 2);
   EXPECT_EQ(s.readFile("3.frm"), "letter two\r\n\x1A");
 }
@@ -354,11 +349,11 @@ TEST(LettersLongParagraphs, OpenAgainUnchangedOnDiskAndOnScreen) {
     c.make(s);
     s.key(CtrlHome).then([&] { shownBefore = TextRows(s); }).key(F1);
     OpenLetterOne(s).key(CtrlHome).then([&] { shownAfter = TextRows(s); }).key(F1);
-    RunAll(s, [&] {
+    ASSERT_TRUE(RunsToTheEnd(s, [&] {
       AddLetter(d.app, d.ctx);
       d.app.letterEditing = 1;
       EditLetter(d.app, d.ctx);
-    });
+    }));
     std::vector<std::string> saved = kAnneTemplate;
     saved.push_back(c.paragraph);
     saved.push_back("");
@@ -395,7 +390,7 @@ TEST(LettersOutsideFiles, OpenWithoutLosingOrMovingText) {
     s.then([&] { EXPECT_TRUE(ScreenShows(s, "ESC = Abort")) << c.what; });
     c.keys(s);
     s.key(F1);
-    RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+    ASSERT_TRUE(RunsToTheEnd(s, [&] { EditLetter(d.app, d.ctx); }));
     EXPECT_EQ(s.readFile("1.frm"), c.saved) << c.what;
   }
 }
@@ -404,7 +399,7 @@ TEST(LettersOutsideFiles, ALoneCrOrLfShowsAsItsGlyphInsideTheLine) {
   Session s;
   Desk d = DeskWithLetter(s, "a\rb\nc\r\n");
   OpenLetterOne(s).then([&] { EXPECT_EQ(s.text(2, 2, 5), "a\rb\nc"); }).key(Esc);
-  RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { EditLetter(d.app, d.ctx); }));
 }
 
 // A save that fails (full disk, read-only directory) is reported, and the
@@ -426,7 +421,7 @@ TEST(LettersSave, AFailedSaveKeepsTheEditorOpenAndASecondF1Saves) {
     EXPECT_TRUE(ScreenShows(s, "ESC = Abort"));
   });
   s.type("again ").key(F1);
-  RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { EditLetter(d.app, d.ctx); }));
   EXPECT_EQ(s.readFile("1.frm"), "new again old text\r\n\r\n\x1A");
   EXPECT_EQ(s.readFile("letter.idx"), Padded("Kept", 50) + Padded("1.frm", 12));
 }
@@ -437,7 +432,7 @@ TEST(LettersSave, ANewLetterWhoseSaveFailedIsStoredByTheSecondF1) {
   s.type("New").key(Enter).key(Ins).key(CtrlHome).type("x");
   s.then([] { platform::InjectWriteFailures(1, ENOSPC); }).key(F1);
   s.key(Enter).key(F1);
-  RunAll(s, [&] { AddLetter(d.app, d.ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { AddLetter(d.app, d.ctx); }));
   std::vector<std::string> saved = kAnneTemplate;
   saved[0] = "x" + saved[0];
   saved.push_back("");
@@ -504,7 +499,7 @@ TEST(LettersLeaving, LeavingWithChangesAsksFirst) {
       });
       s.key(F1);
     }
-    RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+    ASSERT_TRUE(RunsToTheEnd(s, [&] { EditLetter(d.app, d.ctx); }));
     EXPECT_EQ(s.readFile("1.frm"), c.stillEditing ? "new old text\r\n\r\n\x1A" : kOld) << c.what;
   }
 }
@@ -569,7 +564,7 @@ TEST(LettersRescue, TheNextEditOffersTheRescuedText) {
     s.writeFile("1.sav", rescued);
     OpenLetterOne(s).then([&] { EXPECT_TRUE(ScreenShows(s, "1.sav")) << c.what; }).type(c.answer);
     s.then([&] { EXPECT_EQ(s.text(2, 2, c.shown.size()), c.shown) << c.what; }).key(F1);
-    RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+    ASSERT_TRUE(RunsToTheEnd(s, [&] { EditLetter(d.app, d.ctx); }));
     EXPECT_EQ(s.readFile("1.frm"), c.saved) << c.what;
     EXPECT_FALSE(s.fileExists("1.sav")) << c.what;
   }
@@ -597,7 +592,7 @@ TEST(LettersRescue, ANewLetterCutOffLeavesOnlyItsRescueWhichAddLetterOffers) {
   Desk d = StartedDesk();
   s.type("Again").key(Enter);
   s.then([&] { EXPECT_TRUE(ScreenShows(s, "1.sav")); }).type("y").key(F1);
-  RunAll(s, [&] { AddLetter(d.app, d.ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { AddLetter(d.app, d.ctx); }));
   EXPECT_EQ(s.readFile("1.frm"), FileOf(text, true));
   EXPECT_EQ(s.readFile("letter.idx"), Padded("Again", 50) + Padded("1.frm", 12));
   EXPECT_FALSE(s.fileExists("1.sav"));
@@ -636,7 +631,7 @@ TEST(LettersFailures, ALetterTooLongOnceWrappedIsNotOpened) {
   OpenLetterOne(s);
   s.then([&] { EXPECT_TRUE(ScreenShows(s, "once wrapped at 75 columns")); });
   s.key(Enter);
-  RunAll(s, [&] { EditLetter(d.app, d.ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { EditLetter(d.app, d.ctx); }));
   EXPECT_EQ(s.readFile("1.frm"), letter);
   EXPECT_EQ(s.readFile("letter.idx"), Padded("Kept", 50) + Padded("1.frm", 12));
 }

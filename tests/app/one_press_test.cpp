@@ -9,15 +9,10 @@
 
 using namespace app_script;
 using testing_support::Enter;
+using testing_support::ScreenShows;
 using testing_support::Session;
 
 namespace {
-
-bool ScreenShows(const Session& s, const std::string& text) {
-  for (int row = 1; row <= 25; ++row)
-    if (s.rowText(row).find(text) != std::string::npos) return true;
-  return false;
-}
 
 }  // namespace
 

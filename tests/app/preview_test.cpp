@@ -13,6 +13,7 @@
 #include "app/preview.h"
 #include "app/recipients.h"
 #include "tests/app/shell_script.h"
+#include "tests/support/environment.h"
 #include "tests/support/session.h"
 #include "widgets/screen_defaults.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 using app_script::Padded;
 
-using app_script::RunAll;
+using app_script::RunsToTheEnd;
 using testing_support::CtrlPgDn;
 using testing_support::CtrlPgUp;
 using testing_support::Down;
@@ -28,16 +29,9 @@ using testing_support::Enter;
 using testing_support::Esc;
 using testing_support::F2;
 using testing_support::PgDn;
+using testing_support::PrinterTarget;
 using testing_support::Session;
 using testing_support::Space;
-
-class PrinterTarget {
- public:
-  explicit PrinterTarget(const std::string& value) { setenv("PENWRIGHT_PRINTER", value.c_str(), 1); }
-  ~PrinterTarget() { unsetenv("PENWRIGHT_PRINTER"); }
-  PrinterTarget(const PrinterTarget&) = delete;
-  PrinterTarget& operator=(const PrinterTarget&) = delete;
-};
 
 constexpr char kDash = '\xC4';
 
@@ -152,7 +146,7 @@ TEST(Preview, ShowsWhatThePrintRunPrintsByteForByte) {
   s.key(CtrlPgDn).then([&] { EXPECT_TRUE(TitleShows(s, std::string("Preview: Cole Cy ") + kDash + " 2 of 2")); });
   cole.pageThrough(s, 7);
   s.key(Esc).key(Enter);
-  RunAll(s, [&] { PrintLetters(d.app, d.ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintLetters(d.app, d.ctx); }));
   const std::vector<std::string> letters = Letters(s.readFile("printed"), 132);
   ASSERT_EQ(letters.size(), 2u);
   EXPECT_NE(letters[0].find("Dear Mary ,"), std::string::npos);
@@ -188,7 +182,7 @@ TEST(Preview, StepsThroughTheTaggedRecipientsInListOrder) {
   title("Adams Mary", 1);
   s.then([&] { EXPECT_EQ(s.text(2, 1, 17), "Short Adams Mary "); });
   s.key(Esc);
-  RunAll(s, [&] { PreviewLetter(d.app, d.ctx, tagged, 1); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { PreviewLetter(d.app, d.ctx, tagged, 1); }));
 }
 
 TEST(Preview, Row25ListsTheCheckFindingsForTheRecipientShown) {
@@ -200,7 +194,7 @@ TEST(Preview, Row25ListsTheCheckFindingsForTheRecipientShown) {
     EXPECT_EQ(s.rowText(25), Padded(" Check: not replaced: <NAM>; line dropped: 2 (<NOTE2> empty)", 80));
   });
   s.key(Esc);
-  RunAll(s, [&] { PreviewLetter(d.app, d.ctx, tagged, 2); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { PreviewLetter(d.app, d.ctx, tagged, 2); }));
 }
 
 // ESC (or a right click, which must not also cancel the list) goes back to
@@ -219,7 +213,7 @@ TEST(Preview, EscOrARightClickReturnsToTheListWithTheHighlightKept) {
       s.key(Esc);
     s.then([&] { EXPECT_EQ(app_script::ScreenOf(s), list) << (rightClick ? "right click" : "ESC"); });
     s.key(Enter);
-    RunAll(s, [&] { PrintLetters(d.app, d.ctx); });
+    ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintLetters(d.app, d.ctx); }));
     EXPECT_NE(s.readFile("printed").find("Dear Mary ,"), std::string::npos) << (rightClick ? "right click" : "ESC");
   }
 }
@@ -233,7 +227,7 @@ TEST(Preview, WithNobodyTaggedShowsTheLetterAndSaysSo) {
     EXPECT_EQ(s.text(2, 1, 10), "Short     ");
   });
   s.key(Esc);
-  RunAll(s, [&] { PreviewLetter(d.app, d.ctx, tagged, 1); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { PreviewLetter(d.app, d.ctx, tagged, 1); }));
 }
 
 TEST(PreviewRows, MarksEveryPageBoundary) {
@@ -285,6 +279,6 @@ TEST(Preview, AMissingLetterFileIsReportedAndTheListGoesOn) {
   });
   s.key(Enter).then([&] { EXPECT_EQ(app_script::ScreenOf(s), list); });
   s.key(testing_support::Up).key(Enter);  // the other letter prints
-  RunAll(s, [&] { PrintLetters(d.app, d.ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintLetters(d.app, d.ctx); }));
   EXPECT_EQ(s.readFile("printed").substr(0, 18), "Short Adams Mary\r\n");
 }

@@ -13,6 +13,7 @@
 #include "app/merge_print.h"
 #include "app/penwright.h"
 #include "tests/app/shell_script.h"
+#include "tests/support/environment.h"
 #include "tests/support/session.h"
 
 namespace {
@@ -26,29 +27,14 @@ using testing_support::Enter;
 using testing_support::Esc;
 using testing_support::F1;
 using testing_support::Ins;
+using testing_support::PrinterTarget;
 using testing_support::Session;
 using testing_support::Space;
 
-std::string PersonBytes(const std::string& name, const std::string& zip, const std::string& note2) {
-  PersonRecord r;
-  SetField(r.name, name);
-  SetField(r.street, "12 Oak Street");
-  SetField(r.city, "Springfield");
-  SetField(r.state, "IL");
-  SetField(r.zip, zip);
-  SetField(r.phone, "555-0100");
-  SetField(r.note1, "");
-  SetField(r.note2, note2);
-  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+// A person of 12 Oak Street, Springfield.
+std::string SpringfieldPerson(const std::string& name, const std::string& zip, const std::string& note2) {
+  return app_script::PersonBytes({name, "12 Oak Street", "Springfield", "IL", zip, "555-0100", "", note2});
 }
-
-class PrinterTarget {
- public:
-  explicit PrinterTarget(const std::string& value) { setenv("PENWRIGHT_PRINTER", value.c_str(), 1); }
-  ~PrinterTarget() { unsetenv("PENWRIGHT_PRINTER"); }
-  PrinterTarget(const PrinterTarget&) = delete;
-  PrinterTarget& operator=(const PrinterTarget&) = delete;
-};
 
 struct KilledAt {};
 
@@ -56,9 +42,9 @@ struct KilledAt {};
 
 TEST(PrintDay, ALetterTypedInTheEditorIsPrintedForTaggedRecipientsThenDeleted) {
   Session s;
-  s.writeFile("user.dat", PersonBytes("Brown Anne", "01970", "sender's second"));
-  s.writeFile("recip.dat", PersonBytes("Smith John", "62701", "") + PersonBytes("Adams Mary", "12345", "VIP") +
-                               PersonBytes("Cole Ed", "99999", ""));
+  s.writeFile("user.dat", SpringfieldPerson("Brown Anne", "01970", "sender's second"));
+  s.writeFile("recip.dat", SpringfieldPerson("Smith John", "62701", "") +
+                               SpringfieldPerson("Adams Mary", "12345", "VIP") + SpringfieldPerson("Cole Ed", "99999", ""));
   s.writeFile("recip.idx", Padded("Smith John", 30) + Padded("Adams Mary", 30) + Padded("Cole Ed", 30));
   PrinterTarget target("file:" + (s.dir() / "printed").string());
   // Hot letters move the highlight, Enter chooses. Letters, Add Letter: a description, then the body typed below the letterhead.
@@ -88,7 +74,7 @@ TEST(PrintDay, ALetterTypedInTheEditorIsPrintedForTaggedRecipientsThenDeleted) {
 
 TEST(PrintDay, StartUpFinishesALetterDeletionKilledHalfWay) {
   Session s;
-  s.writeFile("user.dat", PersonBytes("Brown Anne", "01970", ""));
+  s.writeFile("user.dat", SpringfieldPerson("Brown Anne", "01970", ""));
   std::string index;
   for (int i = 1; i <= 4; ++i) {
     index += Padded("Letter " + std::to_string(i), 50) + Padded(std::to_string(i) + ".frm", 12);

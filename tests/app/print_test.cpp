@@ -19,28 +19,22 @@
 
 #include "app/merge_print.h"
 #include "tests/app/shell_script.h"
+#include "tests/support/environment.h"
 #include "tests/support/session.h"
 #include "widgets/screen_defaults.h"
 
 namespace {
 
 using app_script::Padded;
-using app_script::RunAll;
+using app_script::RunsToTheEnd;
 
 using testing_support::Down;
 using testing_support::Enter;
 using testing_support::Esc;
+using testing_support::ScreenShows;
+using testing_support::PrinterTarget;
 using testing_support::Session;
 using testing_support::Space;
-
-// PENWRIGHT_PRINTER for the life of the object.
-class PrinterTarget {
- public:
-  explicit PrinterTarget(const std::string& value) { setenv("PENWRIGHT_PRINTER", value.c_str(), 1); }
-  ~PrinterTarget() { unsetenv("PENWRIGHT_PRINTER"); }
-  PrinterTarget(const PrinterTarget&) = delete;
-  PrinterTarget& operator=(const PrinterTarget&) = delete;
-};
 
 PersonRecord Person(const std::string& name, const std::string& zip, const std::string& note2) {
   PersonRecord r;
@@ -83,12 +77,6 @@ const char kLetter[] = "Dear <FIRSTNAME>,\r\n<NOTE2>\r\n<MYNOTE1> <ZIP>|\r\n\r\n
 
 std::string Page(const std::vector<std::string>& lines) { return PrintedPages(lines); }
 
-bool ScreenShows(const Session& s, const std::string& text) {
-  for (int row = 1; row <= 25; ++row)
-    if (s.rowText(row).find(text) != std::string::npos) return true;
-  return false;
-}
-
 }  // namespace
 
 TEST(PrintRun, TaggedRecipientsGetOneMergedCopyEachInNameOrder) {
@@ -98,7 +86,7 @@ TEST(PrintRun, TaggedRecipientsGetOneMergedCopyEachInNameOrder) {
   PrinterTarget target("file:" + out);
   s.key(Space).key(Down).key(Space).key(Enter);  // tag both
   s.key(Enter);                                  // the only letter
-  RunAll(s, [&] { PrintLetters(d.app, d.ctx); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintLetters(d.app, d.ctx); }));
   EXPECT_EQ(s.readFile("printed"), Page({"Dear Mary ,", "second note", "sender note 12345-6789|", ""}) +
                                        Page({"Dear John ,", "sender note 62701     |", ""}));
 }
@@ -119,7 +107,7 @@ TEST(PrintRun, TheDisplayShowsWhatWasDrawnBeforeThePrinterIsAskedOrSentTo) {
     }
   });
   Array<int16_t> tagged{1};
-  RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); }));
   EXPECT_GE(printingShown, 1);
   EXPECT_TRUE(s.fileExists("printed"));
 }
@@ -160,10 +148,10 @@ TEST(PrintRun, EscInEitherListPrintsNothing) {
   PrinterTarget target("file:" + (s.dir() / "printed").string());
   s.key(Esc);
   s.key(Space).key(Enter).key(Esc);
-  RunAll(s, [&] {
+  ASSERT_TRUE(RunsToTheEnd(s, [&] {
     PrintLetters(d.app, d.ctx);
     PrintLetters(d.app, d.ctx);
-  });
+  }));
   EXPECT_FALSE(s.fileExists("printed"));
 }
 
@@ -172,7 +160,7 @@ TEST(PrintRun, TheDateComesFromTheLocalClock) {
   Desk d = PrintDesk(s, "<DATE>\r\n\x1A");
   PrinterTarget target("file:" + (s.dir() / "printed").string());
   Array<int16_t> tagged{1};
-  RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); }));
   EXPECT_EQ(s.readFile("printed"), Page({DateText(s.pc().localTime())}));
 }
 
@@ -189,7 +177,7 @@ TEST(PrintRun, APrinterNotReadyShowsTheMessageFiveSecondsPerRecipient) {
   s.then(showsMessage).key(Enter);                             // a key ends the wait at once
   const int64_t start = s.pc().monotonicMs();
   Array<int16_t> tagged{2, 1};
-  RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); }));
   EXPECT_EQ(shown, 3);
   EXPECT_EQ(s.pc().monotonicMs() - start, 5000);
   EXPECT_NE(s.text(12, 30, 24), "   PRINTER NOT READY ...");  // the screen is restored
@@ -208,7 +196,7 @@ TEST(PrintRun, AFailedWriteIsReportedAndTheRunGoesOn) {
   };
   s.then(showsReport).key(Enter).then(showsReport).key(Enter);
   Array<int16_t> tagged{2, 1};
-  RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); }));
   EXPECT_EQ(reports, 2);
 }
 
@@ -224,7 +212,7 @@ TEST(PrintRun, AMissingOrUntrustedLetterFileIsReportedOnceAndNothingPrinted) {
     s.then([&] { EXPECT_TRUE(ScreenShows(s, name)); });
     s.key(Enter);
     Array<int16_t> tagged{2, 1};
-    RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
+    ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); }));
     EXPECT_FALSE(s.fileExists("printed")) << name;
   }
 }
@@ -265,7 +253,7 @@ TEST(PrintRun, PrintsThroughARealCupsScheduler) {
     Desk d = PrintDesk(s, kLetter);
     PrinterTarget target("cups:letters");
     Array<int16_t> tagged{1};
-    RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
+    ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); }));
   }
   unsetenv("CUPS_SERVER");
   std::string captured;

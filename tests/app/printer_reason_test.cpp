@@ -15,6 +15,7 @@
 #include "platform/printer_pdf.h"
 #include "services/printer_status.h"
 #include "tests/app/shell_script.h"
+#include "tests/support/environment.h"
 #include "tests/support/private_cupsd.h"
 #include "tests/support/session.h"
 #include "widgets/screen_defaults.h"
@@ -23,19 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using app_script::Padded;
-using app_script::RunAll;
+using app_script::RunsToTheEnd;
 using testing_support::Enter;
+using testing_support::PrinterTarget;
 using testing_support::PrivateCupsd;
 using testing_support::Session;
-
-// PENWRIGHT_PRINTER for the life of the object.
-class Printer {
- public:
-  explicit Printer(const std::string& value) { ::setenv("PENWRIGHT_PRINTER", value.c_str(), 1); }
-  ~Printer() { ::unsetenv("PENWRIGHT_PRINTER"); }
-  Printer(const Printer&) = delete;
-  Printer& operator=(const Printer&) = delete;
-};
 
 struct Desk {
   AppState app;
@@ -70,7 +63,7 @@ std::string ReasonOnRow25(Session& s, Desk& d) {
      if (s.text(12, 30, 24) == "   PRINTER NOT READY ...") row = TrimmedRight(s.rowText(25));
    }).key(Enter);
   Array<int16_t> tagged{1};
-  RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
+  EXPECT_TRUE(RunsToTheEnd(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); }));
   EXPECT_EQ(s.rowText(25), before) << "row 25 is given back";
   return row.value_or("(the not-ready message did not show)");
 }
@@ -92,7 +85,7 @@ TEST(PrinterNotReadyReason, IsOnRow25ForEachKindOfTarget) {
   };
   for (const Case& c : cases) {
     Desk d = OneLetterDesk(s);
-    const Printer printer(c.printer);
+    const PrinterTarget printer(c.printer);
     const std::string shown = ReasonOnRow25(s, d);
     if (c.reason.size() <= 80) {
       EXPECT_EQ(shown, c.reason) << c.printer;
@@ -102,7 +95,7 @@ TEST(PrinterNotReadyReason, IsOnRow25ForEachKindOfTarget) {
     }
   }
   Desk d = OneLetterDesk(s);
-  const Printer printer("pdf:" + dir + "/run.pdf");
+  const PrinterTarget printer("pdf:" + dir + "/run.pdf");
   platform::UsePdfFilterProgram(dir + "/no-such-filter");
   EXPECT_EQ(ReasonOnRow25(s, d), "the PDF filter is not installed (cupsfilter, texttopdf, mutool)");
   platform::UsePdfFilterProgram("");
@@ -139,7 +132,7 @@ TEST(PrinterNotReadyReason, IsOnRow25ForEachStateOfACupsQueue) {
        0x00, "printer off line"},
       {"no answer", [&] { cups.stop(); return true; }, 2, "CUPS does not answer"},
   };
-  const Printer printer("cups:q");
+  const PrinterTarget printer("cups:q");
   for (const Case& c : cases) {
     ASSERT_TRUE(c.arrange()) << c.name;
     ASSERT_TRUE(StatusBecomes(c.status)) << c.name;
@@ -156,9 +149,9 @@ TEST(PrintRunThroughCups, ALetterToMuellerArrivesInUtf8) {
   {
     Session s;
     Desk d = OneLetterDesk(s);
-    const Printer printer("cups:letters");
+    const PrinterTarget printer("cups:letters");
     Array<int16_t> tagged{1};
-    RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
+    EXPECT_TRUE(RunsToTheEnd(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); }));
   }
   std::string bytes;
   ASSERT_TRUE(cups.waitForJob("letters", 1, bytes));
@@ -194,7 +187,7 @@ TEST(PrintCommandRun, MakesOnePdfAndSaysWhyThePrinterIsNotReady) {
   options.letter = "1";
   options.all = true;
   {
-    const Printer printer("pdf:" + (s.dir() / "nf" / "run.pdf").string());
+    const PrinterTarget printer("pdf:" + (s.dir() / "nf" / "run.pdf").string());
     std::ostringstream out, err;
     EXPECT_NE(PrintCommand(options, "12-21-2026", out, err), 0);
     EXPECT_NE(err.str().find("printer not ready: cannot write " + (s.dir() / "nf").string() + ": No such file or directory"),
@@ -203,7 +196,7 @@ TEST(PrintCommandRun, MakesOnePdfAndSaysWhyThePrinterIsNotReady) {
   }
   if (platform::PdfFilterProgram().empty() || std::system("command -v pdfinfo >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "the PDF filter or pdfinfo is not installed";
-  const Printer printer("pdf:" + (s.dir() / "run.pdf").string());
+  const PrinterTarget printer("pdf:" + (s.dir() / "run.pdf").string());
   std::ostringstream out, err;
   ASSERT_EQ(PrintCommand(options, "12-21-2026", out, err), 0) << err.str();
   EXPECT_EQ(PdfPages(s.dir() / "run.pdf"), 2);

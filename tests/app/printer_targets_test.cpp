@@ -21,6 +21,7 @@
 #include "platform/printer_port.h"
 #include "platform/printer_status_map.h"
 #include "services/printer_status.h"
+#include "tests/support/environment.h"
 #include "tests/support/session.h"
 
 namespace {
@@ -28,25 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::Session;
 
-// An environment variable for the life of the object.
-class Env {
- public:
-  Env(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~Env() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-  Env(const Env&) = delete;
-  Env& operator=(const Env&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using Env = testing_support::ScopedEnv;
 
 // The C library's conversion, an implementation independent of ours.
 std::string IconvCp437ToUtf8(const std::string& in) {

@@ -9,29 +9,15 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "tests/support/records.h"
 #include "tests/support/session.h"
 
 namespace app_script {
 
-// Runs a flow to its end and checks that it used the whole script, so no
-// check queued with then() is skipped.
-inline void RunAll(testing_support::Session& s, const std::function<void()>& body) {
-  ASSERT_TRUE(s.run(body)) << "the flow waited for more input";
-  EXPECT_TRUE(s.script().exhausted()) << "the flow ended before the script did";
-}
-
-inline std::string Padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-// The 196 bytes of a person: name, street, city, state, zip, phone, note1, note2.
-inline std::string PersonBytes(const std::array<std::string, 8>& fields) {
-  static constexpr std::array<std::size_t, 8> kWidths{30, 30, 20, 2, 10, 18, 43, 43};
-  std::string bytes;
-  for (std::size_t i = 0; i < fields.size(); ++i) bytes += Padded(fields[i], kWidths[i]);
-  return bytes;
-}
+using testing_support::Padded;
+using testing_support::PersonBytes;
+using testing_support::RunsToTheEnd;
+using testing_support::ScreenShows;
 
 // A sender on file, so the program goes straight to the main menu.
 inline void StoreSender(testing_support::Session& s, const std::string& name = "Writer Wendy") {
@@ -67,12 +53,6 @@ inline testing_support::Session& Choose(testing_support::Session& s, char hotLet
 }
 
 inline testing_support::Session& Quit(testing_support::Session& s) { return Choose(s, 'q'); }
-
-// Runs the body to its end; true only when it returned having used the whole
-// script (so no check queued after the end was silently skipped).
-inline bool RunsToTheEnd(testing_support::Session& s, const std::function<void()>& body) {
-  return s.run(body) && s.script().exhausted();
-}
 
 inline constexpr const char* kMainRow =
     " Recipients      Letters         Process         User            Quit           ";

@@ -5,8 +5,10 @@
 #include <set>
 
 #include "tests/support/session.h"
+#include "tests/support/window.h"
 
 using testing_support::Session;
+using testing_support::SetWindow;
 
 namespace {
 
@@ -20,13 +22,6 @@ ScreenContext Started() {
   ctx.SaveBlock = 0;
   ctx.SaveOffset = 0;
   return ctx;
-}
-
-void SetWindow(ScreenContext& ctx, int top, int left, int bottom, int right) {
-  ctx.TopRow = static_cast<int16_t>(top);
-  ctx.LeftCol = static_cast<int16_t>(left);
-  ctx.BottomRow = static_cast<int16_t>(bottom);
-  ctx.RightCol = static_cast<int16_t>(right);
 }
 
 platform::Cell PatternCell(int r, int c) {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "tests/support/session.h"
+#include "tests/support/window.h"
 
 using testing_support::Session;
+using testing_support::SetWindow;
 
 namespace {
 
@@ -29,13 +31,6 @@ ScreenContext Started() {
   ctx.ShadowWidth = 2;
   ctx.ShadowHeight = 1;
   return ctx;
-}
-
-void SetWindow(ScreenContext& ctx, int top, int left, int bottom, int right) {
-  ctx.TopRow = static_cast<int16_t>(top);
-  ctx.LeftCol = static_cast<int16_t>(left);
-  ctx.BottomRow = static_cast<int16_t>(bottom);
-  ctx.RightCol = static_cast<int16_t>(right);
 }
 
 // Fills the screen with a pattern so that untouched cells are recognisable.

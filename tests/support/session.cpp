@@ -149,4 +149,16 @@ void Session::writeFile(const std::string& name, std::string_view bytes) const {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+::testing::AssertionResult RunsToTheEnd(Session& s, const std::function<void()>& body) {
+  if (!s.run(body)) return ::testing::AssertionFailure() << "the flow waited for more input";
+  if (!s.script().exhausted()) return ::testing::AssertionFailure() << "the flow ended before the script did";
+  return ::testing::AssertionSuccess();
+}
+
+bool ScreenShows(const Session& s, std::string_view text) {
+  for (int row = 1; row <= platform::kScreenRows; ++row)
+    if (s.rowText(row).find(text) != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace testing_support

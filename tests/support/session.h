@@ -5,9 +5,11 @@
 // cells (text and attributes), the cursor and files.
 //
 //   Session s;
-//   s.type("Smith").key(F1);
-//   bool returned = s.run([&] { AddRecipient(state); });
-//   EXPECT_EQ(s.text(12, 33, 14), "PENWRIGHT V1.1");
+//   s.type("Smith").key(Enter);
+//   EXPECT_TRUE(RunsToTheEnd(s, [&] { text = EditField(text, ctx); }));
+//   EXPECT_EQ(s.text(ctx.TopRow, ctx.LeftCol, 5), "Smith");
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,11 +28,11 @@ struct NamedKey {
   uint8_t ch;
   uint8_t shift = 0;
 };
-inline constexpr NamedKey Esc{platform::scan::Esc, 27};
-inline constexpr NamedKey Enter{platform::scan::Enter, 13};
-inline constexpr NamedKey KeypadEnter{platform::scan::KeypadEnter, 13};
-inline constexpr NamedKey Backspace{platform::scan::Backspace, 8};
-inline constexpr NamedKey Tab{platform::scan::Tab, 9};
+inline constexpr NamedKey Esc{platform::scan::Esc, platform::ch::Esc};
+inline constexpr NamedKey Enter{platform::scan::Enter, platform::ch::Enter};
+inline constexpr NamedKey KeypadEnter{platform::scan::KeypadEnter, platform::ch::Enter};
+inline constexpr NamedKey Backspace{platform::scan::Backspace, platform::ch::Backspace};
+inline constexpr NamedKey Tab{platform::scan::Tab, platform::ch::Tab};
 inline constexpr NamedKey ShiftTab{platform::scan::Tab, 0, platform::kLeftShift};
 inline constexpr NamedKey Space{platform::scan::Space, 32};
 inline constexpr NamedKey F1{platform::scan::F1, 0};
@@ -107,5 +109,12 @@ class Session {
   int endedBy_ = 0;
   platform::PcInstallation installation_;
 };
+
+// Runs body; succeeds only when it returned having used the whole script, so
+// no check queued with then() was skipped.
+::testing::AssertionResult RunsToTheEnd(Session& s, const std::function<void()>& body);
+
+// True when some row of the screen contains `text`.
+bool ScreenShows(const Session& s, std::string_view text);
 
 }  // namespace testing_support

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/list_context.h"
 #include "tests/support/session.h"
 #include "widgets/list_box.h"
 #include "widgets/screen_defaults.h"
@@ -52,14 +53,10 @@ List MakeList(const std::vector<std::string>& names, bool tagging) {
   return l;
 }
 
-ScreenContext ListContext() {
-  ScreenContext ctx;
-  InitScreenAndMouse(ctx);
-  ctx.TopRow = 2, ctx.BottomRow = 24, ctx.LeftCol = 40, ctx.RightCol = 77;
-  ctx.BoxStyle = 1;
-  ctx.WidgetMode = 0;
-  ctx.Choice = 1;
-  ctx.ErrorSound = 0;  // refused keys take the sound's time, so they can be counted
+// Refused keys take the sound's time, so they can be counted.
+ScreenContext SoundingListContext() {
+  ScreenContext ctx = testing_support::ListContext();
+  ctx.ErrorSound = 0;
   return ctx;
 }
 
@@ -116,7 +113,7 @@ TEST(ListBoxTypeAhead, JumpsToTheFirstEntryStartingWithTheTypedText) {
   const std::vector<std::string> names = Names();
   for (const Case& c : cases) {
     Session s;
-    ScreenContext ctx = ListContext();
+    ScreenContext ctx = SoundingListContext();
     List l = MakeList(names, false);
     Script(s, c.script);
     s.key(Enter);
@@ -130,7 +127,7 @@ TEST(ListBoxTypeAhead, JumpsToTheFirstEntryStartingWithTheTypedText) {
 
 TEST(ListBoxTypeAhead, AMatchOnAnotherPageIsScrolledIntoViewAndHighlighted) {
   Session s;
-  ScreenContext ctx = ListContext();
+  ScreenContext ctx = SoundingListContext();
   const std::vector<std::string> names = Names();
   List l = MakeList(names, false);
   AfterLayout(s);
@@ -151,7 +148,7 @@ TEST(ListBoxTypeAhead, AMatchOnAnotherPageIsScrolledIntoViewAndHighlighted) {
 // Space tags the entry found and ends the text, so the next name is typed anew.
 TEST(ListBoxTypeAhead, InTagModeSpaceTagsEvenWhileATextIsTyped) {
   Session s;
-  ScreenContext ctx = ListContext();
+  ScreenContext ctx = SoundingListContext();
   const std::vector<std::string> names = Names();
   List l = MakeList(names, true);
   AfterLayout(s);
@@ -176,7 +173,7 @@ TEST(ListBoxTagKeys, AllNoneAndInvertOnALongList) {
     names.push_back(name);
   }
   Session s;
-  ScreenContext ctx = ListContext();
+  ScreenContext ctx = SoundingListContext();
   List l = MakeList(names, true);
   std::vector<bool> model(n + 1, false);
   int shownCount = -1, shownTotal = -1, countCalls = 0;
@@ -224,7 +221,7 @@ TEST(ListBoxTagKeys, AllNoneAndInvertOnALongList) {
 
 TEST(ListBoxTagKeys, InPickModeTheyAreTypedAndOtherKeysGoToTheCaller) {
   Session s;
-  ScreenContext ctx = ListContext();
+  ScreenContext ctx = SoundingListContext();
   List l = MakeList({"+plus", "-minus", "Zeta"}, false);
   std::vector<std::pair<std::string, int>> offered;
   ListBoxExtras extras;

@@ -6,6 +6,7 @@
 
 #include "services/screen_areas.h"
 #include "services/strings.h"
+#include "tests/support/list_context.h"
 #include "tests/support/session.h"
 #include "widgets/list_box.h"
 #include "widgets/screen_defaults.h"
@@ -39,19 +40,6 @@ List MakeList(int count, int width, bool tagging = false) {
 }
 
 // The application's window: rows 2-24, columns 40-77, single frame.
-ScreenContext ListContext() {
-  ScreenContext ctx;
-  InitScreenAndMouse(ctx);
-  ctx.TopRow = 2;
-  ctx.BottomRow = 24;
-  ctx.LeftCol = 40;
-  ctx.RightCol = 77;
-  ctx.BoxStyle = 1;
-  ctx.WidgetMode = 0;
-  ctx.Choice = 1;
-  return ctx;
-}
-
 bool RunList(Session& s, ScreenContext& ctx, List& l) {
   return s.run([&] { ListBox(ctx, l.entries, l.tags, l.exitKeys, l.itemData); });
 }
