@@ -421,12 +421,12 @@ void ActOnKey(EditState& st) {
     TypeChar(st, key[0]);
   } else if (key.size() == 1) {
     switch (first) {
-      case 13: Enter(st); break;
-      case 8: Backspace(st); break;
-      case 9: Tab(st); break;
-      case 14: OpenEmptyLine(st); break;
-      case 20: DeleteWord(st); break;
-      case 25: DeleteLine(st); break;
+      case platform::ch::Enter: Enter(st); break;
+      case platform::ch::Backspace: Backspace(st); break;
+      case platform::ch::Tab: Tab(st); break;
+      case platform::ch::CtrlN: OpenEmptyLine(st); break;
+      case platform::ch::CtrlT: DeleteWord(st); break;
+      case platform::ch::CtrlY: DeleteLine(st); break;
       default: break;
     }
   } else if (key.size() == 2 && first == 0) {

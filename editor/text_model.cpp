@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/keycodes.h"
 #include "platform/pc.h"
 #include "services/sound.h"
 
@@ -49,7 +50,7 @@ void MoveLinesUp(EditState& st, int from, int to) {
 namespace {
 
 // What a paste brings: characters, Enter and Tab.
-bool IsTypedChar(uint8_t ch) { return ch >= 32 || ch == 13 || ch == 9; }
+bool IsTypedChar(uint8_t code) { return code >= 32 || code == platform::ch::Enter || code == platform::ch::Tab; }
 
 bool IsExitKey(const EditState& st, const platform::Key& key) {
   if (st.exitKeys == nullptr) return false;
