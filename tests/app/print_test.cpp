@@ -131,7 +131,7 @@ TEST(PrintRun, ALongParagraphPrintsEveryWord) {
     Desk d = PrintDesk(s, paragraph + "\r\n\x1A");
     PrinterTarget target("file:" + (s.dir() / "printed").string());
     Array<int16_t> tagged{1};
-    RunAll(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); });
+    ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); }));
     const std::string printed = s.readFile("printed");
     const std::string expected = paragraph.substr(0, paragraph.find("<NAME>")) + "Smith John 62701     end.";
     EXPECT_EQ(WordsOf(printed), WordsOf(expected)) << length;
