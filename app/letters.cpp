@@ -11,6 +11,7 @@
 #include "app/whole_screen.h"
 #include "editor/text_edit.h"
 #include "platform/array.h"
+#include "platform/keycodes.h"
 #include "platform/pc.h"
 #include "platform/safe_file.h"
 #include "platform/terminal_signals.h"
@@ -20,12 +21,10 @@
 #include "services/screen_areas.h"
 #include "services/sound.h"
 #include "services/strings.h"
-#include "widgets/zkmuinky.h"
+#include "widgets/key_reader.h"
 
 namespace {
 
-constexpr int16_t kEsc = 27;
-constexpr int16_t kF1Scan = 59;
 constexpr int16_t kDiskFullError = 11;  // the line-file services' word for a full disk
 constexpr char kLetterTitle[] = "ESC = Abort  F1 = Save     \xB3 ";
 
@@ -132,11 +131,13 @@ void RemoveRescueFile(ScreenContext& ctx, const std::string& fileName) {
 
 // True when the editor's ending event is F1 (a click at column 59 also
 // leaves 59 in ScanOrCol, but with the row in CharOrRow).
-bool EndedWithF1(const ScreenContext& ctx) { return ctx.ScanOrCol == kF1Scan && ctx.CharOrRow == 0 && ctx.LeftButton == 0; }
+bool EndedWithF1(const ScreenContext& ctx) {
+  return ctx.ScanOrCol == platform::scan::F1 && ctx.CharOrRow == 0 && ctx.LeftButton == 0;
+}
 
 // Runs the editor over `lines`; true when it ended with F1.
 bool RunLetterEditor(AppState& app, ScreenContext& ctx, Array<std::string>& lines, int loaded) {
-  const Array<std::string> exitKeys{std::string(1, '\x1B'), std::string("\0;", 2)};
+  const Array<std::string> exitKeys{std::string(1, platform::ch::Esc), KeyString(platform::scan::F1, 0)};
   ctx.TopRow = 1, ctx.LeftCol = 1, ctx.BottomRow = 25, ctx.RightCol = 80;
   ctx.EditWidth = 75, ctx.ExitOnOutside = -1, ctx.WidgetMode = 0, ctx.BoxStyle = 4, ctx.ErrorSound = 11;
   ctx.TextAttr = 14;
@@ -250,7 +251,7 @@ int DescribeLetter(AppState& app, ScreenContext& ctx) {
   const int16_t endingChar = ctx.CharOrRow;
   RestoreWholeScreen(ctx, screen);
   ctx.CharOrRow = endingChar;
-  if (endingChar == kEsc || Trim(FieldText(app.letter.description)).empty()) return 0;
+  if (endingChar == platform::ch::Esc || Trim(FieldText(app.letter.description)).empty()) return 0;
   return 1;
 }
 
@@ -264,7 +265,7 @@ std::string RescueFileName(const std::string& fileName) {
 }
 
 void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileName) {
-  auto notSaved = [&] { ctx.CharOrRow = kEsc; };
+  auto notSaved = [&] { ctx.CharOrRow = platform::ch::Esc; };
   if (!UsableLetterFileName(fileName)) {
     ReportFileError(ctx, fileName, "not a plain file name in the current directory");
     return notSaved();
@@ -364,7 +365,7 @@ void AddLetter(AppState& app, ScreenContext& ctx) {
     if (int error = NoteNewLetterFile(LetterFileName(n))) return ReportFileError(ctx, kNewLetterNote, ReasonOfErrno(error));
   }
   EditLetterText(app, ctx, LetterFileName(n));
-  if (ctx.CharOrRow == kEsc) return;
+  if (ctx.CharOrRow == platform::ch::Esc) return;
   if (WriteLetterIndex(app, ctx, n)) {
     app.letterCount = static_cast<int16_t>(n);
     RemoveRescueFile(ctx, LetterFileName(n));
@@ -387,7 +388,7 @@ void EditLetter(AppState& app, ScreenContext& ctx) {
       app.letter = *record;
       if (DescribeLetter(app, ctx) != 0) {
         EditLetterText(app, ctx, StoredFileName(app.letter));
-        if (ctx.CharOrRow != kEsc) WriteLetterIndex(app, ctx, n);
+        if (ctx.CharOrRow != platform::ch::Esc) WriteLetterIndex(app, ctx, n);
       }
     }
   }
