@@ -258,7 +258,9 @@ TEST(TerminalBackend, SleepingKeepsTheKeysTypedMeanwhile) {
   pty.type("xy");
   const auto start = std::chrono::steady_clock::now();
   pc.sleepMs(120);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(120));
+  // The backend's clock counts whole milliseconds: the wait may end up to
+  // one of them short of 120 on a finer clock.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(119));
   ASSERT_EQ(pc.keyboard.size(), 2u);
   EXPECT_EQ(pc.keyboard.take().ch, 'x');
   EXPECT_EQ(pc.keyboard.take().ch, 'y');
