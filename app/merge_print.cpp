@@ -1,5 +1,6 @@
 #include "app/merge_print.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
@@ -38,74 +39,166 @@ std::string_view FieldView(const std::array<char, N>& field) {
 
 struct PlaceholderValue {
   std::string_view text;
-  std::string value;
+  std::string_view value;
 };
 
-// In the order of replacement; a later placeholder is searched for in the
-// line as the earlier values left it.
-std::vector<PlaceholderValue> PlaceholderValues(const PersonRecord& r, const PersonRecord& sender,
-                                                const std::string& date) {
-  const std::string name = Trim(FieldView(r.name));
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\0'; }
+
+// A field without its leading and trailing blanks, tabs and NUL bytes, in place.
+std::string_view Trimmed(std::string_view text) {
+  std::size_t first = 0, last = text.size();
+  while (first < last && IsBlank(text[first])) ++first;
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+
+
+// What the substitution keeps from one letter to the next: the values, in
+// the order of replacement (a later placeholder is searched for in the line
+// as the earlier values left it), and a line buffer for the output.
+struct MergeScratch {
+  static constexpr std::size_t kCount = 13;
+  std::array<PlaceholderValue, kCount> values{};
+  std::string first, last;
+  std::string line;
+};
+
+void SetPlaceholderValues(MergeScratch& m, const PersonRecord& r, const PersonRecord& sender, std::string_view date) {
+  const std::string_view name = Trimmed(FieldView(r.name));
   const std::size_t blank = name.find(' ');
-  const std::string first = blank == std::string::npos ? "" : name.substr(blank + 1) + " ";
-  const std::string last = blank == std::string::npos ? "" : name.substr(0, blank) + " ";
-  return {
+  m.first.clear();
+  m.last.clear();
+  if (blank != std::string_view::npos) {
+    m.first.append(name.substr(blank + 1)).push_back(' ');
+    m.last.append(name.substr(0, blank)).push_back(' ');
+  }
+  m.values = {{
       {"<NAME>", name},
-      {"<FIRSTNAME>", first},
-      {"<LASTNAME>", last},
-      {"<STREET>", Trim(FieldView(r.street))},
-      {"<CITY>", Trim(FieldView(r.city))},
-      {"<STATE>", FieldText(r.state)},
-      {"<ZIP>", FieldText(r.zip)},
-      {"<PHONE>", Trim(FieldView(r.phone))},
-      {"<NOTE1>", Trim(FieldView(r.note1))},
-      {"<NOTE2>", Trim(FieldView(r.note2))},
+      {"<FIRSTNAME>", m.first},
+      {"<LASTNAME>", m.last},
+      {"<STREET>", Trimmed(FieldView(r.street))},
+      {"<CITY>", Trimmed(FieldView(r.city))},
+      {"<STATE>", FieldView(r.state)},
+      {"<ZIP>", FieldView(r.zip)},
+      {"<PHONE>", Trimmed(FieldView(r.phone))},
+      {"<NOTE1>", Trimmed(FieldView(r.note1))},
+      {"<NOTE2>", Trimmed(FieldView(r.note2))},
       {kDatePlaceholder, date},
-      {"<MYNOTE1>", Trim(FieldView(sender.note1))},
-      {"<MYNOTE2>", Trim(FieldView(sender.note2))},
-  };
+      {"<MYNOTE1>", Trimmed(FieldView(sender.note1))},
+      {"<MYNOTE2>", Trimmed(FieldView(sender.note2))},
+  }};
 }
 
 // Empty once trimmed: nothing but blanks, tabs and NUL bytes.
-bool OnlyBlanks(std::string_view text) { return text.find_first_not_of(std::string_view(" \t\0", 3)) == std::string_view::npos; }
+bool OnlyBlanks(std::string_view text) { return std::all_of(text.begin(), text.end(), IsBlank); }
 
 // The placeholders a line holds, in the order of replacement.
 struct FoundPlaceholders {
-  std::array<const PlaceholderValue*, 32> at{};
+  std::array<const PlaceholderValue*, MergeScratch::kCount> at{};
   std::size_t count = 0;
   const PlaceholderValue* const* begin() const { return at.data(); }
   const PlaceholderValue* const* end() const { return at.data() + count; }
 };
 
-// One pass over the line: every placeholder begins with '<'.
-FoundPlaceholders FindPlaceholders(std::string_view line, const std::vector<PlaceholderValue>& values) {
+// One pass over the line: every placeholder begins with '<'. Only the exact
+// spelling counts as found.
+FoundPlaceholders FindPlaceholders(std::string_view line, const MergeScratch& m) {
   uint32_t seen = 0;
   for (std::size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1)) {
     const std::string_view here = line.substr(at);
     if (here.size() < 2) break;
-    for (std::size_t k = 0; k < values.size() && k < 32; ++k) {
-      const std::string_view text = values[k].text;  // "<" and at least one more character
+    for (std::size_t k = 0; k < m.values.size(); ++k) {
+      const std::string_view text = m.values[k].text;  // "<" and at least one more character
       if (text[1] == here[1] && here.starts_with(text)) seen |= 1u << k;
     }
   }
   FoundPlaceholders found;
-  for (std::size_t k = 0; k < values.size() && k < 32; ++k)
-    if ((seen >> k & 1u) != 0) found.at[found.count++] = &values[k];
+  for (std::size_t k = 0; k < m.values.size(); ++k)
+    if ((seen >> k & 1u) != 0) found.at[found.count++] = &m.values[k];
   return found;
+}
+
+// Only A-Z and a-z have a case.
+char LowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool MatchesCaselessAt(std::string_view line, std::size_t at, std::string_view text) {
+  if (line.size() - at < text.size()) return false;
+  for (std::size_t k = 1; k < text.size(); ++k)  // text[0] is the '<' already matched
+    if (LowerCase(line[at + k]) != LowerCase(text[k])) return false;
+  return true;
+}
+
+// Every occurrence of the found placeholders (in any case) replaced in one
+// pass into `out`. Replacing them one after the other could make a later
+// placeholder appear that is not in the line: from a value holding '<', or
+// from a '<' of the line that no '>' closes before a replaced placeholder
+// (the replacement joins it to what follows). Neither is ever the case in
+// an ordinary letter; false then, and the line is left to the step-by-step
+// replacement.
+bool SubstituteInOnePass(std::string_view line, const FoundPlaceholders& found, std::string& out) {
+  for (const PlaceholderValue* p : found)
+    if (p->value.find('<') != std::string_view::npos) return false;
+  out.clear();
+  std::size_t open = std::string_view::npos;  // the last '<' that starts no replaced placeholder
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t next = line.find('<', at);
+    if (next == std::string_view::npos) {
+      out.append(line.substr(at));
+      break;
+    }
+    out.append(line.substr(at, next - at));
+    const PlaceholderValue* match = nullptr;
+    for (const PlaceholderValue* p : found)
+      if (MatchesCaselessAt(line, next, p->text)) {
+        match = p;
+        break;
+      }
+    if (match == nullptr) {
+      open = next;
+      out.push_back('<');
+      at = next + 1;
+      continue;
+    }
+    if (open != std::string_view::npos && line.substr(open, next - open).find('>') == std::string_view::npos)
+      return false;
+    open = std::string_view::npos;  // the placeholder ends with '>'
+    out.append(match->value);
+    at = next + match->text.size();
+  }
+  return true;
 }
 
 // Substitutes one line; true when it should be dropped (emptied by a
 // placeholder other than the date).
-bool SubstituteLine(std::string& line, const std::vector<PlaceholderValue>& values) {
+bool SubstituteLine(std::string& line, MergeScratch& m) {
   if (line.find('<') == std::string::npos) return false;  // most lines hold no placeholder
-  const FoundPlaceholders found = FindPlaceholders(line, values);
+  const FoundPlaceholders found = FindPlaceholders(line, m);
+  if (found.count == 0) return false;
   bool emptiesLine = false;
-  for (const PlaceholderValue* p : found) {
-    int16_t count = 0;
-    line = ReplaceAllUncut(count, line, p->text, p->value);  // a letter's line is never cut
+  for (const PlaceholderValue* p : found)
     if (p->text != kDatePlaceholder) emptiesLine = true;
+  if (SubstituteInOnePass(line, found, m.line)) {
+    SetLastError(0);  // as the replacement leaves it
+    line.swap(m.line);
+  } else {
+    for (const PlaceholderValue* p : found) {
+      int16_t count = 0;
+      line = ReplaceAllUncut(count, line, p->text, p->value);  // a letter's line is never cut
+    }
   }
   return emptiesLine && OnlyBlanks(line);
+}
+
+void SubstituteLines(std::vector<std::string>& lines, MergeScratch& m) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (SubstituteLine(lines[i], m)) continue;
+    if (kept != i) lines[kept].swap(lines[i]);
+    ++kept;
+  }
+  lines.resize(kept);
 }
 
 // Waits until the time is up or a key is pressed (the key is taken).
@@ -130,8 +223,12 @@ struct PrintRunState {
   const char* shown = nullptr;
   std::string shownReason;
   std::vector<std::string> lines;
+  MergeScratch merge;
   RewrapScratch rewrap;
   std::string pages;
+  // Today's date as the merge prints it, made again only when the day changes.
+  std::tm day{};
+  std::string date;
 };
 
 constexpr int kReasonRow = 25;
@@ -188,19 +285,28 @@ void PrintMergedInRun(ScreenContext& ctx, PrintRunState& run, const std::vector<
   }
 }
 
-void MergeLetterInRun(AppState& app, ScreenContext& ctx, PrintRunState& run, const std::vector<std::string>& letterLines,
-                      const std::string& date) {
+// The date of the system clock for the next letter.
+const std::string& TodayInRun(PrintRunState& run) {
+  const std::tm now = platform::pc().localTime();
+  if (run.date.empty() || now.tm_mday != run.day.tm_mday || now.tm_mon != run.day.tm_mon ||
+      now.tm_year != run.day.tm_year) {
+    run.day = now;
+    run.date = DateText(now);
+  }
+  return run.date;
+}
+
+void MergeLetterInRun(AppState& app, ScreenContext& ctx, PrintRunState& run, const std::vector<std::string>& letterLines) {
   // The storage of the last letter's lines is used again, those it had in
   // excess of this letter's too.
   for (std::size_t i = letterLines.size(); i < run.lines.size(); ++i) run.rewrap.spare.push_back(std::move(run.lines[i]));
   if (run.lines.size() > letterLines.size()) run.lines.resize(letterLines.size());
   run.lines.assign(letterLines.begin(), letterLines.end());
-  SubstitutePlaceholders(run.lines, app.recipient, app.sender, date);
+  SetPlaceholderValues(run.merge, app.recipient, app.sender, TodayInRun(run));
+  SubstituteLines(run.lines, run.merge);
   RewrapLines(run.lines, run.rewrap);
   PrintMergedInRun(ctx, run, run.lines);
 }
-
-std::string TodayText() { return DateText(platform::pc().localTime()); }
 
 // The lines of the letter named in app.letter; false after a reported error.
 bool ReadLetterLines(AppState& app, ScreenContext& ctx, std::vector<std::string>& lines) {
@@ -232,14 +338,9 @@ std::string DateText(const std::tm& date) {
 
 void SubstitutePlaceholders(std::vector<std::string>& lines, const PersonRecord& recipient,
                             const PersonRecord& sender, const std::string& date) {
-  const std::vector<PlaceholderValue> values = PlaceholderValues(recipient, sender, date);
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (SubstituteLine(lines[i], values)) continue;
-    if (kept != i) lines[kept] = std::move(lines[i]);
-    ++kept;
-  }
-  lines.resize(kept);
+  MergeScratch m;
+  SetPlaceholderValues(m, recipient, sender, date);
+  SubstituteLines(lines, m);
 }
 
 namespace {
@@ -261,6 +362,17 @@ void SplitAt(std::string& line, std::size_t keep, std::string& rest) {
   line.resize(keep);
 }
 
+// An empty line, with the storage of a spare one when there is one.
+std::string SpareLine(RewrapScratch& scratch) {
+  std::string line;
+  if (!scratch.spare.empty()) {
+    line = std::move(scratch.spare.back());
+    scratch.spare.pop_back();
+  }
+  line.clear();
+  return line;
+}
+
 }  // namespace
 
 void RewrapLines(std::vector<std::string>& lines) {
@@ -271,34 +383,38 @@ void RewrapLines(std::vector<std::string>& lines) {
 void RewrapLines(std::vector<std::string>& lines, RewrapScratch& scratch) {
   std::string& rest = scratch.rest;
   std::vector<std::string>& added = scratch.added;  // the lines a paragraph breaks into before a blank line
-  auto newLine = [&scratch](const std::string& text) {
-    std::string line;
-    if (!scratch.spare.empty()) {
-      line = std::move(scratch.spare.back());
-      scratch.spare.pop_back();
-    }
-    line.assign(text);
-    line += ' ';
-    return line;
-  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t keep = BreakAfter(lines[i]);
     if (keep == std::string::npos) continue;
     SplitAt(lines[i], keep, rest);
     if (i + 1 < lines.size() && !OnlyBlanks(lines[i + 1])) {
       std::string& next = lines[i + 1];
-      next.erase(0, std::min(next.find_first_not_of(' '), next.size()));
-      next.insert(0, 1, ' ');
-      next.insert(0, rest);
+      scratch.joined.assign(rest).push_back(' ');
+      scratch.joined.append(next, std::min(next.find_first_not_of(' '), next.size()));
+      next.swap(scratch.joined);
       continue;
     }
-    // Each rest becomes a new line of its own ahead of the blank line, and
-    // breaks again while it is too long: all of them go in at once.
+    // Each rest becomes a new line of its own ahead of the blank line (with
+    // a blank after it), and breaks again while it is too long: all of them
+    // go in at once. The rests are read in place; each new line is copied once.
     added.clear();
-    added.push_back(newLine(rest));
-    for (std::size_t k; (k = BreakAfter(added.back())) != std::string::npos;) {
-      SplitAt(added.back(), k, rest);
-      added.push_back(newLine(rest));
+    std::string_view piece = rest;
+    for (;;) {
+      std::string& line = added.emplace_back(SpareLine(scratch));
+      if (piece.size() + 1 <= static_cast<std::size_t>(kPrintWidth)) {
+        line.assign(piece).push_back(' ');
+        break;
+      }
+      // The added blank lies beyond the margin: only the piece's own blanks break it.
+      const std::size_t blank = piece.rfind(' ', kPrintWidth - 1);
+      if (blank == std::string_view::npos) {
+        line.assign(piece).push_back(' ');
+        break;
+      }
+      line.assign(piece.substr(0, blank + 1));
+      std::size_t end = piece.size();
+      while (end > blank + 1 && piece[end - 1] == ' ') --end;
+      piece = piece.substr(blank + 1, end - (blank + 1));
     }
     lines.insert(lines.begin() + static_cast<long>(i) + 1, std::make_move_iterator(added.begin()),
                  std::make_move_iterator(added.end()));
@@ -344,7 +460,7 @@ void PrintMerged(ScreenContext& ctx, const std::vector<std::string>& lines) {
 
 void MergeLetter(AppState& app, ScreenContext& ctx, const std::vector<std::string>& letterLines) {
   PrintRunState run;
-  MergeLetterInRun(app, ctx, run, letterLines, TodayText());
+  MergeLetterInRun(app, ctx, run, letterLines);
   TakeDownPrinterBox(ctx, run);
 }
 
@@ -367,7 +483,7 @@ void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
   for (int i = 1; i <= app.recipientCount && i <= tagged.ubound(); ++i) {
     if (tagged[i] == 0) continue;
     app.recipient = PersonFromBytes(RecordAt(recipients, tagged[i], kPersonRecordSize));
-    MergeLetterInRun(app, ctx, run, letterLines, TodayText());
+    MergeLetterInRun(app, ctx, run, letterLines);
   }
   std::string printerError;
   const bool complete = printer.finish(printerError);

@@ -54,6 +54,7 @@ void RewrapLines(std::vector<std::string>& lines);
 // strings whose buffers new lines may take over.
 struct RewrapScratch {
   std::string rest;
+  std::string joined;
   std::vector<std::string> added;
   std::vector<std::string> spare;
 };
