@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -47,8 +49,14 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\0'; }
 // A field without its leading and trailing blanks, tabs and NUL bytes, in place.
 std::string_view Trimmed(std::string_view text) {
   std::size_t first = 0, last = text.size();
-  while (first < last && IsBlank(text[first])) ++first;
+  // Fields are padded with blanks: eight at a time first.
+  constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+  for (uint64_t word = 0; last >= 8; last -= 8) {
+    std::memcpy(&word, text.data() + last - 8, 8);
+    if (word != kEightBlanks) break;
+  }
   while (last > first && IsBlank(text[last - 1])) --last;
+  while (first < last && IsBlank(text[first])) ++first;
   return text.substr(first, last - first);
 }
 
@@ -56,38 +64,62 @@ std::string_view Trimmed(std::string_view text) {
 
 // What the substitution keeps from one letter to the next: the values, in
 // the order of replacement (a later placeholder is searched for in the line
-// as the earlier values left it), and a line buffer for the output.
+// as the earlier values left it), each worked out when a line first needs it,
+// and a line buffer for the output.
 struct MergeScratch {
   static constexpr std::size_t kCount = 13;
-  std::array<PlaceholderValue, kCount> values{};
+  std::array<PlaceholderValue, kCount> values{{{"<NAME>", {}},
+                                               {"<FIRSTNAME>", {}},
+                                               {"<LASTNAME>", {}},
+                                               {"<STREET>", {}},
+                                               {"<CITY>", {}},
+                                               {"<STATE>", {}},
+                                               {"<ZIP>", {}},
+                                               {"<PHONE>", {}},
+                                               {"<NOTE1>", {}},
+                                               {"<NOTE2>", {}},
+                                               {kDatePlaceholder, {}},
+                                               {"<MYNOTE1>", {}},
+                                               {"<MYNOTE2>", {}}}};
+  uint32_t ready = 0;  // bit k: values[k].value is this letter's
+  const PersonRecord* recipient = nullptr;
+  const PersonRecord* sender = nullptr;
+  std::string_view date;
   std::string first, last;
   std::string line;
 };
 
 void SetPlaceholderValues(MergeScratch& m, const PersonRecord& r, const PersonRecord& sender, std::string_view date) {
-  const std::string_view name = Trimmed(FieldView(r.name));
-  const std::size_t blank = name.find(' ');
-  m.first.clear();
-  m.last.clear();
-  if (blank != std::string_view::npos) {
-    m.first.append(name.substr(blank + 1)).push_back(' ');
-    m.last.append(name.substr(0, blank)).push_back(' ');
+  m.recipient = &r;
+  m.sender = &sender;
+  m.date = date;
+  m.ready = 0;
+}
+
+std::string_view ValueOf(MergeScratch& m, std::size_t k) {
+  const PersonRecord& r = *m.recipient;
+  switch (k) {
+    case 0: return Trimmed(FieldView(r.name));
+    case 1:
+    case 2: {
+      const std::string_view name = Trimmed(FieldView(r.name));
+      const std::size_t blank = name.find(' ');
+      std::string& part = k == 1 ? m.first : m.last;
+      part.clear();
+      if (blank != std::string_view::npos) part.append(k == 1 ? name.substr(blank + 1) : name.substr(0, blank)).push_back(' ');
+      return part;
+    }
+    case 3: return Trimmed(FieldView(r.street));
+    case 4: return Trimmed(FieldView(r.city));
+    case 5: return FieldView(r.state);
+    case 6: return FieldView(r.zip);
+    case 7: return Trimmed(FieldView(r.phone));
+    case 8: return Trimmed(FieldView(r.note1));
+    case 9: return Trimmed(FieldView(r.note2));
+    case 10: return m.date;
+    case 11: return Trimmed(FieldView(m.sender->note1));
+    default: return Trimmed(FieldView(m.sender->note2));
   }
-  m.values = {{
-      {"<NAME>", name},
-      {"<FIRSTNAME>", m.first},
-      {"<LASTNAME>", m.last},
-      {"<STREET>", Trimmed(FieldView(r.street))},
-      {"<CITY>", Trimmed(FieldView(r.city))},
-      {"<STATE>", FieldView(r.state)},
-      {"<ZIP>", FieldView(r.zip)},
-      {"<PHONE>", Trimmed(FieldView(r.phone))},
-      {"<NOTE1>", Trimmed(FieldView(r.note1))},
-      {"<NOTE2>", Trimmed(FieldView(r.note2))},
-      {kDatePlaceholder, date},
-      {"<MYNOTE1>", Trimmed(FieldView(sender.note1))},
-      {"<MYNOTE2>", Trimmed(FieldView(sender.note2))},
-  }};
 }
 
 // Empty once trimmed: nothing but blanks, tabs and NUL bytes.
@@ -101,21 +133,38 @@ struct FoundPlaceholders {
   const PlaceholderValue* const* end() const { return at.data() + count; }
 };
 
+// The placeholders whose second character (after '<') is the index, as bits
+// in the order of replacement.
+std::array<uint32_t, 256> BySecondCharacter() {
+  const MergeScratch m;
+  std::array<uint32_t, 256> table{};
+  for (std::size_t k = 0; k < m.values.size(); ++k) table[static_cast<unsigned char>(m.values[k].text[1])] |= 1u << k;
+  return table;
+}
+
 // One pass over the line: every placeholder begins with '<'. Only the exact
-// spelling counts as found.
-FoundPlaceholders FindPlaceholders(std::string_view line, const MergeScratch& m) {
+// spelling counts as found. The values of those found are made ready.
+FoundPlaceholders FindPlaceholders(std::string_view line, MergeScratch& m) {
+  static const std::array<uint32_t, 256> kBySecond = BySecondCharacter();
   uint32_t seen = 0;
   for (std::size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1)) {
     const std::string_view here = line.substr(at);
     if (here.size() < 2) break;
-    for (std::size_t k = 0; k < m.values.size(); ++k) {
-      const std::string_view text = m.values[k].text;  // "<" and at least one more character
-      if (text[1] == here[1] && here.starts_with(text)) seen |= 1u << k;
+    for (uint32_t candidates = kBySecond[static_cast<unsigned char>(here[1])]; candidates != 0;
+         candidates &= candidates - 1) {
+      const int k = std::countr_zero(candidates);
+      if (here.starts_with(m.values[static_cast<std::size_t>(k)].text)) seen |= 1u << k;
     }
   }
   FoundPlaceholders found;
-  for (std::size_t k = 0; k < m.values.size(); ++k)
-    if ((seen >> k & 1u) != 0) found.at[found.count++] = &m.values[k];
+  for (std::size_t k = 0; k < m.values.size(); ++k) {
+    if ((seen >> k & 1u) == 0) continue;
+    if ((m.ready >> k & 1u) == 0) {
+      m.values[k].value = ValueOf(m, k);
+      m.ready |= 1u << k;
+    }
+    found.at[found.count++] = &m.values[k];
+  }
   return found;
 }
 
@@ -382,11 +431,22 @@ void RewrapLines(std::vector<std::string>& lines) {
 
 void RewrapLines(std::vector<std::string>& lines, RewrapScratch& scratch) {
   std::string& rest = scratch.rest;
-  std::vector<std::string>& added = scratch.added;  // the lines a paragraph breaks into before a blank line
+  // The lines are moved into `out` in order, the new ones among them; no
+  // line is moved twice.
+  std::vector<std::string>& out = scratch.out;
+  out.clear();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t keep = BreakAfter(lines[i]);
-    if (keep == std::string::npos) continue;
+    if (keep == std::string::npos) {
+      if (!out.empty()) out.push_back(std::move(lines[i]));
+      continue;
+    }
+    if (out.empty()) {  // the first line that changes: those before it move now
+      out.reserve(lines.size() + 8);
+      for (std::size_t k = 0; k < i; ++k) out.push_back(std::move(lines[k]));
+    }
     SplitAt(lines[i], keep, rest);
+    out.push_back(std::move(lines[i]));
     if (i + 1 < lines.size() && !OnlyBlanks(lines[i + 1])) {
       std::string& next = lines[i + 1];
       scratch.joined.assign(rest).push_back(' ');
@@ -395,12 +455,12 @@ void RewrapLines(std::vector<std::string>& lines, RewrapScratch& scratch) {
       continue;
     }
     // Each rest becomes a new line of its own ahead of the blank line (with
-    // a blank after it), and breaks again while it is too long: all of them
-    // go in at once. The rests are read in place; each new line is copied once.
-    added.clear();
+    // a blank after it), and breaks again while it is too long. The rests
+    // are read in place; each new line is copied once. The new lines are
+    // within the margin, or cannot break, and are not looked at again.
     std::string_view piece = rest;
     for (;;) {
-      std::string& line = added.emplace_back(SpareLine(scratch));
+      std::string& line = out.emplace_back(SpareLine(scratch));
       if (piece.size() + 1 <= static_cast<std::size_t>(kPrintWidth)) {
         line.assign(piece).push_back(' ');
         break;
@@ -416,10 +476,10 @@ void RewrapLines(std::vector<std::string>& lines, RewrapScratch& scratch) {
       while (end > blank + 1 && piece[end - 1] == ' ') --end;
       piece = piece.substr(blank + 1, end - (blank + 1));
     }
-    lines.insert(lines.begin() + static_cast<long>(i) + 1, std::make_move_iterator(added.begin()),
-                 std::make_move_iterator(added.end()));
-    i += added.size();  // the new lines are within the margin, or cannot break
   }
+  if (out.empty()) return;  // nothing was too long
+  lines.swap(out);
+  out.clear();
 }
 
 std::vector<std::string> MergeLines(std::vector<std::string> lines, const PersonRecord& recipient,

@@ -55,7 +55,7 @@ void RewrapLines(std::vector<std::string>& lines);
 struct RewrapScratch {
   std::string rest;
   std::string joined;
-  std::vector<std::string> added;
+  std::vector<std::string> out;  // the lines as they come out, while they are made
   std::vector<std::string> spare;
 };
 void RewrapLines(std::vector<std::string>& lines, RewrapScratch& scratch);
