@@ -219,35 +219,42 @@ bool SubstituteInOnePass(std::string_view line, const FoundPlaceholders& found, 
   return true;
 }
 
-// Substitutes one line; true when it should be dropped (emptied by a
-// placeholder other than the date).
-bool SubstituteLine(std::string& line, MergeScratch& m) {
-  if (line.find('<') == std::string::npos) return false;  // most lines hold no placeholder
-  const FoundPlaceholders found = FindPlaceholders(line, m);
-  if (found.count == 0) return false;
+// The line `from` with its placeholders replaced, in `to` (whose storage is
+// used again); true when it should be dropped (emptied by a placeholder
+// other than the date).
+bool SubstituteLine(const std::string& from, std::string& to, MergeScratch& m) {
+  if (from.find('<') == std::string::npos) {  // most lines hold no placeholder
+    to.assign(from);
+    return false;
+  }
+  const FoundPlaceholders found = FindPlaceholders(from, m);
+  if (found.count == 0) {
+    to.assign(from);
+    return false;
+  }
   bool emptiesLine = false;
   for (const PlaceholderValue* p : found)
     if (p->text != kDatePlaceholder) emptiesLine = true;
-  if (SubstituteInOnePass(line, found, m.line)) {
+  if (SubstituteInOnePass(from, found, to)) {
     SetLastError(0);  // as the replacement leaves it
-    line.swap(m.line);
   } else {
+    to.assign(from);
     for (const PlaceholderValue* p : found) {
       int16_t count = 0;
-      line = ReplaceAllUncut(count, line, p->text, p->value);  // a letter's line is never cut
+      to = ReplaceAllUncut(count, to, p->text, p->value);  // a letter's line is never cut
     }
   }
-  return emptiesLine && OnlyBlanks(line);
+  return emptiesLine && OnlyBlanks(to);
 }
 
-void SubstituteLines(std::vector<std::string>& lines, MergeScratch& m) {
+// The letter's lines `from`, substituted, into the first elements of `to`
+// (as many as `from` has, their storage used again); the number kept.
+std::size_t SubstituteLines(const std::vector<std::string>& from, std::vector<std::string>& to, MergeScratch& m) {
+  if (to.size() < from.size()) to.resize(from.size());
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (SubstituteLine(lines[i], m)) continue;
-    if (kept != i) lines[kept].swap(lines[i]);
-    ++kept;
-  }
-  lines.resize(kept);
+  for (const std::string& line : from)
+    if (!SubstituteLine(line, to[kept], m)) ++kept;
+  return kept;
 }
 
 // Waits until the time is up or a key is pressed (the key is taken).
@@ -348,11 +355,10 @@ const std::string& TodayInRun(PrintRunState& run) {
 void MergeLetterInRun(AppState& app, ScreenContext& ctx, PrintRunState& run, const std::vector<std::string>& letterLines) {
   // The storage of the last letter's lines is used again, those it had in
   // excess of this letter's too.
-  for (std::size_t i = letterLines.size(); i < run.lines.size(); ++i) run.rewrap.spare.push_back(std::move(run.lines[i]));
-  if (run.lines.size() > letterLines.size()) run.lines.resize(letterLines.size());
-  run.lines.assign(letterLines.begin(), letterLines.end());
   SetPlaceholderValues(run.merge, app.recipient, app.sender, TodayInRun(run));
-  SubstituteLines(run.lines, run.merge);
+  const std::size_t kept = SubstituteLines(letterLines, run.lines, run.merge);
+  for (std::size_t i = kept; i < run.lines.size(); ++i) run.rewrap.spare.push_back(std::move(run.lines[i]));
+  run.lines.resize(kept);
   RewrapLines(run.lines, run.rewrap);
   PrintMergedInRun(ctx, run, run.lines);
 }
@@ -389,7 +395,9 @@ void SubstitutePlaceholders(std::vector<std::string>& lines, const PersonRecord&
                             const PersonRecord& sender, const std::string& date) {
   MergeScratch m;
   SetPlaceholderValues(m, recipient, sender, date);
-  SubstituteLines(lines, m);
+  const std::vector<std::string> letter = std::move(lines);
+  lines.clear();
+  lines.resize(SubstituteLines(letter, lines, m));
 }
 
 namespace {
@@ -400,15 +408,6 @@ std::size_t BreakAfter(const std::string& line) {
   if (line.size() <= static_cast<std::size_t>(kPrintWidth)) return std::string::npos;
   const std::size_t blank = line.rfind(' ', kPrintWidth - 1);
   return blank == std::string::npos ? blank : blank + 1;
-}
-
-// The part of `line` from `keep` on without its trailing blanks, put in
-// `rest`; `line` keeps its first `keep` characters.
-void SplitAt(std::string& line, std::size_t keep, std::string& rest) {
-  std::size_t end = line.size();
-  while (end > keep && line[end - 1] == ' ') --end;
-  rest.assign(line, keep, end - keep);
-  line.resize(keep);
 }
 
 // An empty line, with the storage of a spare one when there is one.
@@ -430,7 +429,6 @@ void RewrapLines(std::vector<std::string>& lines) {
 }
 
 void RewrapLines(std::vector<std::string>& lines, RewrapScratch& scratch) {
-  std::string& rest = scratch.rest;
   // The lines are moved into `out` in order, the new ones among them; no
   // line is moved twice.
   std::vector<std::string>& out = scratch.out;
@@ -445,37 +443,47 @@ void RewrapLines(std::vector<std::string>& lines, RewrapScratch& scratch) {
       out.reserve(lines.size() + 8);
       for (std::size_t k = 0; k < i; ++k) out.push_back(std::move(lines[k]));
     }
-    SplitAt(lines[i], keep, rest);
-    out.push_back(std::move(lines[i]));
+    // The rest after the break, without its trailing blanks, read in place;
+    // the line is cut to its first `keep` characters once the rest is placed.
+    std::string& line = lines[i];
+    std::size_t end = line.size();
+    while (end > keep && line[end - 1] == ' ') --end;
+    const std::string_view rest(line.data() + keep, end - keep);
     if (i + 1 < lines.size() && !OnlyBlanks(lines[i + 1])) {
       std::string& next = lines[i + 1];
       scratch.joined.assign(rest).push_back(' ');
       scratch.joined.append(next, std::min(next.find_first_not_of(' '), next.size()));
       next.swap(scratch.joined);
+      line.resize(keep);
+      out.push_back(std::move(line));
       continue;
     }
     // Each rest becomes a new line of its own ahead of the blank line (with
-    // a blank after it), and breaks again while it is too long. The rests
-    // are read in place; each new line is copied once. The new lines are
-    // within the margin, or cannot break, and are not looked at again.
+    // a blank after it), and breaks again while it is too long; each new
+    // line is copied once. The new lines are within the margin, or cannot
+    // break, and are not looked at again.
+    const std::size_t at = out.size();
+    out.emplace_back();  // where the line goes
     std::string_view piece = rest;
     for (;;) {
-      std::string& line = out.emplace_back(SpareLine(scratch));
+      std::string& added = out.emplace_back(SpareLine(scratch));
       if (piece.size() + 1 <= static_cast<std::size_t>(kPrintWidth)) {
-        line.assign(piece).push_back(' ');
+        added.assign(piece).push_back(' ');
         break;
       }
       // The added blank lies beyond the margin: only the piece's own blanks break it.
       const std::size_t blank = piece.rfind(' ', kPrintWidth - 1);
       if (blank == std::string_view::npos) {
-        line.assign(piece).push_back(' ');
+        added.assign(piece).push_back(' ');
         break;
       }
-      line.assign(piece.substr(0, blank + 1));
-      std::size_t end = piece.size();
-      while (end > blank + 1 && piece[end - 1] == ' ') --end;
-      piece = piece.substr(blank + 1, end - (blank + 1));
+      added.assign(piece.substr(0, blank + 1));
+      std::size_t pieceEnd = piece.size();
+      while (pieceEnd > blank + 1 && piece[pieceEnd - 1] == ' ') --pieceEnd;
+      piece = piece.substr(blank + 1, pieceEnd - (blank + 1));
     }
+    line.resize(keep);
+    out[at].swap(line);
   }
   if (out.empty()) return;  // nothing was too long
   lines.swap(out);

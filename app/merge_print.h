@@ -53,7 +53,6 @@ void RewrapLines(std::vector<std::string>& lines);
 // The same, with storage kept from one letter to the next: `spare` holds
 // strings whose buffers new lines may take over.
 struct RewrapScratch {
-  std::string rest;
   std::string joined;
   std::vector<std::string> out;  // the lines as they come out, while they are made
   std::vector<std::string> spare;
