@@ -66,6 +66,8 @@ std::string_view Trimmed(std::string_view text) {
 // the order of replacement (a later placeholder is searched for in the line
 // as the earlier values left it), each worked out when a line first needs it,
 // and a line buffer for the output.
+constexpr std::size_t kDateIndex = 10;
+
 struct MergeScratch {
   static constexpr std::size_t kCount = 13;
   std::array<PlaceholderValue, kCount> values{{{"<NAME>", {}},
@@ -116,7 +118,7 @@ std::string_view ValueOf(MergeScratch& m, std::size_t k) {
     case 7: return Trimmed(FieldView(r.phone));
     case 8: return Trimmed(FieldView(r.note1));
     case 9: return Trimmed(FieldView(r.note2));
-    case 10: return m.date;
+    case kDateIndex: return m.date;
     case 11: return Trimmed(FieldView(m.sender->note1));
     default: return Trimmed(FieldView(m.sender->note2));
   }
@@ -127,8 +129,9 @@ bool OnlyBlanks(std::string_view text) { return std::all_of(text.begin(), text.e
 
 // The placeholders a line holds, in the order of replacement.
 struct FoundPlaceholders {
-  std::array<const PlaceholderValue*, MergeScratch::kCount> at{};
+  std::array<const PlaceholderValue*, MergeScratch::kCount> at;  // the first `count` are set
   std::size_t count = 0;
+  bool otherThanDate = false;
   const PlaceholderValue* const* begin() const { return at.data(); }
   const PlaceholderValue* const* end() const { return at.data() + count; }
 };
@@ -157,6 +160,7 @@ FoundPlaceholders FindPlaceholders(std::string_view line, MergeScratch& m) {
     }
   }
   FoundPlaceholders found;
+  found.otherThanDate = (seen & ~(1u << kDateIndex)) != 0;
   for (std::size_t k = 0; k < m.values.size(); ++k) {
     if ((seen >> k & 1u) == 0) continue;
     if ((m.ready >> k & 1u) == 0) {
@@ -232,9 +236,7 @@ bool SubstituteLine(const std::string& from, std::string& to, MergeScratch& m) {
     to.assign(from);
     return false;
   }
-  bool emptiesLine = false;
-  for (const PlaceholderValue* p : found)
-    if (p->text != kDatePlaceholder) emptiesLine = true;
+  const bool emptiesLine = found.otherThanDate;
   if (SubstituteInOnePass(from, found, to)) {
     SetLastError(0);  // as the replacement leaves it
   } else {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -207,9 +208,18 @@ int ReadWholeFile(const std::string& path, std::string& out) {
   int rawFd = -1;
   if (int e = OpenDataFile(path, O_RDONLY, rawFd)) return e;
   UniqueFd fd(rawFd);
-  char buffer[65536];
+  // Read straight into `out`, sized for the whole file when its size is
+  // known (one byte more, so the read that sees the end needs no growth).
+  constexpr std::size_t kChunk = 65536;
+  struct stat st {};
+  std::size_t room = kChunk;
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    room = static_cast<std::size_t>(st.st_size) + 1;
+  out.resize(room);
+  std::size_t size = 0;
   for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (size == out.size()) out.resize(out.size() + std::max(kChunk, out.size() / 2));
+    ssize_t n = ::read(fd.get(), out.data() + size, out.size() - size);
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
@@ -217,8 +227,9 @@ int ReadWholeFile(const std::string& path, std::string& out) {
       return e;
     }
     if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
+    size += static_cast<std::size_t>(n);
   }
+  out.resize(size);
   return 0;
 }
 
