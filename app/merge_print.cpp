@@ -500,20 +500,30 @@ std::vector<std::string> MergeLines(std::vector<std::string> lines, const Person
 }
 
 void AppendPrintedPages(const std::vector<std::string>& lines, std::string& out) {
-  std::size_t size = 0;
-  for (const std::string& line : lines) size += line.size() + 2;
-  out.reserve(out.size() + size + kPageLines * 4);
-  int c = 0;
+  // Every 65 lines the page's 66th row is empty; after the last line, empty
+  // rows to the end of its page (a whole page of them after a full page).
+  constexpr std::size_t kRows = kPageLines;
+  const std::size_t n = lines.size();
+  std::size_t size = 2 * (n + n / (kRows - 1) + kRows - n % (kRows - 1));
+  for (const std::string& line : lines) size += line.size();
+  const std::size_t start = out.size();
+  out.resize(start + size);
+  char* at = out.data() + start;
+  auto lineEnd = [&at] {
+    at[0] = '\r', at[1] = '\n';
+    at += 2;
+  };
+  std::size_t c = 0;
   for (const std::string& line : lines) {
-    ++c;
-    out += line;
-    out += "\r\n";
-    if (c == kPageLines - 1) {
-      out += "\r\n";
+    std::memcpy(at, line.data(), line.size());
+    at += line.size();
+    lineEnd();
+    if (++c == kRows - 1) {
+      lineEnd();
       c = 0;
     }
   }
-  for (int k = c; k < kPageLines; ++k) out += "\r\n";
+  for (; c < kRows; ++c) lineEnd();
 }
 
 std::string PrintedPages(const std::vector<std::string>& lines) {
