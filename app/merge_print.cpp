@@ -60,14 +60,11 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, last - first);
 }
 
-
+constexpr std::size_t kDateIndex = 10;  // "<DATE>" among the values
 
 // What the substitution keeps from one letter to the next: the values, in
 // the order of replacement (a later placeholder is searched for in the line
-// as the earlier values left it), each worked out when a line first needs it,
-// and a line buffer for the output.
-constexpr std::size_t kDateIndex = 10;
-
+// as the earlier values left it), each worked out when a line first needs it.
 struct MergeScratch {
   static constexpr std::size_t kCount = 13;
   std::array<PlaceholderValue, kCount> values{{{"<NAME>", {}},
@@ -88,7 +85,6 @@ struct MergeScratch {
   const PersonRecord* sender = nullptr;
   std::string_view date;
   std::string first, last;
-  std::string line;
 };
 
 void SetPlaceholderValues(MergeScratch& m, const PersonRecord& r, const PersonRecord& sender, std::string_view date) {
