@@ -42,6 +42,7 @@ std::string_view FieldView(const std::array<char, N>& field) {
 struct PlaceholderValue {
   std::string_view text;
   std::string_view value;
+  bool valueHasBracket = false;  // a '<' in the value
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\0'; }
@@ -128,6 +129,10 @@ struct FoundPlaceholders {
   std::array<const PlaceholderValue*, MergeScratch::kCount> at;  // the first `count` are set
   std::size_t count = 0;
   bool otherThanDate = false;
+  // Where the line's '<' are, when there are no more than this holds.
+  std::array<std::size_t, 32> brackets;
+  std::size_t bracketCount = 0;
+  bool allBrackets = true;
   const PlaceholderValue* const* begin() const { return at.data(); }
   const PlaceholderValue* const* end() const { return at.data() + count; }
 };
@@ -141,12 +146,18 @@ std::array<uint32_t, 256> BySecondCharacter() {
   return table;
 }
 
-// One pass over the line: every placeholder begins with '<'. Only the exact
-// spelling counts as found. The values of those found are made ready.
-FoundPlaceholders FindPlaceholders(std::string_view line, MergeScratch& m) {
+// One pass over the line from its first '<' on: every placeholder begins
+// with '<'. Only the exact spelling counts as found. The values of those
+// found are made ready.
+FoundPlaceholders FindPlaceholders(std::string_view line, std::size_t first, MergeScratch& m) {
   static const std::array<uint32_t, 256> kBySecond = BySecondCharacter();
+  FoundPlaceholders found;
   uint32_t seen = 0;
-  for (std::size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1)) {
+  for (std::size_t at = first; at != std::string_view::npos; at = line.find('<', at + 1)) {
+    if (found.bracketCount < found.brackets.size())
+      found.brackets[found.bracketCount++] = at;
+    else
+      found.allBrackets = false;
     const std::string_view here = line.substr(at);
     if (here.size() < 2) break;
     for (uint32_t candidates = kBySecond[static_cast<unsigned char>(here[1])]; candidates != 0;
@@ -155,12 +166,12 @@ FoundPlaceholders FindPlaceholders(std::string_view line, MergeScratch& m) {
       if (here.starts_with(m.values[static_cast<std::size_t>(k)].text)) seen |= 1u << k;
     }
   }
-  FoundPlaceholders found;
   found.otherThanDate = (seen & ~(1u << kDateIndex)) != 0;
   for (std::size_t k = 0; k < m.values.size(); ++k) {
     if ((seen >> k & 1u) == 0) continue;
     if ((m.ready >> k & 1u) == 0) {
       m.values[k].value = ValueOf(m, k);
+      m.values[k].valueHasBracket = m.values[k].value.find('<') != std::string_view::npos;
       m.ready |= 1u << k;
     }
     found.at[found.count++] = &m.values[k];
@@ -187,12 +198,19 @@ bool MatchesCaselessAt(std::string_view line, std::size_t at, std::string_view t
 // replacement.
 bool SubstituteInOnePass(std::string_view line, const FoundPlaceholders& found, std::string& out) {
   for (const PlaceholderValue* p : found)
-    if (p->value.find('<') != std::string_view::npos) return false;
+    if (p->valueHasBracket) return false;
   out.clear();
   std::size_t open = std::string_view::npos;  // the last '<' that starts no replaced placeholder
   std::size_t at = 0;
+  std::size_t bracket = 0;  // the next of found.brackets
   while (at < line.size()) {
-    const std::size_t next = line.find('<', at);
+    std::size_t next;
+    if (!found.allBrackets) {
+      next = line.find('<', at);
+    } else {
+      while (bracket < found.bracketCount && found.brackets[bracket] < at) ++bracket;
+      next = bracket < found.bracketCount ? found.brackets[bracket++] : std::string_view::npos;
+    }
     if (next == std::string_view::npos) {
       out.append(line.substr(at));
       break;
@@ -223,11 +241,12 @@ bool SubstituteInOnePass(std::string_view line, const FoundPlaceholders& found, 
 // used again); true when it should be dropped (emptied by a placeholder
 // other than the date).
 bool SubstituteLine(const std::string& from, std::string& to, MergeScratch& m) {
-  if (from.find('<') == std::string::npos) {  // most lines hold no placeholder
+  const std::size_t first = from.find('<');
+  if (first == std::string::npos) {  // most lines hold no placeholder
     to.assign(from);
     return false;
   }
-  const FoundPlaceholders found = FindPlaceholders(from, m);
+  const FoundPlaceholders found = FindPlaceholders(from, first, m);
   if (found.count == 0) {
     to.assign(from);
     return false;
