@@ -427,13 +427,12 @@ std::size_t BreakAfter(const std::string& line) {
   return blank == std::string::npos ? blank : blank + 1;
 }
 
-// An empty line, with the storage of a spare one when there is one.
-std::string SpareLine(RewrapScratch& scratch) {
-  std::string line;
-  if (!scratch.spare.empty()) {
-    line = std::move(scratch.spare.back());
-    scratch.spare.pop_back();
-  }
+// A new empty line at the end of `out`, with the storage of a spare one
+// when there is one.
+std::string& AddLine(std::vector<std::string>& out, RewrapScratch& scratch) {
+  if (scratch.spare.empty()) return out.emplace_back();
+  std::string& line = out.emplace_back(std::move(scratch.spare.back()));
+  scratch.spare.pop_back();
   line.clear();
   return line;
 }
@@ -483,7 +482,7 @@ void RewrapLines(std::vector<std::string>& lines, RewrapScratch& scratch) {
     out.emplace_back();  // where the line goes
     std::string_view piece = rest;
     for (;;) {
-      std::string& added = out.emplace_back(SpareLine(scratch));
+      std::string& added = AddLine(out, scratch);
       if (piece.size() + 1 <= static_cast<std::size_t>(kPrintWidth)) {
         added.assign(piece).push_back(' ');
         break;
