@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/merge_print.h"
+#include "app/recipients.h"
+#include "tests/support/records.h"
 #include "tests/support/session.h"
 
 namespace {
@@ -57,16 +59,8 @@ struct Fields {
 };
 
 PersonRecord Record(const Fields& f) {
-  PersonRecord r;
-  SetField(r.name, f.name);
-  SetField(r.street, f.street);
-  SetField(r.city, f.city);
-  SetField(r.state, f.state);
-  SetField(r.zip, f.zip);
-  SetField(r.phone, f.phone);
-  SetField(r.note1, f.note1);
-  SetField(r.note2, f.note2);
-  return r;
+  return PersonFromBytes(
+      testing_support::PersonBytes({f.name, f.street, f.city, f.state, f.zip, f.phone, f.note1, f.note2}));
 }
 
 Lines ModelSubstitute(const Lines& letter, const Fields& to, const Fields& me, const std::string& date) {
