@@ -337,10 +337,23 @@ void ShowPrinterMessage(ScreenContext& ctx, PrintRunState& run, const char* mess
   }
 }
 
-void SendToPrinter(ScreenContext& ctx, PrintRunState& run, const std::string& bytes) {
+// One job with the letter's pages, laid out straight into the target's
+// held-back bytes where it keeps them as they are.
+void SendToPrinter(ScreenContext& ctx, PrintRunState& run, const std::vector<std::string>& lines) {
   std::string error;
   std::unique_ptr<platform::PrinterJob> job = platform::OpenPrinterJob(error);
-  if (!job || !job->write(bytes, error) || !job->finish(error)) {
+  bool sent = job != nullptr;
+  if (sent) {
+    if (std::string* direct = job->collectedBytes()) {
+      AppendPrintedPages(lines, *direct);
+    } else {
+      run.pages.clear();
+      AppendPrintedPages(lines, run.pages);
+      sent = job->write(run.pages, error);
+    }
+    sent = sent && job->finish(error);
+  }
+  if (!sent) {
     TakeDownPrinterBox(ctx, run);  // the report stands on the screen as it was
     ReportFileError(ctx, kPrinterName, error);
   }
@@ -349,9 +362,7 @@ void SendToPrinter(ScreenContext& ctx, PrintRunState& run, const std::string& by
 void PrintMergedInRun(ScreenContext& ctx, PrintRunState& run, const std::vector<std::string>& lines) {
   if (PrinterStatus(1) == kReadyStatus) {
     ShowPrinterMessage(ctx, run, kPrinting, "");
-    run.pages.clear();
-    AppendPrintedPages(lines, run.pages);
-    SendToPrinter(ctx, run, run.pages);
+    SendToPrinter(ctx, run, lines);
   } else {
     ShowPrinterMessage(ctx, run, kNotReady, PrinterNotReadyReason());
     WaitForKeyOrTimeout(kNotReadyWaitMs);

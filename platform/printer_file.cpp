@@ -73,6 +73,8 @@ class FileTarget final : public PrinterSession {
 
   std::size_t collected() const { return pending_.size(); }
   void append(std::string_view bytes) { pending_.append(Encoded(bytes, charset_, scratch_)); }
+  // The held-back bytes, to be appended to directly while they need no conversion.
+  std::string* unconvertedBytes() { return charset_ == PrinterCharset::Cp437 ? &pending_ : nullptr; }
   void withdraw(std::size_t start) { pending_.resize(start); }
   bool letterDone(std::size_t, std::string& error) {
     ++pendingLetters_;

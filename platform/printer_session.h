@@ -23,6 +23,9 @@ class PrinterJob {
   virtual ~PrinterJob() = default;
   // The letter's bytes in code page 437; the target converts them if it reads another set.
   virtual bool write(std::string_view bytes, std::string& error) = 0;
+  // Where the letter's code page 437 bytes may be appended in place of
+  // write(), when the target keeps them as they are; null otherwise.
+  virtual std::string* collectedBytes() { return nullptr; }
   // Ends the job (sends it); false with a reason when that fails.
   virtual bool finish(std::string& error) = 0;
 };
@@ -57,6 +60,12 @@ class CollectedJob final : public PrinterJob {
   bool write(std::string_view bytes, std::string&) override {
     target_.append(bytes);
     return true;
+  }
+  std::string* collectedBytes() override {
+    if constexpr (requires(Target& t) { t.unconvertedBytes(); })
+      return target_.unconvertedBytes();
+    else
+      return nullptr;
   }
   bool finish(std::string& error) override {
     done_ = true;
