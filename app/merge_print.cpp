@@ -391,21 +391,6 @@ void MergeLetterInRun(AppState& app, ScreenContext& ctx, PrintRunState& run, con
   PrintMergedInRun(ctx, run, run.lines);
 }
 
-// The lines of the letter named in app.letter; false after a reported error.
-bool ReadLetterLines(AppState& app, ScreenContext& ctx, std::vector<std::string>& lines) {
-  const std::string fileName = StoredFileName(app.letter);
-  if (!UsableLetterFileName(fileName)) {
-    ReportFileError(ctx, fileName, "not a plain file name in the current directory");
-    return false;
-  }
-  std::string bytes;
-  if (int error = platform::ReadWholeFile(fileName, bytes); error != 0) {
-    ReportFileError(ctx, fileName, ReasonOfErrno(error));
-    return false;
-  }
-  lines = LetterFileLines(bytes);
-  return true;
-}
 
 }  // namespace
 
@@ -576,7 +561,7 @@ void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
   if (!letter) return ReportFileError(ctx, kLetterIndexFile, ReasonOfErrno(error));
   app.letter = *letter;
   std::vector<std::string> letterLines;
-  if (!ReadLetterLines(app, ctx, letterLines)) return;
+  if (!ReadLetterLines(app.letter, ctx, letterLines)) return;
   std::string recipients;
   if (app.recipientCount > 0) {
     if (int readError = platform::ReadWholeFile(kRecipientFile, recipients); readError != 0)
@@ -624,6 +609,21 @@ int SelectLetterToPrint(AppState& app, ScreenContext& ctx, const Array<int16_t>&
     return 0;
   }
   return pick.chosen;
+}
+
+bool ReadLetterLines(const LetterIndexRecord& letter, ScreenContext& ctx, std::vector<std::string>& lines) {
+  const std::string fileName = StoredFileName(letter);
+  if (!UsableLetterFileName(fileName)) {
+    ReportFileError(ctx, fileName, "not a plain file name in the current directory");
+    return false;
+  }
+  std::string bytes;
+  if (int error = platform::ReadWholeFile(fileName, bytes); error != 0) {
+    ReportFileError(ctx, fileName, ReasonOfErrno(error));
+    return false;
+  }
+  lines = LetterFileLines(bytes);
+  return true;
 }
 
 void PrintLetters(AppState& app, ScreenContext& ctx) {

@@ -42,6 +42,9 @@ void PrintMerged(ScreenContext& ctx, const std::vector<std::string>& lines);
 // The lines of a letter file: CR LF ends a line (a CR or LF alone is part of
 // it), Ctrl-Z or the end of the file ends the reading.
 std::vector<std::string> LetterFileLines(std::string_view bytes);
+// The lines of the letter file a letter.idx record names; false after an
+// error is reported (a name that is not plain, a file that cannot be read).
+bool ReadLetterLines(const LetterIndexRecord& letter, ScreenContext& ctx, std::vector<std::string>& lines);
 // "<DATE>": MM-DD-YYYY.
 std::string DateText(const std::tm& date);
 // Replaces the placeholders of every line and drops the lines they emptied.

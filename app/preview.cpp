@@ -13,7 +13,6 @@
 #include "app/whole_screen.h"
 #include "platform/keycodes.h"
 #include "platform/pc.h"
-#include "platform/safe_file.h"
 #include "services/mouse.h"
 #include "services/sound.h"
 #include "services/strings.h"
@@ -77,17 +76,7 @@ bool Preview::load(int letterNumber) {
     ReportFileError(ctx_, kLetterIndexFile, ReasonOfErrno(error));
     return false;
   }
-  const std::string fileName = StoredFileName(*letter);
-  if (!UsableLetterFileName(fileName)) {
-    ReportFileError(ctx_, fileName, "not a plain file name in the current directory");
-    return false;
-  }
-  std::string bytes;
-  if (int readError = platform::ReadWholeFile(fileName, bytes); readError != 0) {
-    ReportFileError(ctx_, fileName, ReasonOfErrno(readError));
-    return false;
-  }
-  letterLines_ = LetterFileLines(bytes);
+  if (!ReadLetterLines(*letter, ctx_, letterLines_)) return false;
   return merge();
 }
 
