@@ -39,12 +39,6 @@ std::string_view FieldView(const std::array<char, N>& field) {
   return {field.data(), N};
 }
 
-struct PlaceholderValue {
-  std::string_view text;
-  std::string_view value;
-  bool valueHasBracket = false;  // a '<' in the value
-};
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\0'; }
 
 // A field without its leading and trailing blanks, tabs and NUL bytes, in place.
@@ -63,25 +57,19 @@ std::string_view Trimmed(std::string_view text) {
 
 constexpr std::size_t kDateIndex = 10;  // "<DATE>" among the values
 
-// What the substitution keeps from one letter to the next: the values, in
-// the order of replacement (a later placeholder is searched for in the line
-// as the earlier values left it), each worked out when a line first needs it.
+// The placeholders in the order of replacement: a later one is searched for
+// in the line as the earlier values left it.
+constexpr std::array<std::string_view, 13> kPlaceholders = {
+    "<NAME>",  "<FIRSTNAME>", "<LASTNAME>", "<STREET>",        "<CITY>",    "<STATE>",  "<ZIP>",
+    "<PHONE>", "<NOTE1>",     "<NOTE2>",    kDatePlaceholder, "<MYNOTE1>", "<MYNOTE2>"};
+static_assert(kPlaceholders[kDateIndex] == kDatePlaceholder);
+
+// What the substitution keeps from one letter to the next: the values, each
+// worked out when a line first needs it.
 struct MergeScratch {
-  static constexpr std::size_t kCount = 13;
-  std::array<PlaceholderValue, kCount> values{{{"<NAME>", {}},
-                                               {"<FIRSTNAME>", {}},
-                                               {"<LASTNAME>", {}},
-                                               {"<STREET>", {}},
-                                               {"<CITY>", {}},
-                                               {"<STATE>", {}},
-                                               {"<ZIP>", {}},
-                                               {"<PHONE>", {}},
-                                               {"<NOTE1>", {}},
-                                               {"<NOTE2>", {}},
-                                               {kDatePlaceholder, {}},
-                                               {"<MYNOTE1>", {}},
-                                               {"<MYNOTE2>", {}}}};
-  uint32_t ready = 0;  // bit k: values[k].value is this letter's
+  std::array<std::string_view, kPlaceholders.size()> values;
+  uint32_t ready = 0;         // bit k: values[k] is this letter's
+  uint32_t withBracket = 0;   // bit k: values[k] holds a '<'
   const PersonRecord* recipient = nullptr;
   const PersonRecord* sender = nullptr;
   std::string_view date;
@@ -93,6 +81,7 @@ void SetPlaceholderValues(MergeScratch& m, const PersonRecord& r, const PersonRe
   m.sender = &sender;
   m.date = date;
   m.ready = 0;
+  m.withBracket = 0;
 }
 
 std::string_view ValueOf(MergeScratch& m, std::size_t k) {
@@ -124,61 +113,6 @@ std::string_view ValueOf(MergeScratch& m, std::size_t k) {
 // Empty once trimmed: nothing but blanks, tabs and NUL bytes.
 bool OnlyBlanks(std::string_view text) { return std::all_of(text.begin(), text.end(), IsBlank); }
 
-// The placeholders a line holds, in the order of replacement.
-struct FoundPlaceholders {
-  std::array<const PlaceholderValue*, MergeScratch::kCount> at;  // the first `count` are set
-  std::size_t count = 0;
-  bool otherThanDate = false;
-  // Where the line's '<' are, when there are no more than this holds.
-  std::array<std::size_t, 32> brackets;
-  std::size_t bracketCount = 0;
-  bool allBrackets = true;
-  const PlaceholderValue* const* begin() const { return at.data(); }
-  const PlaceholderValue* const* end() const { return at.data() + count; }
-};
-
-// The placeholders whose second character (after '<') is the index, as bits
-// in the order of replacement.
-std::array<uint32_t, 256> BySecondCharacter() {
-  const MergeScratch m;
-  std::array<uint32_t, 256> table{};
-  for (std::size_t k = 0; k < m.values.size(); ++k) table[static_cast<unsigned char>(m.values[k].text[1])] |= 1u << k;
-  return table;
-}
-
-// One pass over the line from its first '<' on: every placeholder begins
-// with '<'. Only the exact spelling counts as found. The values of those
-// found are made ready.
-FoundPlaceholders FindPlaceholders(std::string_view line, std::size_t first, MergeScratch& m) {
-  static const std::array<uint32_t, 256> kBySecond = BySecondCharacter();
-  FoundPlaceholders found;
-  uint32_t seen = 0;
-  for (std::size_t at = first; at != std::string_view::npos; at = line.find('<', at + 1)) {
-    if (found.bracketCount < found.brackets.size())
-      found.brackets[found.bracketCount++] = at;
-    else
-      found.allBrackets = false;
-    const std::string_view here = line.substr(at);
-    if (here.size() < 2) break;
-    for (uint32_t candidates = kBySecond[static_cast<unsigned char>(here[1])]; candidates != 0;
-         candidates &= candidates - 1) {
-      const int k = std::countr_zero(candidates);
-      if (here.starts_with(m.values[static_cast<std::size_t>(k)].text)) seen |= 1u << k;
-    }
-  }
-  found.otherThanDate = (seen & ~(1u << kDateIndex)) != 0;
-  for (std::size_t k = 0; k < m.values.size(); ++k) {
-    if ((seen >> k & 1u) == 0) continue;
-    if ((m.ready >> k & 1u) == 0) {
-      m.values[k].value = ValueOf(m, k);
-      m.values[k].valueHasBracket = m.values[k].value.find('<') != std::string_view::npos;
-      m.ready |= 1u << k;
-    }
-    found.at[found.count++] = &m.values[k];
-  }
-  return found;
-}
-
 // Only A-Z and a-z have a case.
 char LowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -189,79 +123,93 @@ bool MatchesCaselessAt(std::string_view line, std::size_t at, std::string_view t
   return true;
 }
 
-// Every occurrence of the found placeholders (in any case) replaced in one
-// pass into `out`. Replacing them one after the other could make a later
-// placeholder appear that is not in the line: from a value holding '<', or
-// from a '<' of the line that no '>' closes before a replaced placeholder
-// (the replacement joins it to what follows). Neither is ever the case in
-// an ordinary letter; false then, and the line is left to the step-by-step
-// replacement.
-bool SubstituteInOnePass(std::string_view line, const FoundPlaceholders& found, std::string& out) {
-  for (const PlaceholderValue* p : found)
-    if (p->valueHasBracket) return false;
-  out.clear();
+// What a line's placeholders are, worked out from the line alone, so that a
+// print run does it once however many letters the line goes into.
+//
+// Only a placeholder the line holds in its exact spelling is replaced, and
+// then wherever it stands in any case. Replacing them one after the other
+// could make a later placeholder appear that is not in the line: from a
+// value holding '<', or from a '<' of the line that no '>' closes before a
+// replaced placeholder (the replacement joins it to what follows). Neither
+// is ever the case in an ordinary letter, whose line is then the text
+// between its placeholders and their values, in one pass.
+struct LinePlan {
+  uint32_t found = 0;  // bit k: the line holds kPlaceholders[k]
+  bool onePass = false;  // the pieces hold, whenever no value holds a '<'
+  struct Piece {
+    std::size_t from, length;  // the line's text from `from`
+    std::size_t value;         // then the value of this placeholder; kPlaceholders.size() for none
+  };
+  std::vector<Piece> pieces;
+};
+
+LinePlan PlanLine(std::string_view line) {
+  LinePlan plan;
+  for (std::size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1))
+    for (std::size_t k = 0; k < kPlaceholders.size(); ++k)
+      if (line.substr(at).starts_with(kPlaceholders[k])) plan.found |= 1u << k;
+  if (plan.found == 0) return plan;
   std::size_t open = std::string_view::npos;  // the last '<' that starts no replaced placeholder
-  std::size_t at = 0;
-  std::size_t bracket = 0;  // the next of found.brackets
-  while (at < line.size()) {
-    std::size_t next;
-    if (!found.allBrackets) {
-      next = line.find('<', at);
-    } else {
-      while (bracket < found.bracketCount && found.brackets[bracket] < at) ++bracket;
-      next = bracket < found.bracketCount ? found.brackets[bracket++] : std::string_view::npos;
-    }
-    if (next == std::string_view::npos) {
-      out.append(line.substr(at));
-      break;
-    }
-    out.append(line.substr(at, next - at));
-    const PlaceholderValue* match = nullptr;
-    for (const PlaceholderValue* p : found)
-      if (MatchesCaselessAt(line, next, p->text)) {
-        match = p;
-        break;
-      }
-    if (match == nullptr) {
-      open = next;
-      out.push_back('<');
-      at = next + 1;
+  std::size_t text = 0;                       // where the text of the next piece begins
+  for (std::size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at)) {
+    std::size_t match = kPlaceholders.size();
+    for (std::size_t k = 0; k < kPlaceholders.size() && match == kPlaceholders.size(); ++k)
+      if ((plan.found >> k & 1u) != 0 && MatchesCaselessAt(line, at, kPlaceholders[k])) match = k;
+    if (match == kPlaceholders.size()) {
+      open = at++;
       continue;
     }
-    if (open != std::string_view::npos && line.substr(open, next - open).find('>') == std::string_view::npos)
-      return false;
+    if (open != std::string_view::npos && line.substr(open, at - open).find('>') == std::string_view::npos)
+      return plan;
     open = std::string_view::npos;  // the placeholder ends with '>'
-    out.append(match->value);
-    at = next + match->text.size();
+    plan.pieces.push_back({text, at - text, match});
+    at += kPlaceholders[match].size();
+    text = at;
   }
-  return true;
+  plan.pieces.push_back({text, line.size() - text, kPlaceholders.size()});
+  plan.onePass = true;
+  return plan;
 }
 
-// The line `from` with its placeholders replaced, in `to` (whose storage is
-// used again); true when it should be dropped (emptied by a placeholder
-// other than the date).
-bool SubstituteLine(const std::string& from, std::string& to, MergeScratch& m) {
-  const std::size_t first = from.find('<');
-  if (first == std::string::npos) {  // most lines hold no placeholder
-    to.assign(from);
-    return false;
+// The line `from` with its placeholders replaced as `plan` (made from it)
+// says: `from` itself when it holds none, otherwise the text made in
+// `buffer` (whose storage is used again). `dropped` is set when the line
+// should be dropped (emptied by a placeholder other than the date).
+std::string_view Substituted(const std::string& from, const LinePlan& plan, std::string& buffer, MergeScratch& m,
+                             bool& dropped) {
+  dropped = false;
+  if (plan.found == 0) return from;  // most lines hold no placeholder
+  for (uint32_t todo = plan.found & ~m.ready; todo != 0; todo &= todo - 1) {
+    const auto k = static_cast<std::size_t>(std::countr_zero(todo));
+    m.values[k] = ValueOf(m, k);
+    if (m.values[k].find('<') != std::string_view::npos) m.withBracket |= 1u << k;
+    m.ready |= 1u << k;
   }
-  const FoundPlaceholders found = FindPlaceholders(from, first, m);
-  if (found.count == 0) {
-    to.assign(from);
-    return false;
-  }
-  const bool emptiesLine = found.otherThanDate;
-  if (SubstituteInOnePass(from, found, to)) {
+  if (plan.onePass && (plan.found & m.withBracket) == 0) {
+    buffer.clear();
+    for (const LinePlan::Piece& piece : plan.pieces) {
+      buffer.append(from, piece.from, piece.length);
+      if (piece.value < kPlaceholders.size()) buffer.append(m.values[piece.value]);
+    }
     SetLastError(0);  // as the replacement leaves it
   } else {
-    to.assign(from);
-    for (const PlaceholderValue* p : found) {
+    buffer.assign(from);
+    for (uint32_t todo = plan.found; todo != 0; todo &= todo - 1) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(todo));
       int16_t count = 0;
-      to = ReplaceAllUncut(count, to, p->text, p->value);  // a letter's line is never cut
+      buffer = ReplaceAllUncut(count, buffer, kPlaceholders[k], m.values[k]);  // a letter's line is never cut
     }
   }
-  return emptiesLine && OnlyBlanks(to);
+  dropped = (plan.found & ~(1u << kDateIndex)) != 0 && OnlyBlanks(buffer);
+  return buffer;
+}
+
+// The same into `to`; true when the line should be dropped.
+bool SubstituteLine(const std::string& from, std::string& to, MergeScratch& m) {
+  bool dropped = false;
+  const std::string_view text = Substituted(from, PlanLine(from), to, m, dropped);
+  if (text.data() != to.data()) to.assign(text);
+  return dropped;
 }
 
 // The letter's lines `from`, substituted, into the first elements of `to`
@@ -272,6 +220,146 @@ std::size_t SubstituteLines(const std::vector<std::string>& from, std::vector<st
   for (const std::string& line : from)
     if (!SubstituteLine(line, to[kept], m)) ++kept;
   return kept;
+}
+
+// Where a line longer than the margin breaks: just after its last blank
+// within the margin; npos when it stays as it is.
+std::size_t BreakAfter(std::string_view line) {
+  if (line.size() <= static_cast<std::size_t>(kPrintWidth)) return std::string_view::npos;
+  const std::size_t blank = line.rfind(' ', kPrintWidth - 1);
+  return blank == std::string_view::npos ? blank : blank + 1;
+}
+
+// The re-wrap line by line, as the lines come: each line is given with
+// whether the line after it holds text (there is one and it is not blank
+// only), and every line that comes out is handed to emit(text, blankAfter)
+// in order; the text is only valid during the call.
+//
+// A line longer than the margin breaks just after its last blank in reach.
+// The rest, without its trailing blanks, goes in front of the next line
+// (whose leading blanks it replaces with one) when that holds text, and
+// otherwise becomes new lines of its own, each with a blank after it,
+// breaking again while it is too long.
+class LineRewrap {
+ public:
+  explicit LineRewrap(RewrapScratch& scratch) : s_(scratch) {}
+
+  template <class Emit>
+  void feed(std::string_view line, bool nextHoldsText, Emit&& emit) {
+    if (carrying_) {
+      s_.joined.assign(s_.carry).push_back(' ');
+      s_.joined.append(line.substr(std::min(line.find_first_not_of(' '), line.size())));
+      line = s_.joined;
+      carrying_ = false;
+    }
+    const std::size_t keep = BreakAfter(line);
+    if (keep == std::string_view::npos) return emit(line, false);
+    std::size_t end = line.size();
+    while (end > keep && line[end - 1] == ' ') --end;
+    std::string_view rest = line.substr(keep, end - keep);
+    emit(line.substr(0, keep), false);
+    if (nextHoldsText) {
+      s_.carry.assign(rest);
+      carrying_ = true;
+      return;
+    }
+    for (;;) {
+      if (rest.size() + 1 <= static_cast<std::size_t>(kPrintWidth)) return emit(rest, true);
+      // The added blank lies beyond the margin: only the rest's own blanks break it.
+      const std::size_t blank = rest.rfind(' ', kPrintWidth - 1);
+      if (blank == std::string_view::npos) return emit(rest, true);
+      emit(rest.substr(0, blank + 1), false);
+      std::size_t restEnd = rest.size();
+      while (restEnd > blank + 1 && rest[restEnd - 1] == ' ') --restEnd;
+      rest = rest.substr(blank + 1, restEnd - (blank + 1));
+    }
+  }
+
+ private:
+  RewrapScratch& s_;
+  bool carrying_ = false;  // s_.carry goes in front of the next line
+};
+
+// A new empty line at the end of `out`, with the storage of a spare one
+// when there is one.
+std::string& AddLine(std::vector<std::string>& out, RewrapScratch& scratch) {
+  if (scratch.spare.empty()) return out.emplace_back();
+  std::string& line = out.emplace_back(std::move(scratch.spare.back()));
+  scratch.spare.pop_back();
+  line.clear();
+  return line;
+}
+
+// Lines laid out as the printer gets them: CR LF after each, every 65 lines
+// the page's 66th row empty, and after the last line empty rows to the end
+// of its page (a whole page of them after a full page).
+class PageLayout {
+ public:
+  explicit PageLayout(std::string& out) : out_(out) {}
+  void line(std::string_view text, bool blankAfter) {
+    out_.append(text);
+    if (blankAfter) out_.push_back(' ');
+    out_.append(kLineEnd);
+    if (++row_ == kPageLines - 1) {
+      out_.append(kLineEnd);
+      row_ = 0;
+    }
+  }
+  void finish() {
+    for (; row_ < static_cast<std::size_t>(kPageLines); ++row_) out_.append(kLineEnd);
+  }
+
+ private:
+  static constexpr std::string_view kLineEnd = "\r\n";
+  std::string& out_;
+  std::size_t row_ = 0;  // lines on the page so far
+};
+
+// A letter's lines as a print run reads them, once for the whole run: with
+// the plan of each line's placeholders.
+struct RunLetter {
+  const std::vector<std::string>* lines = nullptr;
+  std::vector<LinePlan> plans;
+};
+
+RunLetter ForTheRun(const std::vector<std::string>& lines) {
+  RunLetter letter;
+  letter.lines = &lines;
+  letter.plans.reserve(lines.size());
+  for (const std::string& line : lines) letter.plans.push_back(PlanLine(line));
+  return letter;
+}
+
+// The letter merged with the values set in `m` (substituted, the emptied
+// lines dropped, re-wrapped) and laid out as pages, in one pass, appended to
+// `out`: the bytes of AppendPrintedPages over MergeLines. A line that holds
+// no placeholder is read where it is. `buffers` keep their storage from one
+// letter to the next.
+void AppendMergedPages(const RunLetter& letter, MergeScratch& m, RewrapScratch& scratch,
+                       std::array<std::string, 2>& buffers, std::string& out) {
+  const std::vector<std::string>& lines = *letter.lines;
+  std::size_t next = 0;
+  // The next line that is kept, substituted (in `buffer` where it changed).
+  const auto take = [&](std::string& buffer, std::string_view& line) {
+    while (next < lines.size()) {
+      const std::size_t k = next++;
+      bool dropped = false;
+      line = Substituted(lines[k], letter.plans[k], buffer, m, dropped);
+      if (!dropped) return true;
+    }
+    return false;
+  };
+  PageLayout page(out);
+  LineRewrap rewrap(scratch);
+  std::size_t current = 0;
+  std::string_view line, after;
+  for (bool more = take(buffers[current], line); more; current = 1 - current) {
+    more = take(buffers[1 - current], after);
+    rewrap.feed(line, more && !OnlyBlanks(after),
+                [&page](std::string_view text, bool blankAfter) { page.line(text, blankAfter); });
+    line = after;
+  }
+  page.finish();
 }
 
 // Waits until the time is up or a key is pressed (the key is taken).
@@ -295,9 +383,10 @@ struct PrintRunState {
   int screen = -1;
   const char* shown = nullptr;
   std::string shownReason;
-  std::vector<std::string> lines;
+  RunLetter letter;
   MergeScratch merge;
   RewrapScratch rewrap;
+  std::array<std::string, 2> substituted;  // a line and the one after it, where they changed
   std::string pages;
   // Today's date as the merge prints it, made again only when the day changes.
   std::tm day{};
@@ -337,18 +426,19 @@ void ShowPrinterMessage(ScreenContext& ctx, PrintRunState& run, const char* mess
   }
 }
 
-// One job with the letter's pages, laid out straight into the target's
-// held-back bytes where it keeps them as they are.
-void SendToPrinter(ScreenContext& ctx, PrintRunState& run, const std::vector<std::string>& lines) {
+// One job with the letter's pages, laid out by layOut(out) straight into
+// the target's held-back bytes where it keeps them as they are.
+template <class Layout>
+void SendToPrinter(ScreenContext& ctx, PrintRunState& run, const Layout& layOut) {
   std::string error;
   std::unique_ptr<platform::PrinterJob> job = platform::OpenPrinterJob(error);
   bool sent = job != nullptr;
   if (sent) {
     if (std::string* direct = job->collectedBytes()) {
-      AppendPrintedPages(lines, *direct);
+      layOut(*direct);
     } else {
       run.pages.clear();
-      AppendPrintedPages(lines, run.pages);
+      layOut(run.pages);
       sent = job->write(run.pages, error);
     }
     sent = sent && job->finish(error);
@@ -359,10 +449,12 @@ void SendToPrinter(ScreenContext& ctx, PrintRunState& run, const std::vector<std
   }
 }
 
-void PrintMergedInRun(ScreenContext& ctx, PrintRunState& run, const std::vector<std::string>& lines) {
+// Prints the pages layOut makes, or shows that the printer is not ready.
+template <class Layout>
+void PrintPagesInRun(ScreenContext& ctx, PrintRunState& run, const Layout& layOut) {
   if (PrinterStatus(1) == kReadyStatus) {
     ShowPrinterMessage(ctx, run, kPrinting, "");
-    SendToPrinter(ctx, run, lines);
+    SendToPrinter(ctx, run, layOut);
   } else {
     ShowPrinterMessage(ctx, run, kNotReady, PrinterNotReadyReason());
     WaitForKeyOrTimeout(kNotReadyWaitMs);
@@ -380,17 +472,12 @@ const std::string& TodayInRun(PrintRunState& run) {
   return run.date;
 }
 
-void MergeLetterInRun(AppState& app, ScreenContext& ctx, PrintRunState& run, const std::vector<std::string>& letterLines) {
-  // The storage of the last letter's lines is used again, those it had in
-  // excess of this letter's too.
+void MergeLetterInRun(AppState& app, ScreenContext& ctx, PrintRunState& run) {
   SetPlaceholderValues(run.merge, app.recipient, app.sender, TodayInRun(run));
-  const std::size_t kept = SubstituteLines(letterLines, run.lines, run.merge);
-  for (std::size_t i = kept; i < run.lines.size(); ++i) run.rewrap.spare.push_back(std::move(run.lines[i]));
-  run.lines.resize(kept);
-  RewrapLines(run.lines, run.rewrap);
-  PrintMergedInRun(ctx, run, run.lines);
+  PrintPagesInRun(ctx, run, [&run](std::string& out) {
+    AppendMergedPages(run.letter, run.merge, run.rewrap, run.substituted, out);
+  });
 }
-
 
 }  // namespace
 
@@ -413,91 +500,37 @@ void SubstitutePlaceholders(std::vector<std::string>& lines, const PersonRecord&
   lines.resize(SubstituteLines(letter, lines, m));
 }
 
-namespace {
-
-// Where a line longer than the margin breaks: just after its last blank
-// within the margin; npos when it stays as it is.
-std::size_t BreakAfter(const std::string& line) {
-  if (line.size() <= static_cast<std::size_t>(kPrintWidth)) return std::string::npos;
-  const std::size_t blank = line.rfind(' ', kPrintWidth - 1);
-  return blank == std::string::npos ? blank : blank + 1;
-}
-
-// A new empty line at the end of `out`, with the storage of a spare one
-// when there is one.
-std::string& AddLine(std::vector<std::string>& out, RewrapScratch& scratch) {
-  if (scratch.spare.empty()) return out.emplace_back();
-  std::string& line = out.emplace_back(std::move(scratch.spare.back()));
-  scratch.spare.pop_back();
-  line.clear();
-  return line;
-}
-
-}  // namespace
-
 void RewrapLines(std::vector<std::string>& lines) {
   RewrapScratch scratch;
   RewrapLines(lines, scratch);
 }
 
 void RewrapLines(std::vector<std::string>& lines, RewrapScratch& scratch) {
-  // The lines are moved into `out` in order, the new ones among them; no
-  // line is moved twice.
+  const auto tooLong = [](const std::string& line) { return BreakAfter(line) != std::string::npos; };
+  const auto first = std::find_if(lines.begin(), lines.end(), tooLong);
+  if (first == lines.end()) return;  // nothing is too long
+  // The lines before the first that changes move as they are; after it, a
+  // line that comes out unchanged moves, and the others are made in spare
+  // storage.
   std::vector<std::string>& out = scratch.out;
   out.clear();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::size_t keep = BreakAfter(lines[i]);
-    if (keep == std::string::npos) {
-      if (!out.empty()) out.push_back(std::move(lines[i]));
-      continue;
-    }
-    if (out.empty()) {  // the first line that changes: those before it move now
-      out.reserve(lines.size() + 8);
-      for (std::size_t k = 0; k < i; ++k) out.push_back(std::move(lines[k]));
-    }
-    // The rest after the break, without its trailing blanks, read in place;
-    // the line is cut to its first `keep` characters once the rest is placed.
-    std::string& line = lines[i];
-    std::size_t end = line.size();
-    while (end > keep && line[end - 1] == ' ') --end;
-    const std::string_view rest(line.data() + keep, end - keep);
-    if (i + 1 < lines.size() && !OnlyBlanks(lines[i + 1])) {
-      std::string& next = lines[i + 1];
-      scratch.joined.assign(rest).push_back(' ');
-      scratch.joined.append(next, std::min(next.find_first_not_of(' '), next.size()));
-      next.swap(scratch.joined);
-      line.resize(keep);
-      out.push_back(std::move(line));
-      continue;
-    }
-    // Each rest becomes a new line of its own ahead of the blank line (with
-    // a blank after it), and breaks again while it is too long; each new
-    // line is copied once. The new lines are within the margin, or cannot
-    // break, and are not looked at again.
-    const std::size_t at = out.size();
-    out.emplace_back();  // where the line goes
-    std::string_view piece = rest;
-    for (;;) {
-      std::string& added = AddLine(out, scratch);
-      if (piece.size() + 1 <= static_cast<std::size_t>(kPrintWidth)) {
-        added.assign(piece).push_back(' ');
-        break;
+  out.reserve(lines.size() + 8);
+  std::move(lines.begin(), first, std::back_inserter(out));
+  LineRewrap rewrap(scratch);
+  for (auto at = first; at != lines.end(); ++at) {
+    const bool nextHoldsText = at + 1 != lines.end() && !OnlyBlanks(*(at + 1));
+    rewrap.feed(*at, nextHoldsText, [&](std::string_view text, bool blankAfter) {
+      if (!blankAfter && text.data() == at->data() && text.size() == at->size()) {
+        out.push_back(std::move(*at));
+        return;
       }
-      // The added blank lies beyond the margin: only the piece's own blanks break it.
-      const std::size_t blank = piece.rfind(' ', kPrintWidth - 1);
-      if (blank == std::string_view::npos) {
-        added.assign(piece).push_back(' ');
-        break;
-      }
-      added.assign(piece.substr(0, blank + 1));
-      std::size_t pieceEnd = piece.size();
-      while (pieceEnd > blank + 1 && piece[pieceEnd - 1] == ' ') --pieceEnd;
-      piece = piece.substr(blank + 1, pieceEnd - (blank + 1));
-    }
-    line.resize(keep);
-    out[at].swap(line);
+      std::string& line = AddLine(out, scratch);
+      line.assign(text);
+      if (blankAfter) line.push_back(' ');
+    });
   }
-  if (out.empty()) return;  // nothing was too long
+  for (std::string& line : lines)
+    if (line.capacity() > 15) scratch.spare.push_back(std::move(line));
   lines.swap(out);
   out.clear();
 }
@@ -510,30 +543,9 @@ std::vector<std::string> MergeLines(std::vector<std::string> lines, const Person
 }
 
 void AppendPrintedPages(const std::vector<std::string>& lines, std::string& out) {
-  // Every 65 lines the page's 66th row is empty; after the last line, empty
-  // rows to the end of its page (a whole page of them after a full page).
-  constexpr std::size_t kRows = kPageLines;
-  const std::size_t n = lines.size();
-  std::size_t size = 2 * (n + n / (kRows - 1) + kRows - n % (kRows - 1));
-  for (const std::string& line : lines) size += line.size();
-  const std::size_t start = out.size();
-  out.resize(start + size);
-  char* at = out.data() + start;
-  auto lineEnd = [&at] {
-    at[0] = '\r', at[1] = '\n';
-    at += 2;
-  };
-  std::size_t c = 0;
-  for (const std::string& line : lines) {
-    std::memcpy(at, line.data(), line.size());
-    at += line.size();
-    lineEnd();
-    if (++c == kRows - 1) {
-      lineEnd();
-      c = 0;
-    }
-  }
-  for (; c < kRows; ++c) lineEnd();
+  PageLayout page(out);
+  for (const std::string& line : lines) page.line(line, false);
+  page.finish();
 }
 
 std::string PrintedPages(const std::vector<std::string>& lines) {
@@ -544,13 +556,14 @@ std::string PrintedPages(const std::vector<std::string>& lines) {
 
 void PrintMerged(ScreenContext& ctx, const std::vector<std::string>& lines) {
   PrintRunState run;
-  PrintMergedInRun(ctx, run, lines);
+  PrintPagesInRun(ctx, run, [&lines](std::string& out) { AppendPrintedPages(lines, out); });
   TakeDownPrinterBox(ctx, run);
 }
 
 void MergeLetter(AppState& app, ScreenContext& ctx, const std::vector<std::string>& letterLines) {
   PrintRunState run;
-  MergeLetterInRun(app, ctx, run, letterLines);
+  run.letter = ForTheRun(letterLines);
+  MergeLetterInRun(app, ctx, run);
   TakeDownPrinterBox(ctx, run);
 }
 
@@ -570,10 +583,11 @@ void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
   // One target for the whole run, opened at its first letter.
   platform::PrinterRun printer;
   PrintRunState run;
+  run.letter = ForTheRun(letterLines);
   for (int i = 1; i <= app.recipientCount && i <= tagged.ubound(); ++i) {
     if (tagged[i] == 0) continue;
     app.recipient = PersonFromBytes(RecordAt(recipients, tagged[i], kPersonRecordSize));
-    MergeLetterInRun(app, ctx, run, letterLines);
+    MergeLetterInRun(app, ctx, run);
   }
   std::string printerError;
   const bool complete = printer.finish(printerError);

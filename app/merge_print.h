@@ -56,7 +56,8 @@ void RewrapLines(std::vector<std::string>& lines);
 // The same, with storage kept from one letter to the next: `spare` holds
 // strings whose buffers new lines may take over.
 struct RewrapScratch {
-  std::string joined;
+  std::string joined;  // a line with the rest of the one before it in front
+  std::string carry;   // that rest, until the line comes
   std::vector<std::string> out;  // the lines as they come out, while they are made
   std::vector<std::string> spare;
 };

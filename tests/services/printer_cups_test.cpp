@@ -184,7 +184,8 @@ TEST_F(CupsPrinterTest, FrozenSchedulerIsNotReadyWithinTheTimeout) {
     // A scheduler just thawed from the round before may take a moment to
     // answer again on a loaded machine.
     int ready = PrinterStatus(1);
-    for (int retry = 0; ready != 16 && retry < 5; ++retry) ready = PrinterStatus(1);
+    for (const auto thawed = Clock::now(); ready != 16 && MsSince(thawed) < 10000; ready = PrinterStatus(1))
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(ready, 16) << "PENWRIGHT_PRINTER=" << value;
     cups().freeze();
     const auto start = Clock::now();

@@ -1,0 +1,98 @@
+// A print run's bytes against the merge's rules: each letter of the run is
+// the letter substituted for its recipient, re-wrapped and laid out in pages
+// by step-by-step models. The run merges in one pass over lines it reads
+// once, so the letters mix what that pass could get wrong: lines with and
+// without placeholders, lines emptied by their values, values holding '<',
+// paragraphs that break across lines and blank lines of every kind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/merge_print.h"
+#include "app/recipients.h"
+#include "tests/support/environment.h"
+#include "tests/support/merge_model.h"
+#include "tests/support/records.h"
+#include "tests/support/session.h"
+#include "widgets/screen_defaults.h"
+
+namespace {
+
+using namespace testing_support::merge_model;
+using testing_support::Padded;
+using testing_support::PersonBytes;
+
+std::string Bytes(const Fields& f) { return PersonBytes({f.name, f.street, f.city, f.state, f.zip, f.phone, f.note1, f.note2}); }
+
+// 66-row pages: the lines with CR LF, the 66th row of each page empty, and
+// empty rows to the end of the last line's page (a whole page after a full one).
+std::string ModelPages(const Lines& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    out += lines[i] + "\r\n";
+    if ((i + 1) % 65 == 0) out += "\r\n";
+  }
+  for (std::size_t row = lines.size() % 65; row < 66; ++row) out += "\r\n";
+  return out;
+}
+
+std::string RandomLine(std::mt19937& random) {
+  switch (random() % 8) {
+    case 0: return "";
+    case 1: return std::string(1 + random() % 3, ' ');
+    case 2: return std::string(76 + random() % 10, ' ');  // blank, yet too long
+    case 3: return RandomLetter(random).front();           // often a paragraph on one line
+    case 4: return RandomLetter(random).front() + " " + RandomText(random, 40);
+    default: return RandomText(random, 1 + random() % 120);
+  }
+}
+
+}  // namespace
+
+TEST(PrintRunModel, EachLetterIsTheModelsMergeForItsRecipient) {
+  testing_support::Session s;
+  testing_support::PrinterTarget target("file:" + (s.dir() / "printed").string());
+  std::mt19937 random(3117);
+  for (int run = 0; run < 60; ++run) {
+    Lines letter(1 + random() % 30);
+    for (std::string& line : letter) line = RandomLine(random);
+    std::string file;
+    for (const std::string& line : letter) file += line + "\r\n";
+    s.writeFile("1.frm", file + "\x1A");
+    s.writeFile("letter.idx", Padded("Model", 50) + Padded("1.frm", 12));
+    const int count = 1 + static_cast<int>(random() % 20);
+    std::vector<Fields> people;
+    std::string records;
+    for (int i = 0; i < count; ++i) {
+      people.push_back(RandomFields(random));
+      records += Bytes(people.back());
+    }
+    s.writeFile("recip.dat", records);
+    std::filesystem::remove(s.dir() / "printed");
+    const Fields me = RandomFields(random);
+
+    AppState app;
+    app.recipientCount = static_cast<int16_t>(count);
+    app.letterCount = 1;
+    app.sender = PersonFromBytes(Bytes(me));
+    // Some of them, in an order of their own.
+    Array<int16_t> tagged(count);
+    int k = 0;
+    for (int i = 1; i <= count; ++i)
+      if (random() % 4 != 0) tagged[++k] = static_cast<int16_t>(1 + random() % count);
+    ScreenContext ctx;
+    ASSERT_TRUE(s.run([&] {
+      InitScreenAndMouse(ctx);
+      PrintTagged(app, ctx, tagged, 1);
+    }));
+
+    const std::string date = DateText(s.pc().localTime());
+    std::string expected;
+    for (int i = 1; i <= k; ++i)
+      expected += ModelPages(ModelRewrap(ModelSubstitute(letter, people[static_cast<std::size_t>(tagged[i] - 1)], me, date)));
+    ASSERT_EQ(s.readFile("printed"), expected) << "run " << run;
+  }
+}
