@@ -114,8 +114,8 @@ void CursorDown(EditState& st) {
   }
 }
 
-bool CursorLeftOfView(const EditState& st) { return st.ScreenColumn() < st.firstCol; }
-bool CursorRightOfView(const EditState& st) { return st.ScreenColumn() > st.lastCol; }
+bool CursorLeftOfView(const EditState& st) { return st.screenColumn() < st.firstCol; }
+bool CursorRightOfView(const EditState& st) { return st.screenColumn() > st.lastCol; }
 
 void CursorRight(EditState& st) {
   ++st.col;
