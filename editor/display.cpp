@@ -121,7 +121,7 @@ void DrawStatus(EditState& st) {
 }
 
 void ShowCursor(EditState& st) {
-  const int col = st.ScreenColumn();
+  const int col = st.screenColumn();
   if (!st.graphic) {
     HideCursor();
     platform::Cursor& c = platform::pc().video.cursor;
@@ -168,7 +168,7 @@ void TextAreaClick(EditState& st, int r, int c) {
   const int line = std::clamp(st.line + (r - st.row), 1, st.n);
   st.row += line - st.line;
   st.line = line;
-  st.col = std::max(st.col + (c - st.ScreenColumn()), 1);
+  st.col = std::max(st.col + (c - st.screenColumn()), 1);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct EditState {
   int firstCol = 0, lastCol = 0;  // text columns on the screen
 
   // The cursor in the text; col may lie beyond the line's end. Its screen
-  // column is always firstCol + col - shownFrom (ScreenColumn).
+  // column is always firstCol + col - shownFrom (screenColumn).
   int line = 1, col = 1;
   int row = 0;  // screen row. Invariant: line - (row - firstRow) >= 1
   bool insert = false;
@@ -66,7 +66,7 @@ struct EditState {
   std::string& text(int i) { return lines[i]; }
   std::string& current() { return lines[line]; }
   int len() const { return static_cast<int>(lines[line].size()); }
-  int ScreenColumn() const { return firstCol + col - shownFrom; }
+  int screenColumn() const { return firstCol + col - shownFrom; }
 };
 
 // Test hook: when set, TextEdit calls it after its first reflow and after

@@ -33,7 +33,7 @@ void TypeChar(EditState& st, char k) {
     ErrorSignal(st);
     return;
   }
-  Print(st, std::string_view(&k, 1), st.row, st.ScreenColumn(), st.ctx.TextAttr);
+  Print(st, std::string_view(&k, 1), st.row, st.screenColumn(), st.ctx.TextAttr);
   const bool typed = GrowOrRefuse(st, [&st, k] {
     std::string& s = st.current();
     // The last character of a continued line is text like any other: insert

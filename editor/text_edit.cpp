@@ -15,6 +15,7 @@
 #include "services/mouse.h"
 #include "services/screen_areas.h"
 #include "widgets/key_reader.h"
+#include "widgets/widget_input.h"
 
 namespace editor {
 
@@ -57,10 +58,7 @@ bool ReadEvent(EditState& st, int16_t& readerData) {
 bool IsExit(const EditState& st, const Array<std::string>& exitKeys) {
   if (exitKeys.ubound() < 1) return false;
   if (st.leaveByMouse) return true;
-  if (st.key.empty()) return false;
-  for (int i = 1; i <= exitKeys.ubound(); ++i)
-    if (exitKeys[i] == st.key) return true;
-  return false;
+  return IsExitKey(exitKeys, st.key);
 }
 
 void StripMarks(EditState& st, int from) {
@@ -163,7 +161,7 @@ void SetEditObserver(std::function<void(const EditState&)> observer) { g_hooks.g
 
 bool StartEdit(EditState& st) {
   ScreenContext& ctx = st.ctx;
-  st.graphic = platform::pc().video.mode > 3 && platform::pc().video.mode != platform::kMonoTextMode;
+  st.graphic = GraphicVideoMode();
   if (!st.graphic && ctx.WidgetMode == 0) {
     ctx.SaveBlock = 0;
     const int handle = SaveArea(ctx);

@@ -6,6 +6,8 @@
 #include "platform/keycodes.h"
 #include "platform/pc.h"
 #include "services/sound.h"
+#include "widgets/key_reader.h"
+#include "widgets/widget_input.h"
 
 namespace editor {
 
@@ -52,13 +54,8 @@ namespace {
 // What a paste brings: characters, Enter and Tab.
 bool IsTypedChar(uint8_t code) { return code >= 32 || code == platform::ch::Enter || code == platform::ch::Tab; }
 
-bool IsExitKey(const EditState& st, const platform::Key& key) {
-  if (st.exitKeys == nullptr) return false;
-  const std::string typed = key.ch != 0 ? std::string(1, static_cast<char>(key.ch))
-                                        : std::string{'\0', static_cast<char>(key.scan)};
-  for (int i = 1; i <= st.exitKeys->ubound(); ++i)
-    if ((*st.exitKeys)[i] == typed) return true;
-  return false;
+bool IsExitKeyPress(const EditState& st, const platform::Key& key) {
+  return st.exitKeys != nullptr && IsExitKey(*st.exitKeys, KeyString(key.scan, key.ch));
 }
 
 // Drops the typed keys that are waiting now, the rest of a paste included,
@@ -70,7 +67,7 @@ bool DropWaitingTypedKeys(const EditState& st) {
   for (;;) {
     if (pc.keyboard.empty()) pc.refreshInput();
     platform::Key next;
-    if (pc.mouse.buttons != 0 || !pc.keyboard.peek(next) || !IsTypedChar(next.ch) || IsExitKey(st, next))
+    if (pc.mouse.buttons != 0 || !pc.keyboard.peek(next) || !IsTypedChar(next.ch) || IsExitKeyPress(st, next))
       return dropped;
     pc.keyboard.take();
     dropped = true;
@@ -117,8 +114,8 @@ void CursorDown(EditState& st) {
   }
 }
 
-bool CursorLeftOfView(const EditState& st) { return st.ScreenColumn() < st.firstCol; }
-bool CursorRightOfView(const EditState& st) { return st.ScreenColumn() > st.lastCol; }
+bool CursorLeftOfView(const EditState& st) { return st.screenColumn() < st.firstCol; }
+bool CursorRightOfView(const EditState& st) { return st.screenColumn() > st.lastCol; }
 
 void CursorRight(EditState& st) {
   ++st.col;

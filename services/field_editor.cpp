@@ -70,47 +70,47 @@ class Field {
     buf_[0] = ' ';
     const std::size_t keep = std::min(text.size(), static_cast<std::size_t>(n_));
     std::copy_n(text.begin(), keep, buf_.begin() + 1);
-    p_ = ctx.Option4 != 0 ? std::clamp<int>(ctx.Option4, 1, n_ + 1) : FirstWritten();
+    p_ = ctx.Option4 != 0 ? std::clamp<int>(ctx.Option4, 1, n_ + 1) : firstWritten();
     insert_ = (platform::pc().keyboard.toggles() & platform::kInsertOn) != 0;
   }
 
   // Runs until a key ends the editing; returns that key.
-  FieldKey Edit() {
+  FieldKey edit() {
     for (;;) {
-      PlaceCursor();
+      placeCursor();
       const FieldKey key = Classify(NextKey());
       if (key.ctrl) {
         if (ctx_.Option2 != 0) return key;
         if (key.scan == kScanCtrlC || key.scan == kScanCtrlBreak) continue;
       }
-      if (key.ch == 0 ? Extended(key) : Character(key)) return key;
+      if (key.ch == 0 ? onExtendedKey(key) : onCharacter(key)) return key;
     }
   }
 
   int cursor() const { return p_; }
-  std::string Text() const { return buf_.substr(1, static_cast<std::size_t>(Length())); }
+  std::string text() const { return buf_.substr(1, static_cast<std::size_t>(length())); }
 
  private:
   char& at(int pos) { return buf_[static_cast<std::size_t>(pos)]; }
   char at(int pos) const { return buf_[static_cast<std::size_t>(pos)]; }
-  bool Blank(int pos) const { return at(pos) == ' ' || at(pos) == fill_ || at(pos) == '\0'; }
+  bool blank(int pos) const { return at(pos) == ' ' || at(pos) == fill_ || at(pos) == '\0'; }
 
   // L: the last position holding text, 0 when none.
-  int Length() const {
+  int length() const {
     int l = n_;
-    while (l >= 1 && Blank(l)) --l;
+    while (l >= 1 && blank(l)) --l;
     return l;
   }
 
-  int FirstWritten() const {
+  int firstWritten() const {
     for (int pos = 1; pos <= n_; ++pos)
       if (at(pos) != ' ' && at(pos) != fill_) return pos;
     return 1;
   }
 
-  void Redraw() const { PrintAt(std::string_view(buf_).substr(1, static_cast<std::size_t>(n_)), ctx_); }
+  void redraw() const { PrintAt(std::string_view(buf_).substr(1, static_cast<std::size_t>(n_)), ctx_); }
 
-  void PlaceCursor() const {
+  void placeCursor() const {
     const int cols = ctx_.ScreenCols > 0 ? ctx_.ScreenCols : platform::kScreenCols;
     const int cells = platform::kScreenRows * platform::kScreenCols;
     const int index = std::clamp((ctx_.TopRow - 1) * cols + (ctx_.LeftCol - 1) + (p_ - 1), 0, cells - 1);
@@ -122,30 +122,30 @@ class Field {
     c.visible = true;
   }
 
-  void DeleteAt(int pos) {
+  void deleteAt(int pos) {
     if (pos > n_) return;
     buf_.erase(static_cast<std::size_t>(pos), 1);
     buf_.insert(static_cast<std::size_t>(n_), 1, fill_);
-    Redraw();
+    redraw();
   }
 
   // Moves positions pos.. right by count; what passes N is lost.
-  void OpenAt(int pos, int count, char with) {
+  void openAt(int pos, int count, char with) {
     if (count <= 0 || pos > n_) return;
     count = std::min(count, n_ - pos + 1);
     buf_.insert(static_cast<std::size_t>(pos), static_cast<std::size_t>(count), with);
     buf_.erase(static_cast<std::size_t>(n_) + 1, static_cast<std::size_t>(count));
   }
 
-  void End() {
-    const int l = Length();
+  void end() {
+    const int l = length();
     if (l == 0) return;
     at(l + 1) = ' ';
-    Redraw();
+    redraw();
     p_ = l + 1;
   }
 
-  void WordMove(int d) {
+  void wordMove(int d) {
     if (d > 0 && at(p_) == fill_) return;
     for (int b = p_ + d;; b += d) {
       if (b == 1) {
@@ -159,7 +159,7 @@ class Field {
           p_ = b;
         } else {
           at(b) = ' ';
-          Redraw();
+          redraw();
           p_ = b + 1;
         }
       } else {
@@ -169,29 +169,29 @@ class Field {
     }
   }
 
-  void Tab() {
+  void tab() {
     const int t = tab_ - (p_ - 1) % tab_;
     int target = p_ + t;
     if (insert_) {
-      OpenAt(p_, t - 1, ' ');
+      openAt(p_, t - 1, ' ');
       target = p_ + t - 1;
-      Redraw();
+      redraw();
     }
-    if (target <= Length())
+    if (target <= length())
       p_ = target;
     else
-      End();
+      end();
   }
 
   // True when the key ends the editing.
-  bool Extended(const FieldKey& key) {
+  bool onExtendedKey(const FieldKey& key) {
     namespace scan = platform::scan;
     if (key.scan == scan::Ins) {
       insert_ = !insert_;
       return false;
     }
     if (key.scan == scan::Del) {
-      DeleteAt(p_);
+      deleteAt(p_);
       return false;
     }
     if (ctx_.Option1 != 0) return true;
@@ -207,35 +207,35 @@ class Field {
           ++p_;
           if (at(p_) == fill_) {
             at(p_) = ' ';
-            Redraw();
+            redraw();
           }
         }
         return false;
       case scan::End:
-        End();
+        end();
         return false;
       case scan::CtrlLeft:
-        if (p_ != 1) WordMove(-1);
+        if (p_ != 1) wordMove(-1);
         return false;
       case scan::CtrlRight:
-        WordMove(+1);
+        wordMove(+1);
         return false;
       case scan::CtrlEnd:
         for (int pos = p_; pos <= n_; ++pos) at(pos) = fill_;
-        Redraw();
+        redraw();
         return false;
       default:
         return true;
     }
   }
 
-  bool Character(const FieldKey& key) {
+  bool onCharacter(const FieldKey& key) {
     switch (key.ch) {
       case platform::ch::Backspace:
-        if (p_ > 1) DeleteAt(--p_);
+        if (p_ > 1) deleteAt(--p_);
         return false;
       case platform::ch::Tab:
-        if (p_ <= n_ && p_ <= Length()) Tab();
+        if (p_ <= n_ && p_ <= length()) tab();
         return false;
       case platform::ch::Enter:
       case platform::ch::Esc:
@@ -245,10 +245,10 @@ class Field {
     }
     if (key.ch < 32 && ctx_.Option3 == 0) return false;
     if (p_ > n_) return false;
-    if (insert_) OpenAt(p_, 1, ' ');
+    if (insert_) openAt(p_, 1, ' ');
     at(p_) = static_cast<char>(key.ch);
     ++p_;
-    Redraw();
+    redraw();
     return false;
   }
 
@@ -272,11 +272,11 @@ std::string EditField(std::string_view text, ScreenContext& ctx) {
   }
   const BreakOff breakOff;
   Field field(text, ctx, length);
-  const FieldKey ending = field.Edit();
+  const FieldKey ending = field.edit();
   ctx.ScanOrCol = ending.scan;
   ctx.CharOrRow = ending.ch;
   ctx.Option4 = static_cast<int16_t>(field.cursor());
-  return field.Text();
+  return field.text();
 }
 
 int StuffKeys(std::string_view keys) {

@@ -518,11 +518,7 @@ void Box::run() {
     s_.laidOut = false;
   }
   if (wasShown) MouseShow();
-  ctx_.Choice = p_.Choice;
-  ctx_.CharOrRow = p_.CharOrRow;
-  ctx_.ScanOrCol = p_.ScanOrCol;
-  ctx_.LeftButton = p_.LeftButton;
-  ctx_.RightButton = p_.RightButton;
+  CopyWidgetResult(p_, ctx_);
   ctx_.Option1 = p_.Option1;
   ctx_.LastIndex = p_.LastIndex;
 }

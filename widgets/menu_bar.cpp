@@ -44,8 +44,58 @@ struct MenuState {
 
 platform::PcState<MenuState> g_menu;
 
-void Paint(MenuState& m, int row, int left, int right, int16_t attr) {
-  ScreenContext out = m.priv;
+enum class Outcome { GoOn, End };
+
+// One call of the menu bar.
+class Menu {
+ public:
+  Menu(ScreenContext& ctx, Array<std::string>& items, const Array<int16_t>& hotPos,
+       const Array<std::string>& descriptions, const Array<std::string>& exitKeys, const Array<int16_t>& itemData)
+      : ctx_(ctx), m_(g_menu.get()), p_(m_.priv), items_(items), hotPos_(hotPos), descriptions_(descriptions),
+        exitKeys_(exitKeys), itemData_(itemData) {}
+
+  void run();
+
+ private:
+  bool start();
+  bool initialise();
+  void layOut();
+  void clampRightCol();
+  int16_t saveRow(int row);
+  void releaseBlocks(bool restore);
+  void paint(int row, int left, int right, int16_t attr);
+  void drawLine(int choice);
+  void highlight(int choice);
+  void show(int choice);
+  int hotChoice(int scan) const;
+  void errorSound() const;
+  void releaseAsEnter();
+  void waitForEvent();
+  void loop();
+  Outcome onLeftButton();
+  Outcome onRightButton();
+  Outcome onKey();
+  Outcome onCharacter();
+  Outcome onExtendedKey();
+  Outcome onOtherKey();
+  void end();
+
+  ScreenContext& ctx_;
+  MenuState& m_;
+  ScreenContext& p_;  // the private copy kept in m_, used for all drawing
+  Array<std::string>& items_;
+  const Array<int16_t>& hotPos_;
+  const Array<std::string>& descriptions_;
+  const Array<std::string>& exitKeys_;
+  const Array<int16_t>& itemData_;
+  int highlighted_ = 0;
+  int toHighlight_ = 0;
+  bool mouseTaken_ = false;  // a choice taken by the left button, until the button comes up
+  std::string key_;
+};
+
+void Menu::paint(int row, int left, int right, int16_t attr) {
+  ScreenContext out = p_;
   out.TopRow = out.BottomRow = static_cast<int16_t>(row);
   out.LeftCol = static_cast<int16_t>(left);
   out.RightCol = static_cast<int16_t>(right);
@@ -53,16 +103,16 @@ void Paint(MenuState& m, int row, int left, int right, int16_t attr) {
   PaintWindow(out);
 }
 
-void ErrorSound(const MenuState& m) {
-  if (m.priv.ErrorSound != 0) PlaySound(kWarningSound);
+void Menu::errorSound() const {
+  if (p_.ErrorSound != 0) PlaySound(kWarningSound);
 }
 
-void ClampRightCol(ScreenContext& p) {
-  if (p.RightCol < 1 || p.RightCol > p.ScreenCols) p.RightCol = p.ScreenCols;
+void Menu::clampRightCol() {
+  if (p_.RightCol < 1 || p_.RightCol > p_.ScreenCols) p_.RightCol = p_.ScreenCols;
 }
 
-int16_t SaveRow(MenuState& m, int row) {
-  ScreenContext s = m.priv;
+int16_t Menu::saveRow(int row) {
+  ScreenContext s = p_;
   s.TopRow = s.BottomRow = static_cast<int16_t>(row);
   s.SaveBlock = 0;
   s.SaveOffset = 0;
@@ -71,11 +121,11 @@ int16_t SaveRow(MenuState& m, int row) {
   return static_cast<int16_t>(handle > 0 ? handle : 0);
 }
 
-void ReleaseBlocks(MenuState& m, bool restore) {
-  for (int16_t* block : {&m.barBlock, &m.helpBlock}) {
+void Menu::releaseBlocks(bool restore) {
+  for (int16_t* block : {&m_.barBlock, &m_.helpBlock}) {
     if (*block == 0) continue;
     if (restore) {
-      ScreenContext r = m.priv;
+      ScreenContext r = p_;
       r.SaveBlock = *block;
       r.SaveOffset = 0;
       r.Option1 = 0;
@@ -88,17 +138,17 @@ void ReleaseBlocks(MenuState& m, bool restore) {
   }
 }
 
-void LayOut(MenuState& m, Array<std::string>& items, const Array<int16_t>& hotPos) {
-  const int w = m.priv.RightCol - m.priv.LeftCol + 1;
-  m.choices.assign(1, ChoiceLayout{});
+void Menu::layOut() {
+  const int w = p_.RightCol - p_.LeftCol + 1;
+  m_.choices.assign(1, ChoiceLayout{});
   int c = 1, line = 1;
-  const int last = std::min(items.ubound(), kMaxChoices);
+  const int last = std::min(items_.ubound(), kMaxChoices);
   for (int i = 1; i <= last; ++i) {
-    int len = static_cast<int>(items[i].size());
+    int len = static_cast<int>(items_[i].size());
     if (len == 0) break;
     if (len + 2 > w) {
       len = std::max(w - 2, 0);
-      items[i].resize(static_cast<std::size_t>(len));
+      items_[i].resize(static_cast<std::size_t>(len));
     }
     if (c + len + 1 > w) {
       ++line;
@@ -106,239 +156,251 @@ void LayOut(MenuState& m, Array<std::string>& items, const Array<int16_t>& hotPo
     }
     ChoiceLayout ch;
     ch.line = line;
-    ch.column = m.priv.LeftCol + c - 1;
+    ch.column = p_.LeftCol + c - 1;
     ch.length = len;
-    const int hp = i <= hotPos.ubound() ? hotPos[i] : 0;
+    const int hp = i <= hotPos_.ubound() ? hotPos_[i] : 0;
     if (hp >= 1 && hp <= len) {
       ch.hotPos = hp;
-      ch.hotScan = platform::ScanCodeOfLetter(static_cast<uint8_t>(items[i][static_cast<std::size_t>(hp - 1)]));
+      ch.hotScan = platform::ScanCodeOfLetter(static_cast<uint8_t>(items_[i][static_cast<std::size_t>(hp - 1)]));
     }
-    m.choices.push_back(ch);
+    m_.choices.push_back(ch);
     c += len + 2;
   }
-  m.count = static_cast<int>(m.choices.size()) - 1;
-  m.lines = line;
+  m_.count = static_cast<int>(m_.choices.size()) - 1;
+  m_.lines = line;
 }
 
 // Sets up a fresh bar. False when the bar row could not be saved.
-bool Initialise(MenuState& m, Array<std::string>& items, const Array<int16_t>& hotPos) {
-  m.initialised = true;
-  ClampRightCol(m.priv);
-  const int w = m.priv.RightCol - m.priv.LeftCol + 1;
-  m.blank.assign(static_cast<std::size_t>(std::max(w, 0)), ' ');
-  m.priv.ShadowWidth = 0;
-  m.priv.ShadowHeight = 0;
+bool Menu::initialise() {
+  m_.initialised = true;
+  clampRightCol();
+  const int w = p_.RightCol - p_.LeftCol + 1;
+  m_.blank.assign(static_cast<std::size_t>(std::max(w, 0)), ' ');
+  p_.ShadowWidth = 0;
+  p_.ShadowHeight = 0;
   MouseHide();
-  if (!m.graphic) {
-    if (m.priv.HelpRow != 0) m.helpBlock = SaveRow(m, m.priv.HelpRow);
-    m.barBlock = SaveRow(m, m.priv.TopRow);
-    if (m.barBlock == 0) {
+  if (!m_.graphic) {
+    if (p_.HelpRow != 0) m_.helpBlock = saveRow(p_.HelpRow);
+    m_.barBlock = saveRow(p_.TopRow);
+    if (m_.barBlock == 0) {
       // Nothing is drawn: give back the description row as well.
-      ReleaseBlocks(m, false);
-      m.initialised = false;
+      releaseBlocks(false);
+      m_.initialised = false;
       return false;
     }
   }
   if (w < 1) {
-    ReleaseBlocks(m, false);
-    m.initialised = false;
+    releaseBlocks(false);
+    m_.initialised = false;
     return false;
   }
-  LayOut(m, items, hotPos);
-  m.lineShown = m.lines;
+  layOut();
+  m_.lineShown = m_.lines;
   return true;
 }
 
-void DrawLine(MenuState& m, const Array<std::string>& items, int choice) {
+void Menu::drawLine(int choice) {
   MouseHide();
-  const int line = m.choices[static_cast<std::size_t>(choice)].line;
-  if (line != m.lineShown) PrintAtAttr(m.blank, m.priv.TopRow, m.priv.LeftCol, m.priv.MenuAttr);
-  m.shownCount = 0;
-  for (int i = 1; i <= m.count; ++i) {
-    const ChoiceLayout& ch = m.choices[static_cast<std::size_t>(i)];
+  const int line = m_.choices[static_cast<std::size_t>(choice)].line;
+  if (line != m_.lineShown) PrintAtAttr(m_.blank, p_.TopRow, p_.LeftCol, p_.MenuAttr);
+  m_.shownCount = 0;
+  for (int i = 1; i <= m_.count; ++i) {
+    const ChoiceLayout& ch = m_.choices[static_cast<std::size_t>(i)];
     if (ch.line != line) continue;
-    PrintAtAttr(" " + items[i] + " ", m.priv.TopRow, ch.column, m.priv.MenuAttr);
-    if (ch.hotPos != 0) Paint(m, m.priv.TopRow, ch.column + ch.hotPos, ch.column + ch.hotPos, m.priv.HotAttr);
-    ++m.shownCount;
-    m.hits[m.shownCount] = HitRect{m.priv.TopRow, m.priv.TopRow, static_cast<int16_t>(ch.column),
-                                   static_cast<int16_t>(ch.column + ch.length + 1)};
-    m.hitChoice[static_cast<std::size_t>(m.shownCount)] = i;
+    PrintAtAttr(" " + items_[i] + " ", p_.TopRow, ch.column, p_.MenuAttr);
+    if (ch.hotPos != 0) paint(p_.TopRow, ch.column + ch.hotPos, ch.column + ch.hotPos, p_.HotAttr);
+    ++m_.shownCount;
+    m_.hits[m_.shownCount] = HitRect{p_.TopRow, p_.TopRow, static_cast<int16_t>(ch.column),
+                                     static_cast<int16_t>(ch.column + ch.length + 1)};
+    m_.hitChoice[static_cast<std::size_t>(m_.shownCount)] = i;
   }
-  if (m.shownCount < kMaxChoices) m.hits[m.shownCount + 1] = HitRect{};
-  m.lineShown = line;
+  if (m_.shownCount < kMaxChoices) m_.hits[m_.shownCount + 1] = HitRect{};
+  m_.lineShown = line;
 }
 
-void Highlight(MenuState& m, const Array<std::string>& descriptions, int choice) {
+void Menu::highlight(int choice) {
   MouseHide();
-  const ChoiceLayout& ch = m.choices[static_cast<std::size_t>(choice)];
+  const ChoiceLayout& ch = m_.choices[static_cast<std::size_t>(choice)];
   const int cells = ch.length + 2;
-  if (!m.graphic) {
-    Paint(m, m.priv.TopRow, ch.column, ch.column + cells - 1, m.priv.MenuBarAttr);
+  if (!m_.graphic) {
+    paint(p_.TopRow, ch.column, ch.column + cells - 1, p_.MenuBarAttr);
   } else {
-    PrintAtAttr(std::string(static_cast<std::size_t>(cells), static_cast<char>(kFullBlock)), m.priv.TopRow, ch.column,
-                m.priv.MenuBarAttr | 0x80);
+    PrintAtAttr(std::string(static_cast<std::size_t>(cells), static_cast<char>(kFullBlock)), p_.TopRow, ch.column,
+                p_.MenuBarAttr | 0x80);
   }
-  if (m.priv.HelpRow != 0 && choice <= descriptions.ubound()) {
-    std::string text = " " + descriptions[choice];
-    text.resize(m.blank.size(), ' ');
-    PrintAtAttr(text, m.priv.HelpRow, m.priv.LeftCol, m.priv.HelpAttr);
+  if (p_.HelpRow != 0 && choice <= descriptions_.ubound()) {
+    std::string text = " " + descriptions_[choice];
+    text.resize(m_.blank.size(), ' ');
+    PrintAtAttr(text, p_.HelpRow, p_.LeftCol, p_.HelpAttr);
   }
 }
 
-void Show(MenuState& m, const Array<std::string>& items, const Array<std::string>& descriptions, int choice) {
-  if (choice < 1 || choice > m.count) return;
-  DrawLine(m, items, choice);
-  Highlight(m, descriptions, choice);
+void Menu::show(int choice) {
+  if (choice < 1 || choice > m_.count) return;
+  drawLine(choice);
+  highlight(choice);
 }
 
-int HotChoice(const MenuState& m, int scan) {
+int Menu::hotChoice(int scan) const {
   if (scan == 0) return 0;
-  for (int i = 1; i <= m.count; ++i)
-    if (m.choices[static_cast<std::size_t>(i)].hotScan == scan) return i;
+  for (int i = 1; i <= m_.count; ++i)
+    if (m_.choices[static_cast<std::size_t>(i)].hotScan == scan) return i;
   return 0;
 }
 
 // The button coming up over a choice taken by the mouse chooses it, as Enter.
-void ReleaseAsEnter(ScreenContext& p) {
-  p.ScanOrCol = platform::scan::Enter;
-  p.CharOrRow = platform::ch::Enter;
-  p.LeftButton = p.RightButton = 0;
+void Menu::releaseAsEnter() {
+  p_.ScanOrCol = platform::scan::Enter;
+  p_.CharOrRow = platform::ch::Enter;
+  p_.LeftButton = p_.RightButton = 0;
 }
 
-// The input loop. Returns the highlighted choice when the menu ends; sets
-// rightButton when it was left with the right button.
-int RunLoop(MenuState& m, const Array<std::string>& items, const Array<std::string>& descriptions,
-            const Array<std::string>& exitKeys, const Array<int16_t>& itemData, int highlighted, bool& rightButton,
-            ScreenContext& ctx) {
-  ScreenContext& p = m.priv;
-  int toHighlight = highlighted;
-  bool mouseTaken = false;
-  std::string key;
+// Picks up the bar kept by an earlier call or sets up a fresh one, and the
+// choice highlighted first. False when the bar could not be set up.
+bool Menu::start() {
+  if (ctx_.WidgetMode >= -1 || !m_.initialised) {
+    // A bar kept by an earlier call is given up, not leaked.
+    releaseBlocks(false);
+    if (!initialise()) return false;
+    highlighted_ = ctx_.StartChoice >= 1 && ctx_.StartChoice <= m_.count ? ctx_.StartChoice : 1;
+  } else {
+    clampRightCol();
+    p_.ShadowWidth = 0;
+    p_.ShadowHeight = 0;
+    highlighted_ = ctx_.Choice != m_.lastReturned ? ctx_.Choice : 1;
+    if (highlighted_ < 1 || highlighted_ > m_.count) highlighted_ = 1;
+  }
+  if (m_.count == 0) highlighted_ = 0;
+  return true;
+}
+
+// Waits for a key or a pressed button, or for the button that took a
+// choice to come up.
+void Menu::waitForEvent() {
+  const int16_t data = highlighted_ >= 1 && highlighted_ <= itemData_.ubound() ? itemData_[highlighted_] : 0;
   for (;;) {
-    if (toHighlight != highlighted) {
-      Show(m, items, descriptions, toHighlight);
-      highlighted = toHighlight;
+    // Looked at before the next poll, so that a key typed during the
+    // press stays in the buffer for the caller.
+    if (mouseTaken_ && (MouseButtonsDown() & 1) == 0) {
+      // The button came up over a choice: that chooses it.
+      mouseTaken_ = false;
+      releaseAsEnter();
+      return;
+    }
+    if (PollWidgetInput(p_, key_, data)) return;
+  }
+}
+
+Outcome Menu::onLeftButton() {
+  p_.Option1 = 1;
+  p_.LastIndex = static_cast<int16_t>(m_.shownCount);
+  ctx_.Option1 = p_.Option1;
+  ctx_.LastIndex = p_.LastIndex;
+  const int hit = MouseHit(m_.hits, p_);
+  if (hit > 0) {
+    toHighlight_ = m_.hitChoice[static_cast<std::size_t>(hit)];
+    mouseTaken_ = true;
+    return Outcome::GoOn;
+  }
+  if (p_.ExitOnOutside != 0) return Outcome::End;
+  errorSound();
+  MouseWaitRelease();
+  if (!mouseTaken_) return Outcome::GoOn;
+  // The choice marked earlier in this press is chosen as the button comes up.
+  releaseAsEnter();
+  return Outcome::End;
+}
+
+Outcome Menu::onRightButton() {
+  p_.CharOrRow = p_.RightClickChar;
+  p_.ScanOrCol = p_.RightClickScan;
+  return Outcome::End;
+}
+
+Outcome Menu::onCharacter() {
+  if (p_.CharOrRow >= 'a' && p_.CharOrRow <= 'z') p_.CharOrRow = static_cast<int16_t>(p_.CharOrRow - 32);
+  if (p_.CharOrRow == platform::ch::Esc) {
+    p_.ScanOrCol = platform::scan::Esc;
+    return Outcome::End;
+  }
+  if (p_.ScanOrCol == platform::scan::Enter) return Outcome::End;
+  return onOtherKey();
+}
+
+Outcome Menu::onExtendedKey() {
+  if (m_.count > 0 && p_.ScanOrCol == platform::scan::Left) {
+    toHighlight_ = highlighted_ <= 1 ? m_.count : highlighted_ - 1;
+    return Outcome::GoOn;
+  }
+  if (m_.count > 0 && p_.ScanOrCol == platform::scan::Right) {
+    toHighlight_ = highlighted_ >= m_.count ? 1 : highlighted_ + 1;
+    return Outcome::GoOn;
+  }
+  return onOtherKey();
+}
+
+// A hot letter's key, an exit key, or a key the bar refuses.
+Outcome Menu::onOtherKey() {
+  if (const int hot = hotChoice(p_.ScanOrCol); hot != 0) {
+    toHighlight_ = hot;
+    return Outcome::GoOn;
+  }
+  if (IsExitKey(exitKeys_, key_)) return Outcome::End;
+  errorSound();
+  return Outcome::GoOn;
+}
+
+Outcome Menu::onKey() { return p_.CharOrRow != 0 ? onCharacter() : onExtendedKey(); }
+
+void Menu::loop() {
+  toHighlight_ = highlighted_;
+  for (;;) {
+    if (toHighlight_ != highlighted_) {
+      show(toHighlight_);
+      highlighted_ = toHighlight_;
     }
     MouseShow();
-    const int16_t data = highlighted >= 1 && highlighted <= itemData.ubound() ? itemData[highlighted] : 0;
-    for (;;) {
-      // Looked at before the next poll, so that a key typed during the
-      // press stays in the buffer for the caller.
-      if (mouseTaken && (MouseButtonsDown() & 1) == 0) {
-        // The button came up over a choice: that chooses it.
-        mouseTaken = false;
-        ReleaseAsEnter(p);
-        break;
-      }
-      if (PollWidgetInput(p, key, data)) break;
-    }
+    waitForEvent();
     MouseHide();
-
-    if (p.LeftButton != 0) {
-      p.Option1 = 1;
-      p.LastIndex = static_cast<int16_t>(m.shownCount);
-      ctx.Option1 = p.Option1;
-      ctx.LastIndex = p.LastIndex;
-      const int hit = MouseHit(m.hits, p);
-      if (hit > 0) {
-        toHighlight = m.hitChoice[static_cast<std::size_t>(hit)];
-        mouseTaken = true;
-      } else if (p.ExitOnOutside != 0) {
-        return highlighted;
-      } else {
-        ErrorSound(m);
-        MouseWaitRelease();
-        if (mouseTaken) {
-          // The choice marked earlier in this press is chosen as the button comes up.
-          ReleaseAsEnter(p);
-          return highlighted;
-        }
-      }
-      continue;
-    }
-    if (p.RightButton != 0) {
-      rightButton = true;
-      return highlighted;
-    }
-    if (p.CharOrRow != 0) {
-      if (p.CharOrRow >= 'a' && p.CharOrRow <= 'z') p.CharOrRow = static_cast<int16_t>(p.CharOrRow - 32);
-      if (p.CharOrRow == platform::ch::Esc) {
-        p.ScanOrCol = platform::scan::Esc;
-        return highlighted;
-      }
-      if (p.ScanOrCol == platform::scan::Enter) return highlighted;
-    } else if (m.count > 0 && p.ScanOrCol == platform::scan::Left) {
-      toHighlight = highlighted <= 1 ? m.count : highlighted - 1;
-      continue;
-    } else if (m.count > 0 && p.ScanOrCol == platform::scan::Right) {
-      toHighlight = highlighted >= m.count ? 1 : highlighted + 1;
-      continue;
-    }
-    if (const int hot = HotChoice(m, p.ScanOrCol); hot != 0) {
-      toHighlight = hot;
-    } else if (IsExitKey(exitKeys, key)) {
-      return highlighted;
-    } else {
-      ErrorSound(m);
-    }
+    Outcome outcome = Outcome::GoOn;
+    if (p_.LeftButton != 0)
+      outcome = onLeftButton();
+    else if (p_.RightButton != 0)
+      outcome = onRightButton();
+    else
+      outcome = onKey();
+    if (outcome == Outcome::End) return;
   }
 }
 
-void CopyResults(const ScreenContext& p, ScreenContext& ctx) {
-  ctx.Choice = p.Choice;
-  ctx.CharOrRow = p.CharOrRow;
-  ctx.ScanOrCol = p.ScanOrCol;
-  ctx.LeftButton = p.LeftButton;
-  ctx.RightButton = p.RightButton;
-  ctx.ShiftState = p.ShiftState;
-}
-
-void End(MenuState& m, ScreenContext& ctx) {
-  const int mode = ctx.WidgetMode;
+void Menu::end() {
+  const int mode = ctx_.WidgetMode;
   if (mode != -2 && mode != -3) {
-    ReleaseBlocks(m, mode == 0 || mode == -4);
-    m.initialised = false;
+    releaseBlocks(mode == 0 || mode == -4);
+    m_.initialised = false;
   }
-  m.lastReturned = ctx.Choice;
+  m_.lastReturned = ctx_.Choice;
+}
+
+void Menu::run() {
+  const int mode = ctx_.WidgetMode;
+  if (mode == -4 || mode == -5) return end();
+  m_.graphic = GraphicVideoMode();
+  p_ = ctx_;
+  if (!start()) return;
+  show(highlighted_);
+  if (mode != -1 && mode != -3) loop();
+  MouseHide();
+  p_.Choice = static_cast<int16_t>(highlighted_);
+  CopyWidgetResult(p_, ctx_);
+  ctx_.ShiftState = p_.ShiftState;
+  end();
 }
 
 }  // namespace
 
 void MenuBar(ScreenContext& ctx, Array<std::string>& items, Array<int16_t>& hotPos, Array<std::string>& descriptions,
              Array<std::string>& exitKeys, Array<int16_t>& itemData) {
-  MenuState& m = g_menu.get();
-  const int mode = ctx.WidgetMode;
-  if (mode == -4 || mode == -5) {
-    End(m, ctx);
-    return;
-  }
-  m.graphic = GraphicVideoMode();
-  m.priv = ctx;
-  int highlighted = 0;
-  if (mode >= -1 || !m.initialised) {
-    // A bar kept by an earlier call is given up, not leaked.
-    ReleaseBlocks(m, false);
-    if (!Initialise(m, items, hotPos)) return;
-    highlighted = ctx.StartChoice >= 1 && ctx.StartChoice <= m.count ? ctx.StartChoice : 1;
-  } else {
-    ClampRightCol(m.priv);
-    m.priv.ShadowWidth = 0;
-    m.priv.ShadowHeight = 0;
-    highlighted = ctx.Choice != m.lastReturned ? ctx.Choice : 1;
-    if (highlighted < 1 || highlighted > m.count) highlighted = 1;
-  }
-  if (m.count == 0) highlighted = 0;
-  Show(m, items, descriptions, highlighted);
-
-  bool rightButton = false;
-  if (mode != -1 && mode != -3)
-    highlighted = RunLoop(m, items, descriptions, exitKeys, itemData, highlighted, rightButton, ctx);
-  if (rightButton) {
-    m.priv.CharOrRow = m.priv.RightClickChar;
-    m.priv.ScanOrCol = m.priv.RightClickScan;
-  }
-  MouseHide();
-  m.priv.Choice = static_cast<int16_t>(highlighted);
-  CopyResults(m.priv, ctx);
-  End(m, ctx);
+  Menu menu(ctx, items, hotPos, descriptions, exitKeys, itemData);
+  menu.run();
 }

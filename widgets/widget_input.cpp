@@ -41,3 +41,11 @@ bool GraphicVideoMode() {
   const int mode = platform::pc().video.mode;
   return mode > platform::kColourTextMode && mode != platform::kMonoTextMode;
 }
+
+void CopyWidgetResult(const ScreenContext& working, ScreenContext& caller) {
+  caller.Choice = working.Choice;
+  caller.CharOrRow = working.CharOrRow;
+  caller.ScanOrCol = working.ScanOrCol;
+  caller.LeftButton = working.LeftButton;
+  caller.RightButton = working.RightButton;
+}

@@ -1,7 +1,7 @@
 #pragma once
 // What the menu bar and the list box share: the one look at keyboard and
-// mouse they make while they wait for input, the exit-key test, and the
-// test for a graphic video mode.
+// mouse they make while they wait for input, the exit-key test, the test for
+// a graphic video mode, and the handing back of their result.
 #include <cstdint>
 #include <string>
 
@@ -23,3 +23,8 @@ bool IsExitKey(const Array<std::string>& exitKeys, const std::string& key);
 // True when the current video mode is a graphic one (above 3, not 7): nothing
 // is saved under a widget and its highlight is drawn in full blocks.
 bool GraphicVideoMode();
+
+// Hands a widget's result from its working copy back to the caller's record:
+// Choice and the ending event (CharOrRow, ScanOrCol, LeftButton, RightButton).
+// Each widget adds the fields only it hands back.
+void CopyWidgetResult(const ScreenContext& working, ScreenContext& caller);
