@@ -240,7 +240,8 @@ int MergeCommand(const MergeOptions& options, const std::string& date, std::ostr
   if (int s = Load(options, data, err)) return s;
   if (options.check) return CheckLetterCommand(data, date, out);
   std::string printed;
-  for (int n : data.chosen) printed += PrintedPages(MergeLines(data.letterLines, RecipientOf(data, n), data.sender, date));
+  LetterMerge merge(data.letterLines);
+  for (int n : data.chosen) merge.appendPages(RecipientOf(data, n), data.sender, date, printed);
   if (options.text) printed = AsText(printed);
   if (options.output.empty()) {
     out << printed;
@@ -264,6 +265,8 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
   }
   int status = kExitOk;
   platform::PrinterRun run;  // one target for the run: a pdf: target makes one PDF of all letters
+  LetterMerge merge(data.letterLines);
+  std::string bytes;
   for (int n : data.chosen) {
     const PersonRecord r = RecipientOf(data, n);
     if (const platform::PrinterReport report = platform::QueryPrinter(1); report.status != kReadyStatus) {
@@ -274,7 +277,8 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
     }
     std::string error;
     std::unique_ptr<platform::PrinterJob> job = platform::OpenPrinterJob(error);
-    const std::string bytes = PrintedPages(MergeLines(data.letterLines, r, data.sender, date));
+    bytes.clear();
+    merge.appendPages(r, data.sender, date, bytes);
     if (!job || !job->write(bytes, error) || !job->finish(error)) {
       out << NameOf(r) << ": not printed: " << error << "\n";
       status = kExitFileError;

@@ -383,10 +383,7 @@ struct PrintRunState {
   int screen = -1;
   const char* shown = nullptr;
   std::string shownReason;
-  RunLetter letter;
-  MergeScratch merge;
-  RewrapScratch rewrap;
-  std::array<std::string, 2> substituted;  // a line and the one after it, where they changed
+  std::unique_ptr<LetterMerge> merge;
   std::string pages;
   // Today's date as the merge prints it, made again only when the day changes.
   std::tm day{};
@@ -473,10 +470,8 @@ const std::string& TodayInRun(PrintRunState& run) {
 }
 
 void MergeLetterInRun(AppState& app, ScreenContext& ctx, PrintRunState& run) {
-  SetPlaceholderValues(run.merge, app.recipient, app.sender, TodayInRun(run));
-  PrintPagesInRun(ctx, run, [&run](std::string& out) {
-    AppendMergedPages(run.letter, run.merge, run.rewrap, run.substituted, out);
-  });
+  const std::string& date = TodayInRun(run);
+  PrintPagesInRun(ctx, run, [&](std::string& out) { run.merge->appendPages(app.recipient, app.sender, date, out); });
 }
 
 }  // namespace
@@ -548,6 +543,25 @@ void AppendPrintedPages(const std::vector<std::string>& lines, std::string& out)
   page.finish();
 }
 
+struct LetterMerge::State {
+  RunLetter letter;
+  MergeScratch values;
+  RewrapScratch rewrap;
+  std::array<std::string, 2> substituted;  // a line and the one after it, where they changed
+};
+
+LetterMerge::LetterMerge(const std::vector<std::string>& letterLines) : s_(std::make_unique<State>()) {
+  s_->letter = ForTheRun(letterLines);
+}
+
+LetterMerge::~LetterMerge() = default;
+
+void LetterMerge::appendPages(const PersonRecord& recipient, const PersonRecord& sender, std::string_view date,
+                              std::string& out) {
+  SetPlaceholderValues(s_->values, recipient, sender, date);
+  AppendMergedPages(s_->letter, s_->values, s_->rewrap, s_->substituted, out);
+}
+
 std::string PrintedPages(const std::vector<std::string>& lines) {
   std::string out;
   AppendPrintedPages(lines, out);
@@ -562,7 +576,7 @@ void PrintMerged(ScreenContext& ctx, const std::vector<std::string>& lines) {
 
 void MergeLetter(AppState& app, ScreenContext& ctx, const std::vector<std::string>& letterLines) {
   PrintRunState run;
-  run.letter = ForTheRun(letterLines);
+  run.merge = std::make_unique<LetterMerge>(letterLines);
   MergeLetterInRun(app, ctx, run);
   TakeDownPrinterBox(ctx, run);
 }
@@ -583,7 +597,7 @@ void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
   // One target for the whole run, opened at its first letter.
   platform::PrinterRun printer;
   PrintRunState run;
-  run.letter = ForTheRun(letterLines);
+  run.merge = std::make_unique<LetterMerge>(letterLines);
   for (int i = 1; i <= app.recipientCount && i <= tagged.ubound(); ++i) {
     if (tagged[i] == 0) continue;
     app.recipient = PersonFromBytes(RecordAt(recipients, tagged[i], kPersonRecordSize));

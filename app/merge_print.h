@@ -2,6 +2,7 @@
 // Merge and print: tag recipients, pick a letter, print one merged copy each.
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,26 @@ void RewrapLines(std::vector<std::string>& lines, RewrapScratch& scratch);
 // Both steps over a letter's lines.
 std::vector<std::string> MergeLines(std::vector<std::string> lines, const PersonRecord& recipient,
                                     const PersonRecord& sender, const std::string& date);
+// One letter merged for one recipient after another, as a print run does:
+// the placeholders of its lines are found once, and each copy is
+// substituted, re-wrapped and laid out in pages in one pass, with storage
+// kept from copy to copy.
+class LetterMerge {
+ public:
+  // The lines are read where they are while the merge lives.
+  explicit LetterMerge(const std::vector<std::string>& letterLines);
+  ~LetterMerge();
+  LetterMerge(const LetterMerge&) = delete;
+  LetterMerge& operator=(const LetterMerge&) = delete;
+  // Appends the copy for `recipient` to `out`: the bytes of
+  // PrintedPages(MergeLines(letterLines, recipient, sender, date)).
+  void appendPages(const PersonRecord& recipient, const PersonRecord& sender, std::string_view date, std::string& out);
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
 // The bytes sent to the printer: CR LF lines, 66-line pages, no form feed.
 std::string PrintedPages(const std::vector<std::string>& lines);
 // The same bytes appended to `out`.
