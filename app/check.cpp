@@ -13,10 +13,11 @@
 #include "app/app_state.h"
 #include "app/data_directory.h"
 #include "app/deletion.h"
+#include "app/deletion_journal.h"
 #include "app/exit_status.h"
 #include "app/file_errors.h"
 #include "app/letters.h"
-#include "app/recipients.h"
+#include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "app/sender.h"
 #include "app/text_convert.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr const char* kScratchFiles[] = {"temp.dat", "temp.idx"};
+constexpr const char* kScratchFiles[] = {kScratchDataFile, kScratchIndexFile};
 // Left by an in-place rewrite of a recipient until both files are written.
 constexpr char kRewriteNoteFile[] = "recip.upd";
 // Records named in a report before "and N more".

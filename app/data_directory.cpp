@@ -13,9 +13,11 @@
 
 #include "app/app_state.h"
 #include "app/deletion.h"
+#include "app/deletion_files.h"
+#include "app/deletion_journal.h"
 #include "app/exit_status.h"
 #include "app/file_errors.h"
-#include "app/recipients.h"
+#include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "platform/safe_file.h"
 
@@ -39,11 +41,6 @@ long LockHolder(const struct stat& st) {
     if (inode == st.st_ino && major == ::major(st.st_dev) && minor == ::minor(st.st_dev)) return pid;
   }
   return 0;
-}
-
-bool Exists(const char* name) {
-  struct stat st{};
-  return ::lstat(name, &st) == 0;
 }
 
 }  // namespace
@@ -80,7 +77,7 @@ int PrepareRecipientFiles(bool readOnly, int& count, std::ostream& err) {
   count = 0;
   if (!readOnly) RecoverAtStartUp();
   std::string reason;
-  if (readOnly ? Exists(kDeletionJournalFile) : !FinishPendingDeletion(reason)) {
+  if (readOnly ? platform::NameExists(kDeletionJournalFile) : !FinishPendingDeletion(reason)) {
     err << "penwright: " << kDeletionJournalFile << ": a deletion is not finished"
         << (reason.empty() ? "" : ": " + reason) << "; nothing was imported\n";
     return kExitBadInput;

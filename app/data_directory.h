@@ -11,9 +11,6 @@
 
 #include <utility>
 
-// The journal of a deletion that is not finished.
-inline constexpr char kDeletionJournalFile[] = "temp.jnl";
-
 // An exclusive flock on the directory itself, held while this object lives
 // (and released by the kernel when the process dies, so no lock is ever
 // stale).

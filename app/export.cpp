@@ -5,7 +5,7 @@
 #include "app/data_directory.h"
 #include "app/exit_status.h"
 #include "app/file_errors.h"
-#include "app/recipients.h"
+#include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "app/sender.h"
 #include "app/text_convert.h"

@@ -99,5 +99,6 @@ void ReportFileError(ScreenContext& ctx, const std::string& fileName, const std:
 }
 
 void ReportIfFailed(ScreenContext& ctx, const FileOutcome& outcome) {
-  if (!outcome.ok()) ReportFileError(ctx, outcome.file, ReasonOfErrno(outcome.error));
+  if (!outcome.ok())
+    ReportFileError(ctx, outcome.file, outcome.reason.empty() ? ReasonOfErrno(outcome.error) : outcome.reason);
 }

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/record_files.h"
+#include "app/file_outcome.h"
 #include "services/screen_context.h"
 
 void ReportFileError(ScreenContext& ctx, const std::string& fileName, const std::string& reason);
-// The same for a failed outcome, with the system's text for its errno.
+// The same for a failed outcome, with its reason or else the system's text
+// for its errno; nothing for a success.
 void ReportIfFailed(ScreenContext& ctx, const FileOutcome& outcome);
 
 // The system's text for an errno value ("No space left on device").

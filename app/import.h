@@ -10,7 +10,7 @@
 #include "app/app_state.h"
 #include "app/import_csv.h"
 #include "app/import_records.h"
-#include "app/record_files.h"
+#include "app/file_outcome.h"
 
 struct ImportOptions {
   std::vector<std::string> files;

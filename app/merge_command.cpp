@@ -10,7 +10,7 @@
 #include "app/letter_check.h"
 #include "app/letters.h"
 #include "app/merge_print.h"
-#include "app/recipients.h"
+#include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "app/sender.h"
 #include "app/text_convert.h"

@@ -7,7 +7,7 @@
 
 #include "app/file_errors.h"
 #include "app/letters.h"
-#include "app/recipients.h"
+#include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "platform/keycodes.h"
 #include "services/mouse.h"

@@ -8,7 +8,7 @@
 #include "app/letters.h"
 #include "app/merge_print.h"
 #include "app/pick_list.h"
-#include "app/recipients.h"
+#include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "app/whole_screen.h"
 #include "platform/keycodes.h"

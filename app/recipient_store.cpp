@@ -1,9 +1,10 @@
-// The file side of the recipient store: recip.dat and recip.idx.
+#include "app/recipient_store.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "app/recipients.h"
+#include "app/record_files.h"
 #include "platform/safe_file.h"
 
 std::string PersonBytes(const PersonRecord& record) { return RecordBytes(record); }

@@ -5,6 +5,8 @@
 #include "app/deletion.h"
 #include "app/file_errors.h"
 #include "app/pick_list.h"
+#include "app/recipient_store.h"
+#include "app/record_files.h"
 #include "app/whole_screen.h"
 #include "platform/keycodes.h"
 #include "services/field_editor.h"

@@ -7,13 +7,6 @@
 #include <string>
 #include <string_view>
 
-// A failed file operation: the file and the errno; error 0 means success.
-struct FileOutcome {
-  int error = 0;
-  std::string file;
-  bool ok() const { return error == 0; }
-};
-
 inline constexpr int16_t kMaxRecordCount = 32767;
 
 // length / recordSize taken to the nearest whole number, an exact half to the

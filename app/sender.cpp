@@ -1,7 +1,9 @@
 #include "app/sender.h"
 
 #include "app/file_errors.h"
+#include "app/recipient_store.h"
 #include "app/recipients.h"
+#include "app/record_files.h"
 #include "app/whole_screen.h"
 #include "platform/safe_file.h"
 #include "services/line_files.h"

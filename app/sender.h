@@ -1,7 +1,7 @@
 #pragma once
 // The sender's personal data: user.dat (one person record) and its form.
 #include "app/app_state.h"
-#include "app/record_files.h"
+#include "app/file_outcome.h"
 #include "services/screen_context.h"
 
 inline constexpr const char* kSenderFile = "user.dat";

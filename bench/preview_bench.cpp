@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/preview.h"
-#include "app/recipients.h"
+#include "app/recipient_store.h"
 #include "tests/support/session.h"
 #include "widgets/screen_defaults.h"
 

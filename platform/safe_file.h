@@ -78,6 +78,14 @@ int SyncDirectory(const std::string& dir);
 // Cuts a file to `length` bytes and fsyncs it.
 int TruncateAndSync(const std::string& path, int64_t length);
 
+// Whether the name is taken: by a file of any kind, a dangling symbolic link
+// included (no link is followed).
+bool NameExists(const std::string& path);
+// Whether two names are one file: the same name, or two hard links (as a
+// rename without replacing leaves for a moment where it links first).
+// Symbolic links are not followed.
+bool SameFile(const std::string& a, const std::string& b);
+
 // The temporary file of an atomic replacement: ".NAME.PID.N.tmp" beside NAME.
 bool IsTemporaryFileName(std::string_view name);
 // Removes from `dir` every regular file of that pattern that no running

@@ -19,7 +19,7 @@
 #include "app/import.h"
 #include "app/merge_command.h"
 #include "app/merge_print.h"
-#include "app/recipients.h"
+#include "app/recipient_store.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/session.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/deletion.h"
+#include "app/deletion_files.h"
 #include "app/letters.h"
 #include "app/merge_print.h"
 #include "app/penwright.h"
@@ -232,9 +232,9 @@ TEST(DataFiles, FilesBeyondTheRecordCountsAreReportedAndNeverCompacted) {
 
   // The disk work refuses on its own, for every caller.
   int newCount = 0;
-  const std::vector<FileProblem> problems = CompactRecipientFiles(32767, {1}, newCount);
+  const std::vector<FileOutcome> problems = CompactRecipientFiles(32767, {1}, newCount);
   ASSERT_FALSE(problems.empty());
-  EXPECT_EQ(problems[0].fileName, "recip.dat");
+  EXPECT_EQ(problems[0].file, "recip.dat");
   EXPECT_EQ(newCount, 32767);
   EXPECT_FALSE(CompactLetterFiles(32767, {1}, newCount).empty());
   EXPECT_EQ(s.readFile("recip.dat"), dat);

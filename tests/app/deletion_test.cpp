@@ -9,10 +9,12 @@
 #include <map>
 #include <stdexcept>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/deletion.h"
+#include "app/deletion_files.h"
 #include "app/letters.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
@@ -129,9 +131,9 @@ TEST(DeletionRecipients, AFullDiskChangesNothing) {
   const Snapshot before = Files(s);
   platform::InjectWriteFailures(1, ENOSPC);
   int newCount = 0;
-  std::vector<FileProblem> problems = CompactRecipientFiles(3, {2}, newCount);
+  std::vector<FileOutcome> problems = CompactRecipientFiles(3, {2}, newCount);
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0].fileName, "temp.dat");
+  EXPECT_EQ(problems[0].file, "temp.dat");
   EXPECT_EQ(newCount, 3);
   EXPECT_EQ(Files(s), before);
 }
@@ -183,9 +185,9 @@ TEST(DeletionLetters, AFileInTheWayIsReportedAndKept) {
   s.writeFile("3.frm", LetterText(3));
   s.writeFile("2.frm", "not a letter of the index");
   int newCount = 0;
-  std::vector<FileProblem> problems = CompactLetterFiles(2, {}, newCount);
+  std::vector<FileOutcome> problems = CompactLetterFiles(2, {}, newCount);
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0].fileName, "2.frm");
+  EXPECT_EQ(problems[0].file, "2.frm");
   EXPECT_EQ(s.readFile("2.frm"), "not a letter of the index");
   EXPECT_EQ(s.readFile("3.frm"), LetterText(3));
   EXPECT_EQ(s.readFile("letter.idx"), LetterRecord("One", "1.frm") + LetterRecord("Three", "3.frm"));
@@ -310,38 +312,45 @@ TEST(DeletionRecovery, StartUpLeavesAJournalItCannotTrustAlone) {
 // A kill at every step of a deletion, then at every step of the recovery
 // that follows, then a clean recovery: the files are exactly the old ones or
 // exactly the new ones.
+namespace {
+
 struct KillCase {
-  const char* what;
+  const char* name;
   std::function<void(const Session&)> setUp;
   std::function<void()> deletion;
 };
 
-class DeletionKill : public ::testing::TestWithParam<int> {};
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
+const KillCase kKillCases[] = {
+    {"recipient_2_of_3", [](const Session& s) { WriteRecipients(s, 3); },
+     [] {
+       int n = 0;
+       CompactRecipientFiles(3, {2}, n);
+     }},
+    {"every_recipient", [](const Session& s) { WriteRecipients(s, 2); },
+     [] {
+       int n = 0;
+       CompactRecipientFiles(2, {1, 2}, n);
+     }},
+    {"letters_2_and_3_of_5", [](const Session& s) { WriteLetters(s, 5); },
+     [] {
+       int n = 0;
+       CompactLetterFiles(5, {2, 3}, n);
+     }},
+    {"letters_1_and_4_of_4", [](const Session& s) { WriteLetters(s, 4); },
+     [] {
+       int n = 0;
+       CompactLetterFiles(4, {4, 1}, n);
+     }},
+};
+
+}  // namespace
+
+class DeletionKill : public ::testing::TestWithParam<KillCase> {};
 
 TEST_P(DeletionKill, EveryStepRecoversToTheOldOrTheNewFiles) {
-  const std::vector<KillCase> cases = {
-      {"recipient 2 of 3", [](const Session& s) { WriteRecipients(s, 3); },
-       [] {
-         int n = 0;
-         CompactRecipientFiles(3, {2}, n);
-       }},
-      {"every recipient", [](const Session& s) { WriteRecipients(s, 2); },
-       [] {
-         int n = 0;
-         CompactRecipientFiles(2, {1, 2}, n);
-       }},
-      {"letters 2 and 3 of 5", [](const Session& s) { WriteLetters(s, 5); },
-       [] {
-         int n = 0;
-         CompactLetterFiles(5, {2, 3}, n);
-       }},
-      {"letters 1 and 4 of 4", [](const Session& s) { WriteLetters(s, 4); },
-       [] {
-         int n = 0;
-         CompactLetterFiles(4, {4, 1}, n);
-       }},
-  };
-  const KillCase& c = cases[static_cast<std::size_t>(GetParam())];
+  const KillCase& c = GetParam();
   Snapshot before, after;
   {
     Session s;
@@ -361,17 +370,18 @@ TEST_P(DeletionKill, EveryStepRecoversToTheOldOrTheNewFiles) {
       RecoverInterruptedDeletion();
       const Snapshot now = Files(s);
       EXPECT_TRUE(now == before || now == after)
-          << c.what << ", killed at step " << k << " and in recovery at step " << j << ":\n" << Describe(now);
+          << c.name << ", killed at step " << k << " and in recovery at step " << j << ":\n" << Describe(now);
       if (!recoveryKilled) break;
     }
     if (!killed) {
-      EXPECT_GT(k, 3) << c.what;
+      EXPECT_GT(k, 3) << c.name;
       break;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DeletionKill, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Cases, DeletionKill, ::testing::ValuesIn(kKillCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The flows from the menus: tagging in the pick list is the confirmation.
 namespace {

@@ -11,7 +11,7 @@
 #include "app/letter_check.h"
 #include "app/merge_print.h"
 #include "app/preview.h"
-#include "app/recipients.h"
+#include "app/recipient_store.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/environment.h"
 #include "tests/support/session.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/deletion.h"
+#include "app/deletion_files.h"
 #include "app/merge_print.h"
 #include "app/penwright.h"
 #include "tests/app/shell_script.h"

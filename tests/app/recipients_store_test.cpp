@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/recipients.h"
+#include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/merge_print.h"
-#include "app/recipients.h"
+#include "app/recipient_store.h"
 #include "tests/support/merge_model.h"
 #include "tests/support/records.h"
 #include "tests/support/session.h"

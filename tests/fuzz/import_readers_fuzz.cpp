@@ -14,7 +14,7 @@
 #include "app/import.h"
 #include "app/import_csv.h"
 #include "app/import_vcard.h"
-#include "app/recipients.h"
+#include "app/recipient_store.h"
 #include "platform/pc.h"
 #include "platform/scripted_backend.h"
 

@@ -185,6 +185,26 @@ TEST(SafeFile, NothingIsCreatedThroughADanglingLink) {
   ::close(fd);
 }
 
+// What a deletion asks before it renames: whether a name is taken, and
+// whether a rename stopped half way left one file under both names.
+TEST(SafeFile, TakenNamesAndOneFileUnderTwoNames) {
+  Session s;
+  s.writeFile("a.dat", "x");
+  s.writeFile("copy.dat", "x");
+  fs::create_hard_link("a.dat", "hard.dat");
+  fs::create_symlink("a.dat", "soft.lnk");
+  fs::create_symlink("missing.dat", "dangling.lnk");
+  fs::create_directory("dir");
+  for (const char* taken : {"a.dat", "hard.dat", "soft.lnk", "dangling.lnk", "dir"})
+    EXPECT_TRUE(platform::NameExists(taken)) << taken;
+  EXPECT_FALSE(platform::NameExists("missing.dat"));
+  EXPECT_TRUE(platform::SameFile("a.dat", "a.dat"));
+  EXPECT_TRUE(platform::SameFile("a.dat", "hard.dat"));
+  EXPECT_FALSE(platform::SameFile("a.dat", "copy.dat"));
+  EXPECT_FALSE(platform::SameFile("a.dat", "soft.lnk")) << "a symbolic link is a name of its own";
+  EXPECT_FALSE(platform::SameFile("missing.dat", "missing.dat"));
+}
+
 TEST(SafeFile, PlainFileNames) {
   struct Case {
     std::string_view name;

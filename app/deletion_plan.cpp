@@ -1,0 +1,91 @@
+#include "app/deletion_plan.h"
+
+#include <cerrno>
+#include <map>
+#include <set>
+
+#include "app/letters.h"
+#include "app/recipient_store.h"
+#include "app/record_files.h"
+#include "platform/safe_file.h"
+
+namespace {
+
+std::set<int> TaggedSet(const std::vector<int>& tagged, int count) {
+  std::set<int> set;
+  for (int r : tagged)
+    if (r >= 1 && r <= count) set.insert(r);
+  return set;
+}
+
+// Which names exist, as the planned operations will leave them.
+class PlannedNames {
+ public:
+  bool present(const std::string& name) {
+    auto it = names_.find(name);
+    if (it == names_.end()) it = names_.emplace(name, UsableLetterFileName(name) && platform::NameExists(name)).first;
+    return it->second;
+  }
+  void set(const std::string& name, bool there) { names_[name] = there; }
+
+ private:
+  std::map<std::string, bool> names_;
+};
+
+}  // namespace
+
+FileOutcome FileInTheWay(const std::string& name, const std::string& kept) {
+  return {EEXIST, name, "a file of this name is in the way; the letter keeps the name " + kept};
+}
+
+RecipientPlan PlanRecipientDeletion(const std::string& data, const std::string& index, int count,
+                                    const std::vector<int>& tagged) {
+  RecipientPlan plan;
+  const std::set<int> deleted = TaggedSet(tagged, count);
+  for (int r = 1; r <= count; ++r) {
+    if (deleted.count(r)) continue;
+    ++plan.survivors;
+    plan.newData += RecordAt(data, r, kPersonRecordSize);
+    plan.newIndex += RecordAt(index, r, kRecipientIndexRecordSize);
+  }
+  if (plan.survivors == 0)
+    plan.ops = {{OpKind::Remove, 0, kRecipientFile, ""}, {OpKind::Remove, 0, kRecipientIndexFile, ""}};
+  else
+    plan.ops = {{OpKind::PutInPlace, 0, kScratchDataFile, kRecipientFile},
+                {OpKind::PutInPlace, 0, kScratchIndexFile, kRecipientIndexFile}};
+  return plan;
+}
+
+LetterPlan PlanLetterDeletion(const std::string& index, int count, const std::vector<int>& tagged) {
+  LetterPlan plan;
+  PlannedNames names;
+  const std::set<int> deleted = TaggedSet(tagged, count);
+  for (int r : tagged) {
+    if (!deleted.count(r)) continue;
+    const LetterIndexRecord record = RecordFromBytes<LetterIndexRecord>(RecordAt(index, r, kLetterIndexRecordSize));
+    const std::string name = StoredFileName(record);
+    plan.ops.push_back({OpKind::DeleteLetter, r, name, ""});
+    if (UsableLetterFileName(name)) names.set(name, false);
+  }
+  for (int r = 1; r <= count; ++r) {
+    if (deleted.count(r)) continue;
+    auto record = RecordFromBytes<LetterIndexRecord>(RecordAt(index, r, kLetterIndexRecordSize));
+    const int position = ++plan.survivors;
+    const std::string from = StoredFileName(record), to = LetterFileName(position);
+    if (from != to) {
+      if (names.present(to)) {
+        plan.problems.push_back(FileInTheWay(to, from));
+      } else {
+        if (names.present(from)) {
+          plan.ops.push_back({OpKind::RenameLetter, position, from, to});
+          names.set(from, false);
+          names.set(to, true);
+        }
+        SetField(record.fileName, to);  // a missing file takes its new name at once
+      }
+    }
+    plan.newIndex += RecordBytes(record);
+  }
+  plan.ops.push_back({OpKind::PutInPlace, 0, kScratchIndexFile, kLetterIndexFile});
+  return plan;
+}
