@@ -2,7 +2,8 @@
 // The substitution may change anything, but the re-wrap only moves blanks:
 // the non-blank characters come out in the same order, every line fits the
 // margin unless no blank lies within it, and the printed bytes are whole
-// 66-line pages.
+// 66-line pages, the same bytes a print run's one-pass merge of the letter
+// makes.
 //
 // Input: 196 bytes of recipient record, 196 of sender record, then the file.
 #include <cstdint>
@@ -53,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = file.substr(0, file.find('\x1A'));
   Check(joined == text || joined == std::string(text) + "\r\n");
 
+  std::string inOnePass;
+  LetterMerge(lines).appendPages(recipient, sender, "12-20-2026", inOnePass);
+
   SubstitutePlaceholders(lines, recipient, sender, "12-20-2026");
   const std::string before = NonBlanks(lines);
   RewrapLines(lines);
@@ -75,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (; at < printed.size(); at += 2, ++lineEnds) Check(printed.compare(at, 2, "\r\n") == 0);
   Check(at == printed.size() && lineEnds % kPageLines == 0 && lineEnds > 0);
+  Check(inOnePass == printed);
   return 0;
 }
