@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,12 +15,15 @@
 #include "services/screen_context.h"
 #include "tests/support/line_file_reference.h"
 #include "tests/support/session.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using testing_support::RunAsUnprivilegedUser;
 using testing_support::Session;
+using testing_support::UnprivilegedRun;
 
 constexpr int16_t kNotFound = 256 + ENOENT;
 
@@ -263,19 +265,24 @@ TEST(LineFiles, SaveLinesFailuresKeepTheOldFile) {
   }
 }
 
+// Root writes whatever the permission bits say: as root the save is made as
+// an ordinary user.
 TEST(LineFiles, SaveLinesIntoADirectoryWithoutWritePermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root, which ignores permission bits; the write refusal "
-                                         "is covered by the path beneath a plain file";
   Session s;
   fs::create_directory("ro");
   s.writeFile("ro/1.frm", "old\r\n\x1A");
   ASSERT_EQ(::chmod("ro", 0555), 0);
-  Array<std::string> lines{"new"};
-  int32_t count = 0;
-  EXPECT_EQ(SaveLines(count, lines, "ro/1.frm"), -1);
-  EXPECT_EQ(LastError(), 256 + EACCES);
-  EXPECT_EQ(s.readFile("ro/1.frm"), "old\r\n\x1A");
+  const UnprivilegedRun run = RunAsUnprivilegedUser([] {
+    Array<std::string> lines{"new"};
+    int32_t count = 0;
+    const int result = SaveLines(count, lines, "ro/1.frm");
+    return std::vector<std::string>{std::to_string(result), std::to_string(LastError())};
+  });
   ::chmod("ro", 0755);
+  if (!run.notPossible.empty()) GTEST_SKIP() << run.notPossible;
+  ASSERT_EQ(run.failed, "");
+  EXPECT_EQ(run.values, (std::vector<std::string>{"-1", std::to_string(256 + EACCES)})) << "result, error";
+  EXPECT_EQ(s.readFile("ro/1.frm"), "old\r\n\x1A");
 }
 
 TEST(LineFiles, SaveLinesOnAFullDiskKeepsTheOldFile) {
