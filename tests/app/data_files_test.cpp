@@ -4,13 +4,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/deletion_files.h"
@@ -19,6 +19,7 @@
 #include "app/penwright.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/fifo_guard.h"
+#include "tests/support/unprivileged.h"
 #include "widgets/screen_defaults.h"
 
 namespace {
@@ -28,15 +29,25 @@ using namespace app_script;
 using testing_support::Enter;
 using testing_support::Esc;
 using testing_support::FifoGuard;
+using testing_support::RunAsUnprivilegedUser;
 using testing_support::ScreenShows;
 using testing_support::Session;
 using testing_support::Space;
+using testing_support::UnprivilegedRun;
+
+// The file error box's two rows as the screen shows them now, each read as
+// long as the row expected for `file` and `reason`.
+std::pair<std::string, std::string> FileErrorRows(const Session& s, const std::string& file,
+                                                  const std::string& reason) {
+  return {s.text(11, 15, 12 + static_cast<int>(file.size())), s.text(12, 15, static_cast<int>(reason.size()))};
+}
 
 // The file error box: its file and reason, then the key that closes it.
 void ExpectFileError(Session& s, const std::string& file, const std::string& reason) {
   s.then([&s, file, reason] {
-    EXPECT_EQ(s.text(11, 15, 12 + static_cast<int>(file.size())), "File error: " + file);
-    EXPECT_EQ(s.text(12, 15, static_cast<int>(reason.size())), reason) << file;
+    const auto [error, why] = FileErrorRows(s, file, reason);
+    EXPECT_EQ(error, "File error: " + file);
+    EXPECT_EQ(why, reason) << file;
   });
   s.key(Enter);
 }
@@ -86,21 +97,39 @@ const Unusable kUnusable[] = {
 
 // Start-up with recip.dat unreadable: a file error naming it, the index left
 // exactly as it was (never "rebuilt" from nothing), and the program goes on.
+// Root reads a file without permissions anyway, so that one is started as an
+// ordinary user; the start-up only records what it showed, and the checks
+// come after it.
 TEST(DataFiles, AnUnreadableRecipientFileLeavesTheIndexAlone) {
+  std::string notPossible;
   for (const Unusable& u : kUnusable) {
-    if (u.kind == Kind::NoPermission && ::geteuid() == 0) continue;  // root reads it anyway
     Session s;
     StoreSender(s);
     s.writeFile("recip.idx", Names(1, 2));
     Plant(s, "recip.dat", u.kind);
-    FifoGuard guard(s.dir());
-    ExpectFileError(s, "recip.dat", u.reason);
-    s.then([&] { EXPECT_EQ(s.rowText(1), kMainRow); });
-    Quit(s);
-    EXPECT_TRUE(RunsToTheEnd(s, [] { RunPenwright(); })) << u.reason;
-    EXPECT_FALSE(guard.blocked()) << u.reason;
+    const auto startUp = [&s, &u] {
+      FifoGuard guard(s.dir());
+      std::pair<std::string, std::string> error;
+      std::string menu;
+      s.then([&] { error = FileErrorRows(s, "recip.dat", u.reason); }).key(Enter);
+      s.then([&] { menu = s.rowText(1); });
+      Quit(s);
+      const ::testing::AssertionResult ended = RunsToTheEnd(s, [] { RunPenwright(); });
+      return std::vector<std::string>{error.first, error.second, menu, ended ? "ran to the end" : ended.message(),
+                                      guard.blocked() ? "waited on a FIFO" : "never waited"};
+    };
+    const UnprivilegedRun run =
+        u.kind == Kind::NoPermission ? RunAsUnprivilegedUser(startUp) : UnprivilegedRun{.values = startUp()};
+    if (!run.notPossible.empty()) {
+      notPossible = run.notPossible;
+      continue;
+    }
+    ASSERT_EQ(run.failed, "") << u.reason;
+    EXPECT_EQ(run.values, (std::vector<std::string>{"File error: recip.dat", u.reason, kMainRow, "ran to the end",
+                                                     "never waited"}));
     EXPECT_EQ(s.readFile("recip.idx"), Names(1, 2)) << u.reason;
   }
+  if (!notPossible.empty()) GTEST_SKIP() << "recip.dat without permissions: " << notPossible;
 }
 
 // Every other data file under such a name: reported by name, never waited

@@ -471,17 +471,23 @@ TEST(LettersSave, ASaveIntoAReadOnlyDirectoryFailsAndSucceedsOnceWritable) {
 TEST(LettersLeaving, LeavingWithChangesAsksFirst) {
   struct Case {
     const char* what;
-    bool change;
+    bool change;  // the text was changed first
     std::function<void(Session&)> leave;
     std::string answer;  // empty: no question expected
     bool stillEditing;
   } cases[] = {
-      {"ESC, no change", false, [](Session& s) { s.key(Esc); }, "", false},
-      {"ESC, Y", true, [](Session& s) { s.key(Esc); }, "y", false},
-      {"ESC, N", true, [](Session& s) { s.key(Esc); }, "n", true},
-      {"ESC, another key", true, [](Session& s) { s.key(Esc); }, "q", true},
-      {"right click, Y", true, [](Session& s) { s.click(10, 10, 2); }, "Y", false},
-      {"click on the frame, Y", true, [](Session& s) { s.click(1, 40); }, "Y", false},
+      {.what = "ESC, no change", .change = false, .leave = [](Session& s) { s.key(Esc); },
+       .answer = "", .stillEditing = false},
+      {.what = "ESC, Y", .change = true, .leave = [](Session& s) { s.key(Esc); },
+       .answer = "y", .stillEditing = false},
+      {.what = "ESC, N", .change = true, .leave = [](Session& s) { s.key(Esc); },
+       .answer = "n", .stillEditing = true},
+      {.what = "ESC, another key", .change = true, .leave = [](Session& s) { s.key(Esc); },
+       .answer = "q", .stillEditing = true},
+      {.what = "right click, Y", .change = true, .leave = [](Session& s) { s.click(10, 10, 2); },
+       .answer = "Y", .stillEditing = false},
+      {.what = "click on the frame, Y", .change = true, .leave = [](Session& s) { s.click(1, 40); },
+       .answer = "Y", .stillEditing = false},
   };
   for (const Case& c : cases) {
     Session s;

@@ -13,7 +13,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 struct PersonFields {
-  std::string name, street, city, state, zip, phone, note1, note2;
+  std::string name{}, street{}, city{}, state{}, zip{}, phone{}, note1{}, note2{};
 };
 
 PersonRecord Person(const PersonFields& f) {
@@ -64,9 +64,9 @@ TEST(MergeSubstitution, ReplacesPlaceholdersAndDropsLinesTheyEmptied) {
        {"likes " + kDate + " " + kDate}},
       {"a note's date stays when the line has none", {"<NOTE1>"}, {"likes <DATE>"}},
       {"a name without a blank has no first or last name", {"<FIRSTNAME><LASTNAME>x"}, {"x"},
-       Person({"Cher", "", "", "", "", "", "", ""})},
+       Person({.name = "Cher"})},
       {"a name with several blanks splits at the first", {"<FIRSTNAME>|<LASTNAME>"}, {"Anne Marie |Le "},
-       Person({"Le Anne Marie", "", "", "", "", "", "", ""})},
+       Person({.name = "Le Anne Marie"})},
       {"consecutive emptied lines all go", {"<NOTE2>", "<NOTE2><NOTE2>", "end"}, {"end"}},
   };
   for (const SubstitutionCase& c : cases) {

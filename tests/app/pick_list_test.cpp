@@ -83,16 +83,16 @@ TEST(PickList, DrawsEveryTitleOfTheFlowsInItsColumn) {
   struct Case {
     PickKind kind;
     const char* title;
-    int column;
-    bool tagging;
+    int column;    // where the title starts
+    bool tagging;  // a list for tagging, not for picking one
   };
   const Case cases[] = {
-      {PickKind::Recipients, "Select Recipient to EDIT", 8, false},
-      {PickKind::Recipients, "TAG Recipients To DELETE ", 7, true},
-      {PickKind::Recipients, "TAG Recipients To Receive Letter", 4, true},
-      {PickKind::Letters, "Select Letter To Edit ", 8, false},
-      {PickKind::Letters, "TAG Letters To DELETE ", 8, true},
-      {PickKind::Letters, "Select Letter To Print", 7, false},
+      {.kind = PickKind::Recipients, .title = "Select Recipient to EDIT", .column = 8, .tagging = false},
+      {.kind = PickKind::Recipients, .title = "TAG Recipients To DELETE ", .column = 7, .tagging = true},
+      {.kind = PickKind::Recipients, .title = "TAG Recipients To Receive Letter", .column = 4, .tagging = true},
+      {.kind = PickKind::Letters, .title = "Select Letter To Edit ", .column = 8, .tagging = false},
+      {.kind = PickKind::Letters, .title = "TAG Letters To DELETE ", .column = 8, .tagging = true},
+      {.kind = PickKind::Letters, .title = "Select Letter To Print", .column = 7, .tagging = false},
   };
   for (const Case& c : cases) {
     Session s;

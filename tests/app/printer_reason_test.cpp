@@ -118,19 +118,22 @@ TEST(PrinterNotReadyReason, IsOnRow25ForEachStateOfACupsQueue) {
   struct Case {
     const char* name;
     std::function<bool()> arrange;
-    int status;
+    int status;  // the printer's status byte once the queue is arranged
     const char* reason;
   } cases[] = {
-      {"no queue", [] { return true; }, 2, "no such queue"},
-      {"stopped", [&] { return cups.addCaptureQueue("q") && cups.command("cupsdisable q"); }, 0x08, "queue stopped"},
-      {"rejecting", [&] { return cups.addCaptureQueue("q") && cups.command("cupsreject q"); }, 0x00, "queue rejects jobs"},
-      {"paper out",
-       [&] { return cups.addCaptureQueue("q", "media-empty-error", 0, 30) && cups.command("printf 'x\\r\\n' | lp -d q"); },
-       0x30, "paper out"},
-      {"off line",
-       [&] { return cups.addCaptureQueue("q", "offline-report", 0, 30) && cups.command("printf 'x\\r\\n' | lp -d q"); },
-       0x00, "printer off line"},
-      {"no answer", [&] { cups.stop(); return true; }, 2, "CUPS does not answer"},
+      {.name = "no queue", .arrange = [] { return true; }, .status = 2, .reason = "no such queue"},
+      {.name = "stopped", .arrange = [&] { return cups.addCaptureQueue("q") && cups.command("cupsdisable q"); },
+       .status = 0x08, .reason = "queue stopped"},
+      {.name = "rejecting", .arrange = [&] { return cups.addCaptureQueue("q") && cups.command("cupsreject q"); },
+       .status = 0x00, .reason = "queue rejects jobs"},
+      {.name = "paper out",
+       .arrange = [&] { return cups.addCaptureQueue("q", "media-empty-error", 0, 30) && cups.command("printf 'x\\r\\n' | lp -d q"); },
+       .status = 0x30, .reason = "paper out"},
+      {.name = "off line",
+       .arrange = [&] { return cups.addCaptureQueue("q", "offline-report", 0, 30) && cups.command("printf 'x\\r\\n' | lp -d q"); },
+       .status = 0x00, .reason = "printer off line"},
+      {.name = "no answer", .arrange = [&] { cups.stop(); return true; },
+       .status = 2, .reason = "CUPS does not answer"},
   };
   const PrinterTarget printer("cups:q");
   for (const Case& c : cases) {

@@ -64,12 +64,18 @@ TEST(PrinterCharset, EveryCodeBecomesTheCharacterOfTheCodePage) {
 
 TEST(PrinterSettings, CharsetAndMediaValues) {
   struct Case {
-    const char* charset;
-    const char* media;
-    bool fine;
-  } cases[] = {{nullptr, nullptr, true}, {"utf-8", "A4", true},      {"CP437", "letter", true},
-               {"", "", true},           {"latin1", nullptr, false}, {"utf8x", nullptr, false},
-               {nullptr, "Legal", false}};
+    const char* charset;  // PENWRIGHT_PRINTER_CHARSET, nullptr: unset
+    const char* media;    // PENWRIGHT_MEDIA, nullptr: unset
+    bool fine;            // no problem with the settings
+  } cases[] = {
+      {.charset = nullptr, .media = nullptr, .fine = true},
+      {.charset = "utf-8", .media = "A4", .fine = true},
+      {.charset = "CP437", .media = "letter", .fine = true},
+      {.charset = "", .media = "", .fine = true},
+      {.charset = "latin1", .media = nullptr, .fine = false},
+      {.charset = "utf8x", .media = nullptr, .fine = false},
+      {.charset = nullptr, .media = "Legal", .fine = false},
+  };
   for (const Case& c : cases) {
     const Env charset("PENWRIGHT_PRINTER_CHARSET", c.charset);
     const Env media("PENWRIGHT_MEDIA", c.media);
@@ -94,23 +100,36 @@ TEST(PrinterMedia, LetterWhereThePaperIsLetterHigh) {
 }
 
 TEST(PrinterReasons, QueueStatesInPlainWords) {
-  using platform::CupsQueueState;
+  using platform::CupsQueueState, platform::kCupsIdle, platform::kCupsProcessing, platform::kCupsStopped;
   struct Case {
     CupsQueueState queue;
-    bool named;
+    bool named = true;  // the queue asked for by name, else the default one
     const char* reason;
   } cases[] = {
-      {{false, false, false, 0, {}}, true, "CUPS does not answer"},
-      {{true, false, false, 0, {}}, true, "no such queue"},
-      {{true, false, false, 0, {}}, false, "CUPS has no default printer"},
-      {{true, true, true, 3, {"media-jam-error"}}, true, ""},  // an idle queue's old reason
-      {{true, true, false, 3, {}}, true, "queue rejects jobs"},
-      {{true, true, true, 5, {}}, true, "queue stopped"},
-      {{true, true, true, 5, {"media-empty-error"}}, true, "paper out"},
-      {{true, true, true, 4, {"media-needed-error"}}, true, "paper out"},
-      {{true, true, true, 4, {"offline-report"}}, true, "printer off line"},
-      {{true, true, true, 4, {"media-jam-error"}}, true, "paper jam"},
-      {{true, true, true, 4, {"toner-low-report"}}, true, ""},
+      {.queue = {}, .reason = "CUPS does not answer"},
+      {.queue = {.answered = true, .reasons = {}}, .reason = "no such queue"},
+      {.queue = {.answered = true, .reasons = {}}, .named = false, .reason = "CUPS has no default printer"},
+      {.queue = {.answered = true, .found = true, .accepting = true, .state = kCupsIdle,
+                 .reasons = {"media-jam-error"}},
+       .reason = ""},  // an idle queue's old reason
+      {.queue = {.answered = true, .found = true, .state = kCupsIdle, .reasons = {}}, .reason = "queue rejects jobs"},
+      {.queue = {.answered = true, .found = true, .accepting = true, .state = kCupsStopped, .reasons = {}},
+       .reason = "queue stopped"},
+      {.queue = {.answered = true, .found = true, .accepting = true, .state = kCupsStopped,
+                 .reasons = {"media-empty-error"}},
+       .reason = "paper out"},
+      {.queue = {.answered = true, .found = true, .accepting = true, .state = kCupsProcessing,
+                 .reasons = {"media-needed-error"}},
+       .reason = "paper out"},
+      {.queue = {.answered = true, .found = true, .accepting = true, .state = kCupsProcessing,
+                 .reasons = {"offline-report"}},
+       .reason = "printer off line"},
+      {.queue = {.answered = true, .found = true, .accepting = true, .state = kCupsProcessing,
+                 .reasons = {"media-jam-error"}},
+       .reason = "paper jam"},
+      {.queue = {.answered = true, .found = true, .accepting = true, .state = kCupsProcessing,
+                 .reasons = {"toner-low-report"}},
+       .reason = ""},
   };
   for (const Case& c : cases) {
     const std::string reason = platform::CupsNotReadyReason(c.queue, c.named);

@@ -35,15 +35,17 @@ void Store(AppState& app, int n, const PersonRecord& r) {
 
 TEST(RecipientsStore, CountsRoundHalvesToEven) {
   struct Case {
-    int64_t length;
-    int size;
-    int16_t count;
+    int64_t length;  // of the file
+    int size = 196;  // of a record
+    int16_t count;   // records counted
   };
   const Case cases[] = {
-      {0, 196, 0},    {97, 196, 0},   {98, 196, 0},    {99, 196, 1},   {196, 196, 1},  {294, 196, 2},
-      {392, 196, 2},  {490, 196, 2},  {491, 196, 3},   {686, 196, 4},  {31, 62, 0},    {93, 62, 2},
-      {155, 62, 2},   {62, 62, 1},    {-1, 196, 0},
-      {int64_t{32767} * 196, 196, 32767}, {int64_t{40000} * 196, 196, 32767},
+      {.length = 0, .count = 0},   {.length = 97, .count = 0},  {.length = 98, .count = 0},  {.length = 99, .count = 1},
+      {.length = 196, .count = 1}, {.length = 294, .count = 2}, {.length = 392, .count = 2}, {.length = 490, .count = 2},
+      {.length = 491, .count = 3}, {.length = 686, .count = 4}, {.length = -1, .count = 0},
+      {.length = 31, .size = 62, .count = 0},  {.length = 93, .size = 62, .count = 2},
+      {.length = 155, .size = 62, .count = 2}, {.length = 62, .size = 62, .count = 1},
+      {.length = int64_t{32767} * 196, .count = 32767}, {.length = int64_t{40000} * 196, .count = 32767},
   };
   for (const Case& c : cases)
     EXPECT_EQ(RecordCountOfLength(c.length, c.size), c.count) << c.length << " bytes / " << c.size;
@@ -116,8 +118,12 @@ TEST(RecipientsStore, AFailedWriteLeavesBothFilesAsTheyWere) {
     bool indexFails;  // else the data file's write fails
     int n;            // 3 appends, 1 rewrites in place
   };
-  const Case cases[] = {{"append, data fails", false, 3}, {"append, index fails", true, 3},
-                        {"edit, data fails", false, 1},   {"edit, index fails", true, 1}};
+  const Case cases[] = {
+      {.what = "append, data fails", .indexFails = false, .n = 3},
+      {.what = "append, index fails", .indexFails = true, .n = 3},
+      {.what = "edit, data fails", .indexFails = false, .n = 1},
+      {.what = "edit, index fails", .indexFails = true, .n = 1},
+  };
   for (const Case& c : cases) {
     Session s;
     AppState app;
@@ -162,17 +168,18 @@ TEST(RecipientsStore, StartUpCheckRebuildsAnIndexThatDisagrees) {
   const std::string names = Padded("Smith John", 30) + Padded("Doe Jane", 30);
   struct Case {
     const char* what;
-    bool present;
-    std::string index;
+    bool present;       // recip.idx is there
+    std::string index;  // and holds this
     bool rebuilt;
   };
   const Case cases[] = {
-      {"in step", true, names, false},
-      {"missing", false, "", true},
-      {"short (crash between the writes)", true, names.substr(0, 30), true},
-      {"too long", true, names + Padded("Ghost", 30), true},
+      {.what = "in step", .present = true, .index = names, .rebuilt = false},
+      {.what = "missing", .present = false, .index = "", .rebuilt = true},
+      {.what = "short (crash between the writes)", .present = true, .index = names.substr(0, 30), .rebuilt = true},
+      {.what = "too long", .present = true, .index = names + Padded("Ghost", 30), .rebuilt = true},
       // Start-up compares lengths only; the names are the check subcommand's.
-      {"same length, other names", true, Padded("Smith John", 30) + Padded("Doe Jim", 30), false},
+      {.what = "same length, other names", .present = true, .index = Padded("Smith John", 30) + Padded("Doe Jim", 30),
+       .rebuilt = false},
   };
   for (const Case& c : cases) {
     Session s;

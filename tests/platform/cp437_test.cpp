@@ -49,12 +49,20 @@ TEST(Cp437, TypedCharactersComeBackAsTheirCodes) {
 TEST(Cp437, NarrowTerminalsGetLineDrawingAndPrintableLookAlikes) {
   struct Case {
     int code;
-    bool acs;
+    bool acs;  // from the terminal's line-drawing set
     char ch;
-  } cases[] = {{196, true, 'q'}, {205, true, 'q'}, {179, true, 'x'}, {186, true, 'x'}, {218, true, 'l'},
-               {201, true, 'l'}, {191, true, 'k'}, {192, true, 'm'}, {217, true, 'j'}, {197, true, 'n'},
-               {195, true, 't'}, {180, true, 'u'}, {193, true, 'v'}, {194, true, 'w'}, {176, true, 'a'},
-               {219, true, '0'}, {130, false, 'e'}, {0, false, ' '}, {'Z', false, 'Z'}, {255, false, ' '}};
+  } cases[] = {
+      {.code = 196, .acs = true, .ch = 'q'}, {.code = 205, .acs = true, .ch = 'q'},
+      {.code = 179, .acs = true, .ch = 'x'}, {.code = 186, .acs = true, .ch = 'x'},
+      {.code = 218, .acs = true, .ch = 'l'}, {.code = 201, .acs = true, .ch = 'l'},
+      {.code = 191, .acs = true, .ch = 'k'}, {.code = 192, .acs = true, .ch = 'm'},
+      {.code = 217, .acs = true, .ch = 'j'}, {.code = 197, .acs = true, .ch = 'n'},
+      {.code = 195, .acs = true, .ch = 't'}, {.code = 180, .acs = true, .ch = 'u'},
+      {.code = 193, .acs = true, .ch = 'v'}, {.code = 194, .acs = true, .ch = 'w'},
+      {.code = 176, .acs = true, .ch = 'a'}, {.code = 219, .acs = true, .ch = '0'},
+      {.code = 130, .acs = false, .ch = 'e'}, {.code = 0, .acs = false, .ch = ' '},
+      {.code = 'Z', .acs = false, .ch = 'Z'}, {.code = 255, .acs = false, .ch = ' '},
+  };
   for (const Case& c : cases) {
     NarrowGlyph g = Cp437ToNarrow(uint8_t(c.code));
     EXPECT_EQ(g.acs, c.acs) << "code " << c.code;

@@ -52,10 +52,11 @@ TEST(SafeFile, ReplaceKeepsPermissionBitsOfTheOldFile) {
 // old content and no temporary behind.
 TEST(SafeFile, InjectedFailuresLeaveTheOldFileIntact) {
   struct Case {
-    int failures;
+    int failures;  // write and fsync calls that fail in a row
     int error;
   };
-  for (Case c : {Case{1, ENOSPC}, Case{1, EIO}, Case{5, ENOSPC}}) {
+  for (Case c : {Case{.failures = 1, .error = ENOSPC}, Case{.failures = 1, .error = EIO},
+                 Case{.failures = 5, .error = ENOSPC}}) {
     Session s;
     s.writeFile("keep.txt", "old content");
     platform::InjectWriteFailures(c.failures, c.error);

@@ -347,11 +347,11 @@ TEST(TerminalBackend, LargerTerminalShowsTheScreenCentredWithMouseTranslated) {
     const char* report;
     int row, col;
   } cases[] = {
-      {"\x1b[<0;11;3M", 1, 1},
-      {"\x1b[<0;90;27M", 25, 80},
-      {"\x1b[<0;50;15M", 13, 40},
-      {"\x1b[<0;1;1M", 1, 1},  // in the cleared margin: the nearest cell
-      {"\x1b[<0;100;30M", 25, 80},
+      {.report = "\x1b[<0;11;3M", .row = 1, .col = 1},
+      {.report = "\x1b[<0;90;27M", .row = 25, .col = 80},
+      {.report = "\x1b[<0;50;15M", .row = 13, .col = 40},
+      {.report = "\x1b[<0;1;1M", .row = 1, .col = 1},  // in the cleared margin: the nearest cell
+      {.report = "\x1b[<0;100;30M", .row = 25, .col = 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report + 3);
@@ -427,13 +427,13 @@ TEST(TerminalBackend, TwentyFourRowsShowRowTwentyFiveUnlessTheCursorIsOnRowTwent
 TEST(TerminalBackend, InsertAndOvertypeCursorsDiffer) {
   struct Case {
     const char* term;
-    int top, bottom;
+    int top, bottom;  // the cursor's scan lines
     const char* sent;
   } cases[] = {
-      {"xterm-256color", 6, 7, "\x1b[3 q"},  // overtype: underline
-      {"xterm-256color", 4, 7, "\x1b[1 q"},  // insert: block
-      {"linux", 6, 7, "\x1b[?0c"},           // no shape sequence: normal visibility
-      {"linux", 4, 7, "\x1b[?8c"},           // very visible
+      {.term = "xterm-256color", .top = 6, .bottom = 7, .sent = "\x1b[3 q"},  // overtype: underline
+      {.term = "xterm-256color", .top = 4, .bottom = 7, .sent = "\x1b[1 q"},  // insert: block
+      {.term = "linux", .top = 6, .bottom = 7, .sent = "\x1b[?0c"},  // no shape sequence: normal visibility
+      {.term = "linux", .top = 4, .bottom = 7, .sent = "\x1b[?8c"},  // very visible
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " shape " + std::to_string(c.top) + "-" + std::to_string(c.bottom));

@@ -27,7 +27,11 @@ TEST(TerminalColour, EveryAttributeGetsAPairOfItsOwnColours) {
   struct Terminal {
     ColourScheme scheme;
     int pairs;
-  } terminals[] = {{ColourScheme::Sixteen, 65536}, {ColourScheme::Eight, 256}, {ColourScheme::Eight, 64}};
+  } terminals[] = {
+      {.scheme = ColourScheme::Sixteen, .pairs = 65536},
+      {.scheme = ColourScheme::Eight, .pairs = 256},
+      {.scheme = ColourScheme::Eight, .pairs = 64},
+  };
   for (const Terminal& t : terminals) {
     std::set<int> pairs;
     for (int attr = 0; attr < 128; ++attr) {

@@ -44,31 +44,34 @@ TEST(FrameComposer, StyleChangesSendOnlyWhatDiffers) {
 }
 
 TEST(FrameComposer, MovesTakeTheShortestForm) {
+  struct Spot {
+    int row, col;  // 0-based; -1, -1: the cursor's place is not known
+  };
   struct Case {
-    int fromRow, fromCol, toRow, toCol;
+    Spot from, to;
     const char* bytes;
   } cases[] = {
-      {-1, -1, 4, 9, "\x1b[5;10H"},  // unknown: absolute
-      {-1, -1, 0, 0, "\x1b[H"},
-      {-1, -1, 6, 0, "\x1b[7H"},
-      {4, 9, 4, 9, ""},
-      {4, 9, 4, 10, "\x1b[C"},
-      {4, 9, 4, 30, "\x1b[21C"},
-      {4, 9, 4, 8, "\b"},
-      {4, 9, 4, 0, "\r"},
-      {4, 9, 4, 3, "\x1b[6D"},
-      {4, 9, 24, 9, "\x1b[20B"},
-      {24, 9, 4, 9, "\x1b[20A"},
-      {20, 9, 21, 0, "\r\x1b[B"},
-      {4, 9, 20, 40, "\x1b[21;41H"},
+      {.from = {-1, -1}, .to = {4, 9}, .bytes = "\x1b[5;10H"},  // unknown: absolute
+      {.from = {-1, -1}, .to = {0, 0}, .bytes = "\x1b[H"},
+      {.from = {-1, -1}, .to = {6, 0}, .bytes = "\x1b[7H"},
+      {.from = {4, 9}, .to = {4, 9}, .bytes = ""},
+      {.from = {4, 9}, .to = {4, 10}, .bytes = "\x1b[C"},
+      {.from = {4, 9}, .to = {4, 30}, .bytes = "\x1b[21C"},
+      {.from = {4, 9}, .to = {4, 8}, .bytes = "\b"},
+      {.from = {4, 9}, .to = {4, 0}, .bytes = "\r"},
+      {.from = {4, 9}, .to = {4, 3}, .bytes = "\x1b[6D"},
+      {.from = {4, 9}, .to = {24, 9}, .bytes = "\x1b[20B"},
+      {.from = {24, 9}, .to = {4, 9}, .bytes = "\x1b[20A"},
+      {.from = {20, 9}, .to = {21, 0}, .bytes = "\r\x1b[B"},
+      {.from = {4, 9}, .to = {20, 40}, .bytes = "\x1b[21;41H"},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(std::to_string(k.fromRow) + "," + std::to_string(k.fromCol) + " -> " + std::to_string(k.toRow) +
-                 "," + std::to_string(k.toCol));
+    SCOPED_TRACE(std::to_string(k.from.row) + "," + std::to_string(k.from.col) + " -> " + std::to_string(k.to.row) +
+                 "," + std::to_string(k.to.col));
     FrameComposer c;
-    if (k.fromRow >= 0) c.moveTo(k.fromRow, k.fromCol);
+    if (k.from.row >= 0) c.moveTo(k.from.row, k.from.col);
     c.take();
-    c.moveTo(k.toRow, k.toCol);
+    c.moveTo(k.to.row, k.to.col);
     EXPECT_EQ(c.take(), k.bytes);
   }
 }

@@ -88,72 +88,119 @@ TEST(EditField, HandlesEachKeyAsItsTablesSay) {
   struct Case {
     const char* name;
     std::string text;
-    int count, option4;
-    bool insert;
+    int count = 10;          // the field's length
+    int start;               // the cursor's starting position (Option4); 0: the first written character
+    bool insert = false;     // the keyboard's Insert state
     std::vector<Step> keys;  // the last one ends the editing
     std::string result;
-    int16_t cursor;
+    int16_t cursor;          // the cursor's position at the end
   } cases[] = {
-      {"Del at the start", "ABC", 10, 0, false, {key::Del, key::Enter}, "BC", 1},
-      {"leading blanks start the cursor after them and are kept", "   ABC", 10, 0, false, {key::Enter}, "   ABC", 4},
-      {"no text starts at 1", "  ", 10, 0, false, {key::Enter}, "", 1},
-      {"the text is cut to the field", "HELLO WORLD", 10, 0, false, {key::Enter}, "HELLO WORL", 1},
-      {"Ctrl+Right to the next word", "HELLO WORLD", 10, 1, false, {key::CtrlRight, key::Enter}, "HELLO WORL", 7},
-      {"Ctrl+Left to the last letter of the previous word", "HELLO WORLD", 10, 9, false, {key::CtrlLeft, key::Enter},
-       "HELLO WORL", 5},
-      {"Ctrl+Left from the first word", "HELLO WORLD", 10, 5, false, {key::CtrlLeft, key::Enter}, "HELLO WORL", 1},
-      {"Ctrl+Left at 1 does nothing", "HELLO", 10, 1, false, {key::CtrlLeft, key::Enter}, "HELLO", 1},
-      {"Ctrl+Right stops at N", "ABCDEFGHIJ", 10, 1, false, {key::CtrlRight, key::Enter}, "ABCDEFGHIJ", 10},
-      {"Ctrl+Right onto the fill after the text", "AB", 10, 1, false, {key::CtrlRight, key::Enter}, "AB", 3},
-      {"Ctrl+Right on a fill character does nothing", "AB", 10, 4, false, {key::CtrlRight, key::Enter}, "AB", 4},
-      {"Ctrl+Left through two fill characters makes a space", "AB", 10, 5, false, {key::CtrlLeft, "X", key::Enter},
-       "AB\xB0 X", 6},
-      {"Ctrl+Left onto the first fill character", "AB", 10, 4, false, {key::CtrlLeft, key::Enter}, "AB", 3},
-      {"End then typing", "AB", 10, 1, false, {key::End, "X", key::Enter}, "ABX", 4},
-      {"End in an empty field does nothing", "", 10, 1, false, {key::End, key::Enter}, "", 1},
-      {"End of a full field goes past it and typing is refused", "ABC", 3, 1, false, {key::End, "X", key::Enter}, "ABC",
-       4},
-      {"Del past the field is refused", "ABC", 3, 4, false, {key::Del, key::Enter}, "ABC", 4},
-      {"Right over fill characters turns them into spaces", "AB", 10, 1, false,
-       {key::Right, key::Right, key::Right, "X", key::Enter}, "AB X", 5},
-      {"Right at N is refused", "AB", 3, 3, false, {key::Right, key::Enter}, "AB", 3},
-      {"Left stops at 1", "AB", 10, 2, false, {key::Left, key::Left, key::Enter}, "AB", 1},
-      {"Home", "ABCD", 10, 4, false, {key::Home, key::Enter}, "ABCD", 1},
-      {"overwrite", "ABCD", 10, 2, false, {"xy", key::Enter}, "AxyD", 4},
-      {"insert mode from the keyboard's Insert state", "ABCD", 10, 2, true, {"xy", key::Enter}, "AxyBCD", 4},
-      {"Ins switches to insert", "ABCD", 10, 2, false, {key::Ins, "x", key::Enter}, "AxBCD", 3},
-      {"Ins switches back to overwrite", "ABCD", 10, 2, true, {key::Ins, "x", key::Enter}, "AxCD", 3},
-      {"insert into a full field loses the last character", "ABCDEFGHIJ", 10, 1, true, {"Z", key::Enter}, "ZABCDEFGHI",
-       2},
-      {"typing past N is refused", "ABC", 3, 3, false, {"xy", key::Enter}, "ABx", 4},
-      {"Backspace", "ABC", 10, 3, false, {key::Backspace, key::Enter}, "AC", 2},
-      {"Backspace at 1 does nothing", "ABC", 10, 1, false, {key::Backspace, key::Enter}, "ABC", 1},
-      {"Backspace after End", "ABC", 3, 1, false, {key::End, key::Backspace, key::Enter}, "AB", 3},
-      {"Ctrl+End clears to the end", "ABCDE", 10, 2, false, {key::CtrlEnd, key::Enter}, "A", 2},
-      {"grey Ctrl+End clears to the end", "ABCDE", 10, 3, false, {kGreyCtrlEnd, key::Enter}, "AB", 3},
-      {"Tab in overwrite mode", "A B C D E F G H I", 30, 1, false, {key::Tab, key::Enter}, "A B C D E F G H I", 9},
-      {"Tab in insert mode", "A B C D E F G H I", 30, 1, true, {key::Tab, key::Enter}, "       A B C D E F G H I", 8},
-      {"Tab from inside a tab stop", "ABCDEFGHIJKL", 30, 3, false, {key::Tab, key::Enter}, "ABCDEFGHIJKL", 9},
-      {"Tab in insert mode pushes text past N", "ABCDEFGH", 10, 1, true, {key::Tab, key::Enter}, "       ABC", 8},
-      {"Tab past the text acts as End", "AB", 20, 1, false, {key::Tab, "X", key::Enter}, "ABX", 4},
-      {"Tab after the text does nothing", "AB", 20, 3, false, {key::Tab, key::Enter}, "AB", 3},
-      {"Tab past the field is refused", "ABC", 3, 4, false, {key::Tab, key::Enter}, "ABC", 4},
-      {"control characters are ignored", "AB", 10, 3, false, {kCtrlB, key::Enter}, "AB", 3},
-      {"Ctrl+C is ignored", "AB", 10, 3, false, {kCtrlC, key::Enter}, "AB", 3},
-      {"Ctrl+Break is ignored", "AB", 10, 3, false, {kCtrlBreak, key::Enter}, "AB", 3},
-      {"keypad 7 with Num Lock types 7", "AB", 10, 3, false, {kKeypad7, kKeypadDot, key::Enter}, "AB7.", 5},
-      {"keypad 7 without Num Lock is Home", "AB", 10, 3, false, {key::Home, key::Enter}, "AB", 1},
-      {"a typed 0xE0 letter is text", "AB", 10, 3, false, {kForeignAlpha, key::Enter}, "AB\xE0", 4},
-      {"trailing blanks and fill are dropped, inner ones kept", std::string("A\xB0 B  "), 10, 1, false, {key::Enter},
-       "A\xB0 B", 1},
-      {"zero bytes at the end are dropped", std::string("AB\0\0", 4), 10, 1, false, {key::Enter}, "AB", 1},
-      {"a starting position past the field is kept on it", "AB", 5, 40, false, {key::Enter}, "AB", 6},
+      {.name = "Del at the start", .text = "ABC", .start = 0, .keys = {key::Del, key::Enter},
+       .result = "BC", .cursor = 1},
+      {.name = "leading blanks start the cursor after them and are kept",
+       .text = "   ABC", .start = 0, .keys = {key::Enter}, .result = "   ABC", .cursor = 4},
+      {.name = "no text starts at 1", .text = "  ", .start = 0, .keys = {key::Enter}, .result = "", .cursor = 1},
+      {.name = "the text is cut to the field", .text = "HELLO WORLD", .start = 0, .keys = {key::Enter},
+       .result = "HELLO WORL", .cursor = 1},
+      {.name = "Ctrl+Right to the next word", .text = "HELLO WORLD", .start = 1, .keys = {key::CtrlRight, key::Enter},
+       .result = "HELLO WORL", .cursor = 7},
+      {.name = "Ctrl+Left to the last letter of the previous word",
+       .text = "HELLO WORLD", .start = 9, .keys = {key::CtrlLeft, key::Enter}, .result = "HELLO WORL", .cursor = 5},
+      {.name = "Ctrl+Left from the first word", .text = "HELLO WORLD", .start = 5, .keys = {key::CtrlLeft, key::Enter},
+       .result = "HELLO WORL", .cursor = 1},
+      {.name = "Ctrl+Left at 1 does nothing", .text = "HELLO", .start = 1, .keys = {key::CtrlLeft, key::Enter},
+       .result = "HELLO", .cursor = 1},
+      {.name = "Ctrl+Right stops at N", .text = "ABCDEFGHIJ", .start = 1, .keys = {key::CtrlRight, key::Enter},
+       .result = "ABCDEFGHIJ", .cursor = 10},
+      {.name = "Ctrl+Right onto the fill after the text",
+       .text = "AB", .start = 1, .keys = {key::CtrlRight, key::Enter}, .result = "AB", .cursor = 3},
+      {.name = "Ctrl+Right on a fill character does nothing",
+       .text = "AB", .start = 4, .keys = {key::CtrlRight, key::Enter}, .result = "AB", .cursor = 4},
+      {.name = "Ctrl+Left through two fill characters makes a space",
+       .text = "AB", .start = 5, .keys = {key::CtrlLeft, "X", key::Enter}, .result = "AB\xB0 X", .cursor = 6},
+      {.name = "Ctrl+Left onto the first fill character", .text = "AB", .start = 4, .keys = {key::CtrlLeft, key::Enter},
+       .result = "AB", .cursor = 3},
+      {.name = "End then typing", .text = "AB", .start = 1, .keys = {key::End, "X", key::Enter},
+       .result = "ABX", .cursor = 4},
+      {.name = "End in an empty field does nothing", .text = "", .start = 1, .keys = {key::End, key::Enter},
+       .result = "", .cursor = 1},
+      {.name = "End of a full field goes past it and typing is refused",
+       .text = "ABC", .count = 3, .start = 1, .keys = {key::End, "X", key::Enter}, .result = "ABC", .cursor = 4},
+      {.name = "Del past the field is refused", .text = "ABC", .count = 3, .start = 4, .keys = {key::Del, key::Enter},
+       .result = "ABC", .cursor = 4},
+      {.name = "Right over fill characters turns them into spaces",
+       .text = "AB", .start = 1, .keys = {key::Right, key::Right, key::Right, "X", key::Enter},
+       .result = "AB X", .cursor = 5},
+      {.name = "Right at N is refused", .text = "AB", .count = 3, .start = 3, .keys = {key::Right, key::Enter},
+       .result = "AB", .cursor = 3},
+      {.name = "Left stops at 1", .text = "AB", .start = 2, .keys = {key::Left, key::Left, key::Enter},
+       .result = "AB", .cursor = 1},
+      {.name = "Home", .text = "ABCD", .start = 4, .keys = {key::Home, key::Enter}, .result = "ABCD", .cursor = 1},
+      {.name = "overwrite", .text = "ABCD", .start = 2, .keys = {"xy", key::Enter}, .result = "AxyD", .cursor = 4},
+      {.name = "insert mode from the keyboard's Insert state",
+       .text = "ABCD", .start = 2, .insert = true, .keys = {"xy", key::Enter}, .result = "AxyBCD", .cursor = 4},
+      {.name = "Ins switches to insert", .text = "ABCD", .start = 2, .keys = {key::Ins, "x", key::Enter},
+       .result = "AxBCD", .cursor = 3},
+      {.name = "Ins switches back to overwrite",
+       .text = "ABCD", .start = 2, .insert = true, .keys = {key::Ins, "x", key::Enter}, .result = "AxCD", .cursor = 3},
+      {.name = "insert into a full field loses the last character",
+       .text = "ABCDEFGHIJ", .start = 1, .insert = true, .keys = {"Z", key::Enter},
+       .result = "ZABCDEFGHI", .cursor = 2},
+      {.name = "typing past N is refused", .text = "ABC", .count = 3, .start = 3, .keys = {"xy", key::Enter},
+       .result = "ABx", .cursor = 4},
+      {.name = "Backspace", .text = "ABC", .start = 3, .keys = {key::Backspace, key::Enter},
+       .result = "AC", .cursor = 2},
+      {.name = "Backspace at 1 does nothing", .text = "ABC", .start = 1, .keys = {key::Backspace, key::Enter},
+       .result = "ABC", .cursor = 1},
+      {.name = "Backspace after End",
+       .text = "ABC", .count = 3, .start = 1, .keys = {key::End, key::Backspace, key::Enter},
+       .result = "AB", .cursor = 3},
+      {.name = "Ctrl+End clears to the end", .text = "ABCDE", .start = 2, .keys = {key::CtrlEnd, key::Enter},
+       .result = "A", .cursor = 2},
+      {.name = "grey Ctrl+End clears to the end", .text = "ABCDE", .start = 3, .keys = {kGreyCtrlEnd, key::Enter},
+       .result = "AB", .cursor = 3},
+      {.name = "Tab in overwrite mode",
+       .text = "A B C D E F G H I", .count = 30, .start = 1, .keys = {key::Tab, key::Enter},
+       .result = "A B C D E F G H I", .cursor = 9},
+      {.name = "Tab in insert mode",
+       .text = "A B C D E F G H I", .count = 30, .start = 1, .insert = true, .keys = {key::Tab, key::Enter},
+       .result = "       A B C D E F G H I", .cursor = 8},
+      {.name = "Tab from inside a tab stop",
+       .text = "ABCDEFGHIJKL", .count = 30, .start = 3, .keys = {key::Tab, key::Enter},
+       .result = "ABCDEFGHIJKL", .cursor = 9},
+      {.name = "Tab in insert mode pushes text past N",
+       .text = "ABCDEFGH", .start = 1, .insert = true, .keys = {key::Tab, key::Enter},
+       .result = "       ABC", .cursor = 8},
+      {.name = "Tab past the text acts as End",
+       .text = "AB", .count = 20, .start = 1, .keys = {key::Tab, "X", key::Enter}, .result = "ABX", .cursor = 4},
+      {.name = "Tab after the text does nothing", .text = "AB", .count = 20, .start = 3, .keys = {key::Tab, key::Enter},
+       .result = "AB", .cursor = 3},
+      {.name = "Tab past the field is refused", .text = "ABC", .count = 3, .start = 4, .keys = {key::Tab, key::Enter},
+       .result = "ABC", .cursor = 4},
+      {.name = "control characters are ignored", .text = "AB", .start = 3, .keys = {kCtrlB, key::Enter},
+       .result = "AB", .cursor = 3},
+      {.name = "Ctrl+C is ignored", .text = "AB", .start = 3, .keys = {kCtrlC, key::Enter},
+       .result = "AB", .cursor = 3},
+      {.name = "Ctrl+Break is ignored", .text = "AB", .start = 3, .keys = {kCtrlBreak, key::Enter},
+       .result = "AB", .cursor = 3},
+      {.name = "keypad 7 with Num Lock types 7", .text = "AB", .start = 3, .keys = {kKeypad7, kKeypadDot, key::Enter},
+       .result = "AB7.", .cursor = 5},
+      {.name = "keypad 7 without Num Lock is Home", .text = "AB", .start = 3, .keys = {key::Home, key::Enter},
+       .result = "AB", .cursor = 1},
+      {.name = "a typed 0xE0 letter is text", .text = "AB", .start = 3, .keys = {kForeignAlpha, key::Enter},
+       .result = "AB\xE0", .cursor = 4},
+      {.name = "trailing blanks and fill are dropped, inner ones kept",
+       .text = std::string("A\xB0 B  "), .start = 1, .keys = {key::Enter}, .result = "A\xB0 B", .cursor = 1},
+      {.name = "zero bytes at the end are dropped", .text = std::string("AB\0\0", 4), .start = 1, .keys = {key::Enter},
+       .result = "AB", .cursor = 1},
+      {.name = "a starting position past the field is kept on it",
+       .text = "AB", .count = 5, .start = 40, .keys = {key::Enter}, .result = "AB", .cursor = 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Session s;
     SetInsert(s, c.insert);
-    ScreenContext ctx = FieldContext(c.count, c.option4);
+    ScreenContext ctx = FieldContext(c.count, c.start);
     Feed(s, c.keys);
     const Result r = Edit(s, ctx, c.text);
     ASSERT_TRUE(r.returned);
@@ -167,28 +214,28 @@ TEST(EditField, HandlesEachKeyAsItsTablesSay) {
 TEST(EditField, EndsOnTheKeysThatEndIt) {
   struct Case {
     const char* name;
-    int16_t option1, option2;
+    int16_t option1 = 0, option2 = 0;
     NamedKey key;
-    int16_t scan, ch;
+    int16_t scan, ch;  // the ending key as the field reports it
   } cases[] = {
-      {"Enter", 0, 0, key::Enter, 28, 13},
-      {"keypad Enter", 0, 0, kKeypadEnter, 224, 13},
-      {"Esc", 0, 0, key::Esc, 1, 27},
-      {"Up", 0, 0, key::Up, 72, 0},
-      {"Down", 0, 0, key::Down, 80, 0},
-      {"PgUp", 0, 0, key::PgUp, 73, 0},
-      {"PgDn", 0, 0, key::PgDn, 81, 0},
-      {"F1", 0, 0, key::F1, 59, 0},
-      {"F10", 0, 0, key::F10, 68, 0},
-      {"Alt+X", 0, 0, kAltX, 45, 0},
-      {"Shift+Tab", 0, 0, key::ShiftTab, 15, 0},
-      {"grey Ctrl+Home is a key, not the letter 0xE0", 0, 0, kGreyCtrlHome, 119, 0},
-      {"Left with Option1", 1, 0, key::Left, 75, 0},
-      {"Home with Option1", 1, 0, key::Home, 71, 0},
-      {"Ctrl+End with Option1", 1, 0, key::CtrlEnd, 117, 0},
-      {"Ctrl+C with Option2", 0, 1, kCtrlC, 0x2E, 3},
-      {"Ctrl+Break with Option2", 0, 1, kCtrlBreak, 0, 0},
-      {"Ctrl+Right with Option2", 0, 1, key::CtrlRight, 116, 0},
+      {.name = "Enter", .key = key::Enter, .scan = 28, .ch = 13},
+      {.name = "keypad Enter", .key = kKeypadEnter, .scan = 224, .ch = 13},
+      {.name = "Esc", .key = key::Esc, .scan = 1, .ch = 27},
+      {.name = "Up", .key = key::Up, .scan = 72, .ch = 0},
+      {.name = "Down", .key = key::Down, .scan = 80, .ch = 0},
+      {.name = "PgUp", .key = key::PgUp, .scan = 73, .ch = 0},
+      {.name = "PgDn", .key = key::PgDn, .scan = 81, .ch = 0},
+      {.name = "F1", .key = key::F1, .scan = 59, .ch = 0},
+      {.name = "F10", .key = key::F10, .scan = 68, .ch = 0},
+      {.name = "Alt+X", .key = kAltX, .scan = 45, .ch = 0},
+      {.name = "Shift+Tab", .key = key::ShiftTab, .scan = 15, .ch = 0},
+      {.name = "grey Ctrl+Home is a key, not the letter 0xE0", .key = kGreyCtrlHome, .scan = 119, .ch = 0},
+      {.name = "Left with Option1", .option1 = 1, .key = key::Left, .scan = 75, .ch = 0},
+      {.name = "Home with Option1", .option1 = 1, .key = key::Home, .scan = 71, .ch = 0},
+      {.name = "Ctrl+End with Option1", .option1 = 1, .key = key::CtrlEnd, .scan = 117, .ch = 0},
+      {.name = "Ctrl+C with Option2", .option2 = 1, .key = kCtrlC, .scan = 0x2E, .ch = 3},
+      {.name = "Ctrl+Break with Option2", .option2 = 1, .key = kCtrlBreak, .scan = 0, .ch = 0},
+      {.name = "Ctrl+Right with Option2", .option2 = 1, .key = key::CtrlRight, .scan = 116, .ch = 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,7 +357,7 @@ TEST(EditField, ALongCountIsCutTo1022WithError) {
   struct Case {
     int16_t count;
     int16_t error;
-  } cases[] = {{1022, 0}, {1023, -1}, {-1, -1}};
+  } cases[] = {{.count = 1022, .error = 0}, {.count = 1023, .error = -1}, {.count = -1, .error = -1}};
   for (const Case& c : cases) {
     Session s;
     ScreenContext ctx = FieldContext(c.count, 0);
@@ -360,16 +407,17 @@ TEST(StuffKeys, ReplacesTheBufferWithUpTo15Keys) {
     int result;
     std::vector<Key> keys;  // the buffer afterwards
   } cases[] = {
-      {"six PgDn", sixPgDn, 0, std::vector<Key>(6, Key{0x51, 0, 0})},
-      {"characters have scan code 0", "ab", 0, chars("ab")},
-      {"mixed", std::string("x\0;y", 4), 0, {Key{0, 'x', 0}, Key{59, 0, 0}, Key{0, 'y', 0}}},
-      {"0, 0 is the key word 0", std::string("\0\0", 2), 0, {Key{0, 0, 0}}},
-      {"fifteen characters", "123456789012345", 0, chars("123456789012345")},
-      {"fifteen extended keys", fifteenF1, 0, std::vector<Key>(15, Key{59, 0, 0})},
-      {"sixteen characters", "1234567890123456", -1, {}},
-      {"sixteen extended keys", fifteenF1 + std::string("\0\x3B", 2), -1, {}},
-      {"a lone 0 at the end", std::string("ab\0", 3), -1, {}},
-      {"only a 0", std::string("\0", 1), -1, {}},
+      {.name = "six PgDn", .text = sixPgDn, .result = 0, .keys = std::vector<Key>(6, Key{0x51, 0, 0})},
+      {.name = "characters have scan code 0", .text = "ab", .result = 0, .keys = chars("ab")},
+      {.name = "mixed", .text = std::string("x\0;y", 4),
+       .result = 0, .keys = {Key{0, 'x', 0}, Key{59, 0, 0}, Key{0, 'y', 0}}},
+      {.name = "0, 0 is the key word 0", .text = std::string("\0\0", 2), .result = 0, .keys = {Key{0, 0, 0}}},
+      {.name = "fifteen characters", .text = "123456789012345", .result = 0, .keys = chars("123456789012345")},
+      {.name = "fifteen extended keys", .text = fifteenF1, .result = 0, .keys = std::vector<Key>(15, Key{59, 0, 0})},
+      {.name = "sixteen characters", .text = "1234567890123456", .result = -1, .keys = {}},
+      {.name = "sixteen extended keys", .text = fifteenF1 + std::string("\0\x3B", 2), .result = -1, .keys = {}},
+      {.name = "a lone 0 at the end", .text = std::string("ab\0", 3), .result = -1, .keys = {}},
+      {.name = "only a 0", .text = std::string("\0", 1), .result = -1, .keys = {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

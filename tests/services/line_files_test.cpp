@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,12 +15,15 @@
 #include "services/screen_context.h"
 #include "tests/support/line_file_reference.h"
 #include "tests/support/session.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using testing_support::RunAsUnprivilegedUser;
 using testing_support::Session;
+using testing_support::UnprivilegedRun;
 
 constexpr int16_t kNotFound = 256 + ENOENT;
 
@@ -41,28 +43,36 @@ TEST(LineFiles, LoadLinesSplitsAsTheFormatSays) {
     std::string content;
     std::vector<std::string> lines;  // the array afterwards (5 elements)
     int32_t count;
-    int result;
-    int16_t error;
+    int result = 0;
+    int16_t error = 0;
   };
   const std::string k1023(1023, 'k'), k1024(1024, 'k');
   const Case cases[] = {
-      {"empty file", "", {"", "old", "old", "old", "old"}, 1, 0, 0},
-      {"no CR at all", "one line", {"one line", "old", "old", "old", "old"}, 1, 0, 0},
-      {"last line without CR LF", "AB\r\nC", {"AB", "C", "old", "old", "old"}, 2, 0, 0},
-      {"CR LF at the end", "AB\r\nCD\r\n", {"AB", "CD", "old", "old", "old"}, 2, 0, 0},
-      {"end mark after the last line", "AB\r\n\x1A", {"AB", "old", "old", "old", "old"}, 1, 0, 0},
-      {"end mark in the middle", "AB\r\nCD\x1A" "EF\r\nGH\r\n", {"AB", "CD", "old", "old", "old"}, 2, 0, 0},
-      {"end mark first", "\x1A" "AB\r\n", {"", "old", "old", "old", "old"}, 1, 0, 0},
-      {"end mark just after CR", "AB\r\x1A" "CD", {"AB", "old", "old", "old", "old"}, 1, 0, 0},
-      {"byte after CR skipped", "A\rBC\r\r\rD", {"A", "C", "", "old", "old"}, 3, 0, 0},
-      {"empty lines", "\r\n\r\n", {"", "", "old", "old", "old"}, 2, 0, 0},
-      {"LF alone is text", "A\nB\r\n", {"A\nB", "old", "old", "old", "old"}, 1, 0, 0},
-      {"bytes kept", "\0\xFF\t \r\n"s, {"\0\xFF\t "s, "old", "old", "old", "old"}, 1, 0, 0},
-      {"full array", "1\r\n2\r\n3\r\n4\r\n5\r\n\x1A", {"1", "2", "3", "4", "5"}, 5, 0, 0},
-      {"longer than the array", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", {"1", "2", "3", "4", "5"}, 5, -1, -4},
-      {"longest line", k1023 + "\r\nx", {k1023, "x", "old", "old", "old"}, 2, 0, 0},
-      {"line too long", "a\r\n" + k1024 + "\r\nx", {"a", "old", "old", "old", "old"}, 1, -1, -1},
-      {"unended line too long", k1024, {"old", "old", "old", "old", "old"}, 0, -1, -1},
+      {.what = "empty file", .content = "", .lines = {"", "old", "old", "old", "old"}, .count = 1},
+      {.what = "no CR at all", .content = "one line", .lines = {"one line", "old", "old", "old", "old"}, .count = 1},
+      {.what = "last line without CR LF", .content = "AB\r\nC", .lines = {"AB", "C", "old", "old", "old"}, .count = 2},
+      {.what = "CR LF at the end", .content = "AB\r\nCD\r\n", .lines = {"AB", "CD", "old", "old", "old"}, .count = 2},
+      {.what = "end mark after the last line", .content = "AB\r\n\x1A",
+       .lines = {"AB", "old", "old", "old", "old"}, .count = 1},
+      {.what = "end mark in the middle", .content = "AB\r\nCD\x1A" "EF\r\nGH\r\n",
+       .lines = {"AB", "CD", "old", "old", "old"}, .count = 2},
+      {.what = "end mark first", .content = "\x1A" "AB\r\n", .lines = {"", "old", "old", "old", "old"}, .count = 1},
+      {.what = "end mark just after CR", .content = "AB\r\x1A" "CD",
+       .lines = {"AB", "old", "old", "old", "old"}, .count = 1},
+      {.what = "byte after CR skipped", .content = "A\rBC\r\r\rD", .lines = {"A", "C", "", "old", "old"}, .count = 3},
+      {.what = "empty lines", .content = "\r\n\r\n", .lines = {"", "", "old", "old", "old"}, .count = 2},
+      {.what = "LF alone is text", .content = "A\nB\r\n", .lines = {"A\nB", "old", "old", "old", "old"}, .count = 1},
+      {.what = "bytes kept", .content = "\0\xFF\t \r\n"s,
+       .lines = {"\0\xFF\t "s, "old", "old", "old", "old"}, .count = 1},
+      {.what = "full array", .content = "1\r\n2\r\n3\r\n4\r\n5\r\n\x1A",
+       .lines = {"1", "2", "3", "4", "5"}, .count = 5},
+      {.what = "longer than the array", .content = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n",
+       .lines = {"1", "2", "3", "4", "5"}, .count = 5, .result = -1, .error = -4},
+      {.what = "longest line", .content = k1023 + "\r\nx", .lines = {k1023, "x", "old", "old", "old"}, .count = 2},
+      {.what = "line too long", .content = "a\r\n" + k1024 + "\r\nx",
+       .lines = {"a", "old", "old", "old", "old"}, .count = 1, .result = -1, .error = -1},
+      {.what = "unended line too long", .content = k1024,
+       .lines = {"old", "old", "old", "old", "old"}, .count = 0, .result = -1, .error = -1},
   };
   for (const Case& c : cases) {
     Session s;
@@ -167,16 +177,18 @@ TEST(LineFiles, LoadLetterLinesSplitsAtCrLfWithoutALengthLimit) {
     std::string content;
     std::vector<std::string> lines;  // the array afterwards (3 elements)
     int32_t count;
-    int16_t error;
+    int16_t error = 0;
   } cases[] = {
-      {"saved by the editor", "one\r\n\r\nthree\r\n\x1A", {"one", "", "three"}, 3, 0},
-      {"no end mark, last line open", "a\r\nb", {"a", "b", "old"}, 2, 0},
-      {"text after the end mark", "a\r\n\x1Ahidden\r\n", {"a", "old", "old"}, 1, 0},
-      {"empty", "", {"old", "old", "old"}, 0, 0},
-      {"a CR or LF alone is text", "a\rb\nc\r\n\n\r\r\n", {"a\rb\nc", "\n\r", "old"}, 2, 0},
-      {"a CR at the very end is text", "a\r", {"a\r", "old", "old"}, 1, 0},
-      {"a 20,000-byte line", huge + "\r\nx", {huge, "x", "old"}, 2, 0},
-      {"more lines than the array", "1\r\n2\r\n3\r\n4\r\n", {"old", "old", "old"}, 0, -4},
+      {.what = "saved by the editor", .content = "one\r\n\r\nthree\r\n\x1A", .lines = {"one", "", "three"}, .count = 3},
+      {.what = "no end mark, last line open", .content = "a\r\nb", .lines = {"a", "b", "old"}, .count = 2},
+      {.what = "text after the end mark", .content = "a\r\n\x1Ahidden\r\n", .lines = {"a", "old", "old"}, .count = 1},
+      {.what = "empty", .content = "", .lines = {"old", "old", "old"}, .count = 0},
+      {.what = "a CR or LF alone is text", .content = "a\rb\nc\r\n\n\r\r\n",
+       .lines = {"a\rb\nc", "\n\r", "old"}, .count = 2},
+      {.what = "a CR at the very end is text", .content = "a\r", .lines = {"a\r", "old", "old"}, .count = 1},
+      {.what = "a 20,000-byte line", .content = huge + "\r\nx", .lines = {huge, "x", "old"}, .count = 2},
+      {.what = "more lines than the array", .content = "1\r\n2\r\n3\r\n4\r\n",
+       .lines = {"old", "old", "old"}, .count = 0, .error = -4},
   };
   for (const Case& c : cases) {
     Session s;
@@ -202,11 +214,12 @@ TEST(LineFiles, SaveLinesWritesTheFormat) {
     int32_t countOut;
   };
   const Case cases[] = {
-      {3, "Dear Sir\r\n\r\nYours\r\n\x1A", 3},
-      {0, "Dear Sir\r\n\r\nYours\r\nlast\r\n\x1A", 4},  // 0: every element
-      {9, "Dear Sir\r\n\r\nYours\r\nlast\r\n\x1A", 4},  // more than there are: every element
-      {-1, "Dear Sir\r\n\r\nYours\r\nlast\r\n\x1A", 4},
-      {1, "Dear Sir\r\n\x1A", 1},
+      {.countIn = 3, .bytes = "Dear Sir\r\n\r\nYours\r\n\x1A", .countOut = 3},
+      {.countIn = 0, .bytes = "Dear Sir\r\n\r\nYours\r\nlast\r\n\x1A", .countOut = 4},  // 0: every element
+      // more than there are: every element
+      {.countIn = 9, .bytes = "Dear Sir\r\n\r\nYours\r\nlast\r\n\x1A", .countOut = 4},
+      {.countIn = -1, .bytes = "Dear Sir\r\n\r\nYours\r\nlast\r\n\x1A", .countOut = 4},
+      {.countIn = 1, .bytes = "Dear Sir\r\n\x1A", .countOut = 1},
   };
   for (const Case& c : cases) {
     Session s;
@@ -263,19 +276,24 @@ TEST(LineFiles, SaveLinesFailuresKeepTheOldFile) {
   }
 }
 
+// Root writes whatever the permission bits say: as root the save is made as
+// an ordinary user.
 TEST(LineFiles, SaveLinesIntoADirectoryWithoutWritePermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root, which ignores permission bits; the write refusal "
-                                         "is covered by the path beneath a plain file";
   Session s;
   fs::create_directory("ro");
   s.writeFile("ro/1.frm", "old\r\n\x1A");
   ASSERT_EQ(::chmod("ro", 0555), 0);
-  Array<std::string> lines{"new"};
-  int32_t count = 0;
-  EXPECT_EQ(SaveLines(count, lines, "ro/1.frm"), -1);
-  EXPECT_EQ(LastError(), 256 + EACCES);
-  EXPECT_EQ(s.readFile("ro/1.frm"), "old\r\n\x1A");
+  const UnprivilegedRun run = RunAsUnprivilegedUser([] {
+    Array<std::string> lines{"new"};
+    int32_t count = 0;
+    const int result = SaveLines(count, lines, "ro/1.frm");
+    return std::vector<std::string>{std::to_string(result), std::to_string(LastError())};
+  });
   ::chmod("ro", 0755);
+  if (!run.notPossible.empty()) GTEST_SKIP() << run.notPossible;
+  ASSERT_EQ(run.failed, "");
+  EXPECT_EQ(run.values, (std::vector<std::string>{"-1", std::to_string(256 + EACCES)})) << "result, error";
+  EXPECT_EQ(s.readFile("ro/1.frm"), "old\r\n\x1A");
 }
 
 TEST(LineFiles, SaveLinesOnAFullDiskKeepsTheOldFile) {
@@ -328,36 +346,36 @@ TEST(LineFiles, FileExists) {
   ASSERT_EQ(::chmod("recip.dat", 0444), 0);  // read-only files count
   struct Case {
     const char* name;
-    int result;
-    int16_t error;
+    int result;  // -1: a file matches, 0: none does
+    int16_t error = 0;
   };
   const Case cases[] = {
-      {"recip.dat", -1, 0},
-      {"recip.dat\\", -1, 0},     // one trailing backslash dropped
-      {"recip.dat\\\\", 0, 0},    // only one
-      {"recip.???", -1, 0},
-      {"r*.dat", -1, 0},
-      {"*.dat", -1, 0},
-      {"*", -1, 0},
-      {"recip.da?", -1, 0},
-      {"recip.dat?", 0, 0},       // ? needs a character
-      {"recip*", -1, 0},
-      {"*.xyz", 0, 0},
-      {"re*x", 0, 0},
-      {".hidden", -1, 0},         // hidden files count
-      {"*den", -1, 0},
-      {"odd[1].txt", -1, 0},      // brackets are no wildcards
-      {"odd?1?.txt", -1, 0},
-      {"dir1", 0, 0},             // directories do not count
-      {"dir*", 0, 0},
-      {"sub/x.txt", -1, 0},
-      {"sub/?.txt", -1, 0},
-      {"sub/*.dat", 0, 0},
-      {"missing.dat", 0, 0},
-      {"", 0, -1},
-      {"nosuchdir/x.txt", 0, kNotFound},  // a path that does not exist
-      {"nosuchdir/*", 0, kNotFound},
-      {"recip.dat/x", 0, 256 + ENOTDIR},
+      {.name = "recip.dat", .result = -1},
+      {.name = "recip.dat\\", .result = -1},   // one trailing backslash dropped
+      {.name = "recip.dat\\\\", .result = 0},  // only one
+      {.name = "recip.???", .result = -1},
+      {.name = "r*.dat", .result = -1},
+      {.name = "*.dat", .result = -1},
+      {.name = "*", .result = -1},
+      {.name = "recip.da?", .result = -1},
+      {.name = "recip.dat?", .result = 0},     // ? needs a character
+      {.name = "recip*", .result = -1},
+      {.name = "*.xyz", .result = 0},
+      {.name = "re*x", .result = 0},
+      {.name = ".hidden", .result = -1},       // hidden files count
+      {.name = "*den", .result = -1},
+      {.name = "odd[1].txt", .result = -1},    // brackets are no wildcards
+      {.name = "odd?1?.txt", .result = -1},
+      {.name = "dir1", .result = 0},           // directories do not count
+      {.name = "dir*", .result = 0},
+      {.name = "sub/x.txt", .result = -1},
+      {.name = "sub/?.txt", .result = -1},
+      {.name = "sub/*.dat", .result = 0},
+      {.name = "missing.dat", .result = 0},
+      {.name = "", .result = 0, .error = -1},
+      {.name = "nosuchdir/x.txt", .result = 0, .error = kNotFound},  // a path that does not exist
+      {.name = "nosuchdir/*", .result = 0, .error = kNotFound},
+      {.name = "recip.dat/x", .result = 0, .error = 256 + ENOTDIR},
   };
   for (const Case& c : cases) {
     SetLastError(123);

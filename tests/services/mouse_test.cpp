@@ -22,7 +22,10 @@ platform::ScriptedOptions NoMouse() { return platform::ScriptedOptions{.mouseBut
 TEST(MouseReset, ReportsOneTwoOrThreeButtonsAndRemembersThem) {
   struct Case {
     int driverButtons, result;
-  } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {5, 1}};
+  } cases[] = {
+      {.driverButtons = 0, .result = 0}, {.driverButtons = 1, .result = 1}, {.driverButtons = 2, .result = 2},
+      {.driverButtons = 3, .result = 3}, {.driverButtons = 5, .result = 1},
+  };
   for (const Case& c : cases) {
     Session s(platform::ScriptedOptions{.mouseButtons = c.driverButtons});
     EXPECT_EQ(MouseReset(), c.result) << c.driverButtons;
@@ -76,7 +79,11 @@ TEST(MouseRead, ReportsButtonsAndTheCell) {
   struct Case {
     uint8_t buttons;
     int16_t left, right;
-  } cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 2}, {3, 1, 2}, {4, 0, 0}, {7, 1, 2}};
+  } cases[] = {
+      {.buttons = 0, .left = 0, .right = 0}, {.buttons = 1, .left = 1, .right = 0},
+      {.buttons = 2, .left = 0, .right = 2}, {.buttons = 3, .left = 1, .right = 2},
+      {.buttons = 4, .left = 0, .right = 0}, {.buttons = 7, .left = 1, .right = 2},
+  };
   for (const Case& c : cases) {
     Session s;
     ScreenContext ctx = Started();
@@ -165,12 +172,13 @@ TEST(PollInput, ReportsKeysAsTheBufferHoldsThem) {
     platform::Key key;
     int16_t scan, ch;
   } cases[] = {
-      {"Ctrl+Break (key word 0)", {0, 0, 0}, 0x46, 0},
-      {"letter", {30, 'a', 0}, 30, 'a'},
-      {"grey Home", {71, 0xE0, 0}, 71, 0},
-      {"keypad Enter", {224, 13, 0}, 224, 13},
-      {"alpha typed on a foreign key", {platform::scan::Foreign, 0xE0, 0}, platform::scan::Foreign, 0xE0},
-      {"alpha typed as Alt+224", {0, 0xE0, 0}, 0, 0xE0},
+      {.name = "Ctrl+Break (key word 0)", .key = {0, 0, 0}, .scan = 0x46, .ch = 0},
+      {.name = "letter", .key = {30, 'a', 0}, .scan = 30, .ch = 'a'},
+      {.name = "grey Home", .key = {71, 0xE0, 0}, .scan = 71, .ch = 0},
+      {.name = "keypad Enter", .key = {224, 13, 0}, .scan = 224, .ch = 13},
+      {.name = "alpha typed on a foreign key", .key = {platform::scan::Foreign, 0xE0, 0},
+       .scan = platform::scan::Foreign, .ch = 0xE0},
+      {.name = "alpha typed as Alt+224", .key = {0, 0xE0, 0}, .scan = 0, .ch = 0xE0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,7 +195,7 @@ TEST(PollInput, ReportsAPressedButtonWithThePointerCell) {
   struct Case {
     int button;
     int16_t left, right;
-  } cases[] = {{1, 1, 0}, {2, 0, 2}};
+  } cases[] = {{.button = 1, .left = 1, .right = 0}, {.button = 2, .left = 0, .right = 2}};
   for (const Case& c : cases) {
     Session s;
     ScreenContext ctx = Started();
@@ -239,21 +247,22 @@ TEST(MouseHit, FindsTheFirstRectangleThatHoldsThePointer) {
   Array<HitRect> rects{{2, 2, 10, 20}, {3, 5, 1, 80}, {0, 0, 0, 0}, {1, 25, 1, 80}};
   struct Case {
     const char* name;
-    int16_t row, col, first, last;
+    int16_t row, col;     // the pointer's cell
+    int16_t first, last;  // the elements searched
     int result;
   } cases[] = {
-      {"second", 4, 30, 1, 2, 2},
-      {"first", 2, 15, 1, 2, 1},
-      {"none", 10, 30, 1, 2, 0},
-      {"corner cells are inside", 5, 80, 1, 2, 2},
-      {"left edge of the first", 2, 10, 1, 2, 1},
-      {"just right of the first", 2, 21, 1, 2, 0},
-      {"starting at the second skips the first", 2, 15, 2, 2, 0},
-      {"an element with top row 0 ends the list", 10, 30, 1, 4, 0},
-      {"last index past the upper bound", 4, 30, 1, 99, 2},
-      {"first index below the lower bound", 2, 15, -5, 2, 1},
-      {"last below first", 2, 15, 2, 1, 0},
-      {"a range that starts after the end marker", 10, 30, 4, 4, 4},
+      {.name = "second", .row = 4, .col = 30, .first = 1, .last = 2, .result = 2},
+      {.name = "first", .row = 2, .col = 15, .first = 1, .last = 2, .result = 1},
+      {.name = "none", .row = 10, .col = 30, .first = 1, .last = 2, .result = 0},
+      {.name = "corner cells are inside", .row = 5, .col = 80, .first = 1, .last = 2, .result = 2},
+      {.name = "left edge of the first", .row = 2, .col = 10, .first = 1, .last = 2, .result = 1},
+      {.name = "just right of the first", .row = 2, .col = 21, .first = 1, .last = 2, .result = 0},
+      {.name = "starting at the second skips the first", .row = 2, .col = 15, .first = 2, .last = 2, .result = 0},
+      {.name = "an element with top row 0 ends the list", .row = 10, .col = 30, .first = 1, .last = 4, .result = 0},
+      {.name = "last index past the upper bound", .row = 4, .col = 30, .first = 1, .last = 99, .result = 2},
+      {.name = "first index below the lower bound", .row = 2, .col = 15, .first = -5, .last = 2, .result = 1},
+      {.name = "last below first", .row = 2, .col = 15, .first = 2, .last = 1, .result = 0},
+      {.name = "a range that starts after the end marker", .row = 10, .col = 30, .first = 4, .last = 4, .result = 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

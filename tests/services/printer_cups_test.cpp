@@ -340,7 +340,12 @@ TEST_F(CupsPrinterTest, EachPageOfALetterFillsOneSheet) {
   struct Case {
     const char* media;
     int lines, sheets;
-  } cases[] = {{"Letter", 66, 1}, {"Letter", 132, 2}, {"A4", 66, 1}, {"A4", 198, 3}};
+  } cases[] = {
+      {.media = "Letter", .lines = 66, .sheets = 1},
+      {.media = "Letter", .lines = 132, .sheets = 2},
+      {.media = "A4", .lines = 66, .sheets = 1},
+      {.media = "A4", .lines = 198, .sheets = 3},
+  };
   int job = 0;
   for (const Case& c : cases) {
     ASSERT_TRUE(cups().command(std::string("lpadmin -p pdf -o PageSize=") + c.media));

@@ -66,21 +66,23 @@ TEST(SaveArea, WidensTheWindowByTheShadowMarginWhereTheScreenAllows) {
   struct Case {
     const char* name;
     Bounds window;
-    int16_t shadowAttr, pos, width, height;
-    Bounds kept;
+    // ShadowAttr, ShadowPos, ShadowWidth and ShadowHeight; unless a case says
+    // otherwise, the usual shadow below and to the right.
+    int16_t shadowAttr = 8, pos = 0, width = 2, height = 1;
+    Bounds kept;  // the cells saved
   } cases[] = {
-      {"default shadow", {5, 10, 10, 40}, 8, 0, 2, 1, {5, 10, 11, 42}},
-      {"ShadowAttr 0", {5, 10, 10, 40}, 0, 0, 2, 1, {5, 10, 10, 40}},
-      {"right column 79", {5, 10, 10, 79}, 8, 0, 2, 1, {5, 10, 11, 79}},
-      {"right column 78", {5, 10, 10, 78}, 8, 0, 2, 1, {5, 10, 11, 80}},
-      {"bottom row 25", {20, 10, 25, 40}, 8, 0, 2, 1, {20, 10, 25, 42}},
-      {"full screen", {1, 1, 25, 80}, 8, 0, 2, 1, {1, 1, 25, 80}},
-      {"above left", {5, 10, 10, 40}, 8, 3, 2, 1, {4, 8, 10, 40}},
-      {"left at column 2", {5, 2, 10, 40}, 8, 1, 2, 1, {5, 2, 11, 40}},
-      {"above at row 1", {1, 10, 10, 40}, 8, 2, 2, 1, {1, 10, 10, 42}},
-      {"width 0", {5, 10, 10, 40}, 8, 0, 0, 1, {5, 10, 11, 40}},
-      {"height 0", {5, 10, 10, 40}, 8, 0, 2, 0, {5, 10, 10, 42}},
-      {"one cell", {7, 7, 7, 7}, 0, 0, 2, 1, {7, 7, 7, 7}},
+      {.name = "default shadow", .window = {5, 10, 10, 40}, .kept = {5, 10, 11, 42}},
+      {.name = "ShadowAttr 0", .window = {5, 10, 10, 40}, .shadowAttr = 0, .kept = {5, 10, 10, 40}},
+      {.name = "right column 79", .window = {5, 10, 10, 79}, .kept = {5, 10, 11, 79}},
+      {.name = "right column 78", .window = {5, 10, 10, 78}, .kept = {5, 10, 11, 80}},
+      {.name = "bottom row 25", .window = {20, 10, 25, 40}, .kept = {20, 10, 25, 42}},
+      {.name = "full screen", .window = {1, 1, 25, 80}, .kept = {1, 1, 25, 80}},
+      {.name = "above left", .window = {5, 10, 10, 40}, .pos = 3, .kept = {4, 8, 10, 40}},
+      {.name = "left at column 2", .window = {5, 2, 10, 40}, .pos = 1, .kept = {5, 2, 11, 40}},
+      {.name = "above at row 1", .window = {1, 10, 10, 40}, .pos = 2, .kept = {1, 10, 10, 42}},
+      {.name = "width 0", .window = {5, 10, 10, 40}, .width = 0, .kept = {5, 10, 11, 40}},
+      {.name = "height 0", .window = {5, 10, 10, 40}, .height = 0, .kept = {5, 10, 10, 42}},
+      {.name = "one cell", .window = {7, 7, 7, 7}, .shadowAttr = 0, .kept = {7, 7, 7, 7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,13 +304,20 @@ TEST(ScreenChar, ReadsTheCharacterOfACell) {
 
 TEST(ReadScreen, ReadsCellsInReadingOrderAndCutsAt1024Bytes) {
   struct Case {
-    int16_t top, left, count, option1;
-    std::size_t bytes;
-    int16_t error;
+    int16_t top, left, count;
+    int16_t option1;    // 0: characters and attributes, 1: characters only, 2: attributes only
+    std::size_t bytes;  // the length read
+    int16_t error = 0;
   } cases[] = {
-      {1, 1, 0, 0, 0, 0},       {2, 79, 3, 0, 6, 0},      {2, 79, 3, 1, 3, 0},     {2, 79, 3, 2, 3, 0},
-      {1, 1, 512, 0, 1024, 0},  {1, 1, 600, 0, 1024, -1}, {1, 1, 1024, 1, 1024, 0}, {1, 1, 1025, 2, 1024, -1},
-      {25, 79, 5, 1, 2, 0},
+      {.top = 1, .left = 1, .count = 0, .option1 = 0, .bytes = 0},
+      {.top = 2, .left = 79, .count = 3, .option1 = 0, .bytes = 6},
+      {.top = 2, .left = 79, .count = 3, .option1 = 1, .bytes = 3},
+      {.top = 2, .left = 79, .count = 3, .option1 = 2, .bytes = 3},
+      {.top = 1, .left = 1, .count = 512, .option1 = 0, .bytes = 1024},
+      {.top = 1, .left = 1, .count = 600, .option1 = 0, .bytes = 1024, .error = -1},
+      {.top = 1, .left = 1, .count = 1024, .option1 = 1, .bytes = 1024},
+      {.top = 1, .left = 1, .count = 1025, .option1 = 2, .bytes = 1024, .error = -1},
+      {.top = 25, .left = 79, .count = 5, .option1 = 1, .bytes = 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.top << "," << c.left << " count " << c.count << " option " << c.option1);

@@ -49,10 +49,10 @@ TEST(ScreenStartup, FillsTheDisplayFieldsForEachKindOfDisplay) {
     int mouseButtons;
     int16_t displayKind, videoMode, mouse;
   } cases[] = {
-      {true, 2, kColourDisplay, 3, 2},
-      {false, 2, kMonoDisplay, 7, 2},
-      {true, 0, kColourDisplay, 3, 0},
-      {true, 3, kColourDisplay, 3, 3},
+      {.colour = true, .mouseButtons = 2, .displayKind = kColourDisplay, .videoMode = 3, .mouse = 2},
+      {.colour = false, .mouseButtons = 2, .displayKind = kMonoDisplay, .videoMode = 7, .mouse = 2},
+      {.colour = true, .mouseButtons = 0, .displayKind = kColourDisplay, .videoMode = 3, .mouse = 0},
+      {.colour = true, .mouseButtons = 3, .displayKind = kColourDisplay, .videoMode = 3, .mouse = 3},
   };
   for (const Case& c : cases) {
     Session s(platform::ScriptedOptions{.colour = c.colour, .mouseButtons = c.mouseButtons});
@@ -228,7 +228,9 @@ struct Rect {
 struct ShadowCase {
   const char* name;
   Rect box;
-  int16_t pos, width, height, attr;
+  // ShadowPos, ShadowWidth, ShadowHeight and ShadowAttr; unless a case says
+  // otherwise, the usual shadow below and to the right.
+  int16_t pos = 0, width = 2, height = 1, attr = kShadow;
   std::vector<Rect> shadow;  // cells expected in the shadow attribute
 };
 
@@ -244,27 +246,28 @@ std::set<std::pair<int, int>> CellsOf(const std::vector<Rect>& rects) {
 
 TEST(DrawBox, PaintsTheShadowStripsOnlyWhereTheyFitWhole) {
   const ShadowCase cases[] = {
-      {"below right", {5, 10, 10, 40}, 0, 2, 1, kShadow, {{11, 12, 11, 42}, {6, 41, 11, 42}}},
-      {"below left", {5, 10, 10, 40}, 1, 2, 1, kShadow, {{11, 8, 11, 38}, {6, 8, 11, 9}}},
-      {"above right", {5, 10, 10, 40}, 2, 2, 1, kShadow, {{4, 12, 4, 42}, {4, 41, 9, 42}}},
-      {"above left", {5, 10, 10, 40}, 3, 2, 1, kShadow, {{4, 8, 4, 38}, {4, 8, 9, 9}}},
-      {"taller and wider", {5, 10, 10, 40}, 0, 3, 2, kShadow, {{11, 13, 12, 43}, {7, 41, 12, 43}}},
-      {"width 0: strip below, not shifted", {5, 10, 10, 40}, 0, 0, 1, kShadow, {{11, 10, 11, 40}}},
-      {"height 0: strip right, not shifted", {5, 10, 10, 40}, 0, 2, 0, kShadow, {{5, 41, 10, 42}}},
-      {"width and height 0", {5, 10, 10, 40}, 0, 0, 0, kShadow, {}},
-      {"fits up to column 80", {5, 50, 10, 78}, 0, 2, 1, kShadow, {{11, 52, 11, 80}, {6, 79, 11, 80}}},
-      {"right column 79: both strips skipped", {5, 50, 10, 79}, 0, 2, 1, kShadow, {}},
-      {"bottom row 25: both strips skipped", {20, 10, 25, 40}, 0, 2, 1, kShadow, {}},
-      {"fits down to row 25", {20, 10, 24, 40}, 0, 2, 1, kShadow, {{25, 12, 25, 42}, {21, 41, 25, 42}}},
-      {"height 2 passes row 25", {20, 10, 24, 40}, 0, 2, 2, kShadow, {}},
-      {"above the first row drops it all", {1, 10, 5, 40}, 2, 2, 1, kShadow, {}},
-      {"left of column 1 skipped", {5, 2, 10, 40}, 1, 2, 1, kShadow, {}},
-      {"left from column 3 fits", {5, 3, 10, 40}, 1, 2, 1, kShadow, {{11, 1, 11, 38}, {6, 1, 11, 2}}},
-      {"height 0 left of column 1", {5, 2, 10, 40}, 1, 2, 0, kShadow, {}},
-      {"width 0 above row 1", {1, 10, 5, 40}, 2, 0, 1, kShadow, {}},
-      {"ShadowAttr 0", {5, 10, 10, 40}, 0, 2, 1, 0, {}},
-      {"ShadowPos 4", {5, 10, 10, 40}, 4, 2, 1, kShadow, {}},
-      {"ShadowPos -1", {5, 10, 10, 40}, -1, 2, 1, kShadow, {}},
+      {.name = "below right", .box = {5, 10, 10, 40}, .shadow = {{11, 12, 11, 42}, {6, 41, 11, 42}}},
+      {.name = "below left", .box = {5, 10, 10, 40}, .pos = 1, .shadow = {{11, 8, 11, 38}, {6, 8, 11, 9}}},
+      {.name = "above right", .box = {5, 10, 10, 40}, .pos = 2, .shadow = {{4, 12, 4, 42}, {4, 41, 9, 42}}},
+      {.name = "above left", .box = {5, 10, 10, 40}, .pos = 3, .shadow = {{4, 8, 4, 38}, {4, 8, 9, 9}}},
+      {.name = "taller and wider", .box = {5, 10, 10, 40}, .width = 3, .height = 2,
+        .shadow = {{11, 13, 12, 43}, {7, 41, 12, 43}}},
+      {.name = "width 0: strip below, not shifted", .box = {5, 10, 10, 40}, .width = 0, .shadow = {{11, 10, 11, 40}}},
+      {.name = "height 0: strip right, not shifted", .box = {5, 10, 10, 40}, .height = 0, .shadow = {{5, 41, 10, 42}}},
+      {.name = "width and height 0", .box = {5, 10, 10, 40}, .width = 0, .height = 0, .shadow = {}},
+      {.name = "fits up to column 80", .box = {5, 50, 10, 78}, .shadow = {{11, 52, 11, 80}, {6, 79, 11, 80}}},
+      {.name = "right column 79: both strips skipped", .box = {5, 50, 10, 79}, .shadow = {}},
+      {.name = "bottom row 25: both strips skipped", .box = {20, 10, 25, 40}, .shadow = {}},
+      {.name = "fits down to row 25", .box = {20, 10, 24, 40}, .shadow = {{25, 12, 25, 42}, {21, 41, 25, 42}}},
+      {.name = "height 2 passes row 25", .box = {20, 10, 24, 40}, .height = 2, .shadow = {}},
+      {.name = "above the first row drops it all", .box = {1, 10, 5, 40}, .pos = 2, .shadow = {}},
+      {.name = "left of column 1 skipped", .box = {5, 2, 10, 40}, .pos = 1, .shadow = {}},
+      {.name = "left from column 3 fits", .box = {5, 3, 10, 40}, .pos = 1, .shadow = {{11, 1, 11, 38}, {6, 1, 11, 2}}},
+      {.name = "height 0 left of column 1", .box = {5, 2, 10, 40}, .pos = 1, .height = 0, .shadow = {}},
+      {.name = "width 0 above row 1", .box = {1, 10, 5, 40}, .pos = 2, .width = 0, .shadow = {}},
+      {.name = "ShadowAttr 0", .box = {5, 10, 10, 40}, .attr = 0, .shadow = {}},
+      {.name = "ShadowPos 4", .box = {5, 10, 10, 40}, .pos = 4, .shadow = {}},
+      {.name = "ShadowPos -1", .box = {5, 10, 10, 40}, .pos = -1, .shadow = {}},
   };
   for (const ShadowCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -51,18 +51,21 @@ TEST(Sort, NamesIgnoringCaseOrExactly) {
 
 TEST(Sort, RangeResults) {
   struct Case {
-    int option1, lastIndex, ubound;
+    int option1, lastIndex;  // the range sorted
+    int ubound;              // of an array that starts "c", "b", "a"
     int result;
     std::vector<std::string> after;  // elements 1..ubound
   };
   const Case cases[] = {
-      {2, 2, 3, 0, {"c", "b", "a"}},    // one element: nothing changes
-      {3, 2, 3, -4, {"c", "b", "a"}},   // LastIndex below Option1
-      {1, 0, 3, -4, {"c", "b", "a"}},
-      {1, 5, 0, -4, {}},                // an array without elements
-      {0, 99, 3, 0, {"a", "b", "c"}},   // clipped to the array's bounds
-      {-5, 2, 3, 0, {"b", "c", "a"}},
-      {2, 3, 3, 0, {"c", "a", "b"}},
+      // one element: nothing changes
+      {.option1 = 2, .lastIndex = 2, .ubound = 3, .result = 0, .after = {"c", "b", "a"}},
+      {.option1 = 3, .lastIndex = 2, .ubound = 3, .result = -4, .after = {"c", "b", "a"}},  // LastIndex below Option1
+      {.option1 = 1, .lastIndex = 0, .ubound = 3, .result = -4, .after = {"c", "b", "a"}},
+      {.option1 = 1, .lastIndex = 5, .ubound = 0, .result = -4, .after = {}},  // an array without elements
+      // clipped to the array's bounds
+      {.option1 = 0, .lastIndex = 99, .ubound = 3, .result = 0, .after = {"a", "b", "c"}},
+      {.option1 = -5, .lastIndex = 2, .ubound = 3, .result = 0, .after = {"b", "c", "a"}},
+      {.option1 = 2, .lastIndex = 3, .ubound = 3, .result = 0, .after = {"c", "a", "b"}},
   };
   for (const Case& c : cases) {
     Array<std::string> a(c.ubound);
@@ -78,19 +81,20 @@ TEST(Sort, RangeResults) {
 
 TEST(Sort, KeyPositionLengthAndDirection) {
   struct Case {
-    int position, length, descending;
+    int position, length = 0, descending = 0;
     std::vector<std::string> in, out;
   };
   const Case cases[] = {
-      {1, 0, 0, {"b2", "a3", "c1"}, {"a3", "b2", "c1"}},
-      {2, 0, 0, {"b2", "a3", "c1"}, {"c1", "b2", "a3"}},
-      {0, 0, 0, {"b2", "a3", "c1"}, {"a3", "b2", "c1"}},       // position 0 counts as 1
-      {1, 0, -1, {"b2", "a3", "c1"}, {"c1", "b2", "a3"}},      // descending
-      {3, 0, 0, {"xyB", "x", "xyA"}, {"x", "xyA", "xyB"}},    // shorter than the position: empty key first
-      {1, 0, 0, {"abc", "ab", "b"}, {"ab", "abc", "b"}},       // a prefix comes first
-      {1, 0, -1, {"abc", "ab", "b"}, {"b", "abc", "ab"}},
-      {1, 0, 0, {"\xE1", "z", "\x80"}, {"z", "\x80", "\xE1"}}, // unsigned bytes
-      {1, 0, 0, {"_", "Z", "a"}, {"a", "Z", "_"}},             // a-z count as A-Z, which sort before '_' 
+      {.position = 1, .in = {"b2", "a3", "c1"}, .out = {"a3", "b2", "c1"}},
+      {.position = 2, .in = {"b2", "a3", "c1"}, .out = {"c1", "b2", "a3"}},
+      {.position = 0, .in = {"b2", "a3", "c1"}, .out = {"a3", "b2", "c1"}},  // position 0 counts as 1
+      {.position = 1, .descending = -1, .in = {"b2", "a3", "c1"}, .out = {"c1", "b2", "a3"}},  // descending
+      // shorter than the position: empty key first
+      {.position = 3, .in = {"xyB", "x", "xyA"}, .out = {"x", "xyA", "xyB"}},
+      {.position = 1, .in = {"abc", "ab", "b"}, .out = {"ab", "abc", "b"}},  // a prefix comes first
+      {.position = 1, .descending = -1, .in = {"abc", "ab", "b"}, .out = {"b", "abc", "ab"}},
+      {.position = 1, .in = {"\xE1", "z", "\x80"}, .out = {"z", "\x80", "\xE1"}},  // unsigned bytes
+      {.position = 1, .in = {"_", "Z", "a"}, .out = {"a", "Z", "_"}},  // a-z count as A-Z, which sort before '_'
   };
   for (const Case& c : cases) {
     Array<std::string> a(static_cast<int>(c.in.size()));

@@ -32,23 +32,23 @@ TEST(Strings, Trim) {
 TEST(Strings, JustifyPadsCutsAndRefusesLargeWidths) {
   Session s;
   struct Case {
-    bool right;
+    bool right;  // RightJustify, else LeftJustify
     int width;
     std::string in, out;
-    int16_t error;
+    int16_t error = 0;
   };
   const Case cases[] = {
-      {true, 6, "12", "    12", 0},
-      {true, 6, "1234567", "123456", 0},  // cut on the right, not the left
-      {true, 0, "abc", "", 0},
-      {true, 1024, "", std::string(1024, ' '), 0},
-      {true, 1025, "x", "", -1},
-      {true, -1, "x", "", -1},  // taken as unsigned
-      {false, 5, "", "     ", 0},
-      {false, 3, "abcdef", "abc", 0},
-      {false, 4, "ab", "ab  ", 0},
-      {false, 1025, "x", "", -1},
-      {false, -6, "x", "", -1},
+      {.right = true, .width = 6, .in = "12", .out = "    12"},
+      {.right = true, .width = 6, .in = "1234567", .out = "123456"},  // cut on the right, not the left
+      {.right = true, .width = 0, .in = "abc", .out = ""},
+      {.right = true, .width = 1024, .in = "", .out = std::string(1024, ' ')},
+      {.right = true, .width = 1025, .in = "x", .out = "", .error = -1},
+      {.right = true, .width = -1, .in = "x", .out = "", .error = -1},  // taken as unsigned
+      {.right = false, .width = 5, .in = "", .out = "     "},
+      {.right = false, .width = 3, .in = "abcdef", .out = "abc"},
+      {.right = false, .width = 4, .in = "ab", .out = "ab  "},
+      {.right = false, .width = 1025, .in = "x", .out = "", .error = -1},
+      {.right = false, .width = -6, .in = "x", .out = "", .error = -1},
   };
   for (const Case& c : cases) {
     SetLastError(99);
@@ -68,27 +68,28 @@ TEST(Strings, LastCharCode) {
 TEST(Strings, ReplaceAllCases) {
   Session s;
   struct Case {
-    std::string source, search, replacement, out;
-    int16_t count;
+    std::string in, find, with, out;
+    int16_t count;  // replacements made
   };
   const Case cases[] = {
-      {"Dear Name, see NAME", "NAME", "Ann", "Dear Ann, see Ann", 2},
-      {"aaaa", "aa", "b", "bb", 2},                      // no overlapping matches
-      {"<name> <NaMe>", "<NAME>", "<name>", "<name> <name>", 2},  // inserted text not searched again
-      {"<NAME>x", "<NAME>", "", "x", 1},                 // empty replacement removes
-      {"abc", "abcd", "X", "abc", 0},                    // the match must lie inside the source
-      {"xab", "AB", "!", "x!", 1},
-      {"\x8E\x84", "\x84", "-", "\x8E-", 1},             // no case outside A-Z
-      {"\x8E", "\x84", "-", "\x8E", 0},
-      {"[@`{", "{`@[", "", "[@`{", 0},                   // bytes next to the letters have no case
+      {.in = "Dear Name, see NAME", .find = "NAME", .with = "Ann", .out = "Dear Ann, see Ann", .count = 2},
+      {.in = "aaaa", .find = "aa", .with = "b", .out = "bb", .count = 2},  // no overlapping matches
+      // inserted text not searched again
+      {.in = "<name> <NaMe>", .find = "<NAME>", .with = "<name>", .out = "<name> <name>", .count = 2},
+      {.in = "<NAME>x", .find = "<NAME>", .with = "", .out = "x", .count = 1},  // empty replacement removes
+      {.in = "abc", .find = "abcd", .with = "X", .out = "abc", .count = 0},  // the match must lie inside the source
+      {.in = "xab", .find = "AB", .with = "!", .out = "x!", .count = 1},
+      {.in = "\x8E\x84", .find = "\x84", .with = "-", .out = "\x8E-", .count = 1},  // no case outside A-Z
+      {.in = "\x8E", .find = "\x84", .with = "-", .out = "\x8E", .count = 0},
+      {.in = "[@`{", .find = "{`@[", .with = "", .out = "[@`{", .count = 0},  // bytes next to the letters have no case
   };
   // The merge's replacement matches exactly as ReplaceAll does.
   for (auto* replace : {&ReplaceAll, &ReplaceAllUncut})
     for (const Case& c : cases) {
       SetLastError(5);
       int16_t count = -7;
-      EXPECT_EQ(replace(count, c.source, c.search, c.replacement), c.out) << c.source;
-      EXPECT_EQ(count, c.count) << c.source;
+      EXPECT_EQ(replace(count, c.in, c.find, c.with), c.out) << c.in;
+      EXPECT_EQ(count, c.count) << c.in;
       EXPECT_EQ(LastError(), 0);
     }
 }
@@ -108,27 +109,28 @@ TEST(Strings, ReplaceAllStopsBeforeThePieceThatDoesNotFit) {
   Session s;
   const std::string x1019(1019, 'x'), x1020(1020, 'x');
   struct Case {
-    std::string source, search, replacement, out;
-    int16_t count;
+    std::string in, find, with, out;
+    int16_t count;  // replacements made
     int16_t error;
   };
   const Case cases[] = {
       // 1020 bytes, then a 5-byte replacement: cut before it.
-      {x1020 + "<N>yy", "<N>", "ABCDE", x1020, 0, -1},
+      {.in = x1020 + "<N>yy", .find = "<N>", .with = "ABCDE", .out = x1020, .count = 0, .error = -1},
       // 1019 bytes and the replacement fill the area; the next byte does not fit.
-      {x1019 + "<N>yy", "<N>", "ABCDE", x1019 + "ABCDE", 1, -1},
+      {.in = x1019 + "<N>yy", .find = "<N>", .with = "ABCDE", .out = x1019 + "ABCDE", .count = 1, .error = -1},
       // Exactly 1024 bytes of result: no cut.
-      {x1019 + "<N>", "<N>", "ABCDE", x1019 + "ABCDE", 1, 0},
+      {.in = x1019 + "<N>", .find = "<N>", .with = "ABCDE", .out = x1019 + "ABCDE", .count = 1, .error = 0},
       // Plain bytes beyond 1024 are cut.
-      {std::string(2000, 'x'), "<N>", "", std::string(1024, 'x'), 0, -1},
+      {.in = std::string(2000, 'x'), .find = "<N>", .with = "", .out = std::string(1024, 'x'), .count = 0, .error = -1},
       // Removing text lets a long source fit.
-      {std::string(600, 'a') + std::string(600, 'b'), "B", "", std::string(600, 'a'), 600, 0},
+      {.in = std::string(600, 'a') + std::string(600, 'b'), .find = "B", .with = "",
+       .out = std::string(600, 'a'), .count = 600, .error = 0},
   };
   for (const Case& c : cases) {
     int16_t count = -1;
-    EXPECT_EQ(ReplaceAll(count, c.source, c.search, c.replacement), c.out) << "source of " << c.source.size();
-    EXPECT_EQ(count, c.count) << "source of " << c.source.size();
-    EXPECT_EQ(LastError(), c.error) << "source of " << c.source.size();
+    EXPECT_EQ(ReplaceAll(count, c.in, c.find, c.with), c.out) << "source of " << c.in.size();
+    EXPECT_EQ(count, c.count) << "source of " << c.in.size();
+    EXPECT_EQ(LastError(), c.error) << "source of " << c.in.size();
   }
 }
 
@@ -136,16 +138,16 @@ TEST(Strings, ReplaceAllUncutKeepsEveryByteOfALongLine) {
   Session s;
   const std::string head(1500, 'x'), tail(20000, 'y');
   struct Case {
-    std::string source, out;
-    int16_t count;
+    std::string in, out;
+    int16_t count;  // replacements made
   } cases[] = {
-      {head + "<N> end", head + "Anne Brown end", 1},  // the replacement lands beyond 1,024 bytes
-      {"<N>" + tail + "<n>", "Anne Brown" + tail + "Anne Brown", 2},
+      {.in = head + "<N> end", .out = head + "Anne Brown end", .count = 1},  // the replacement lands beyond 1,024 bytes
+      {.in = "<N>" + tail + "<n>", .out = "Anne Brown" + tail + "Anne Brown", .count = 2},
   };
   for (const Case& c : cases) {
     int16_t count = 0;
     SetLastError(5);
-    EXPECT_EQ(ReplaceAllUncut(count, c.source, "<N>", "Anne Brown"), c.out) << "source of " << c.source.size();
+    EXPECT_EQ(ReplaceAllUncut(count, c.in, "<N>", "Anne Brown"), c.out) << "source of " << c.in.size();
     EXPECT_EQ(count, c.count);
     EXPECT_EQ(LastError(), 0);
   }

@@ -29,31 +29,43 @@ TEST(ReadKeyMouse, TurnsEachKeyIntoTheProgramsKeyCodes) {
   struct Case {
     const char* name;
     Key key;
-    int16_t scanOrCol, charOrRow, shift;
+    int16_t scan, ch, shift;  // ScanOrCol, CharOrRow and ShiftState afterwards
     std::string keyString;
   } cases[] = {
-      {"plain letter", {30, 'a', 0}, 30, 'a', 0, "a"},
-      {"shifted letter", {30, 'A', platform::kLeftShift}, 30, 'A', 2, "A"},
-      {"Ctrl+A", {30, 1, platform::kCtrl}, 30, 1, 4, Bytes({1})},
-      {"Enter", {scan::Enter, 13, 0}, 28, 13, 0, "\r"},
-      {"keypad Enter", {scan::KeypadEnter, 13, 0}, 28, 13, 0, "\r"},
-      {"Ctrl+keypad Enter keeps 224", {scan::KeypadEnter, 10, platform::kCtrl}, 224, 10, 4, "\n"},
-      {"keypad slash keeps 224", {scan::KeypadEnter, '/', 0}, 224, '/', 0, "/"},
-      {"ESC", {scan::Esc, 27, 0}, 1, 27, 0, Bytes({27})},
-      {"F1", {scan::F1, 0, 0}, 59, 0, 0, Bytes({0, 59})},
-      {"grey Right", {scan::Right, platform::kGreyKey, 0}, 77, 0, 0, Bytes({0, 77})},
-      {"keypad Right", {scan::Right, 0, 0}, 77, 0, 0, Bytes({0, 77})},
-      {"Shift+Tab", {scan::Tab, 0, platform::kLeftShift}, 15, 0, 2, Bytes({0, 15})},
-      {"Alt+X", {45, 0, platform::kAlt}, 45, 0, 8, Bytes({0, 45})},
-      {"Alt+1", {120, 0, platform::kAlt}, 2, 0, 8, Bytes({0, 2})},
-      {"Alt+9", {128, 0, platform::kAlt}, 10, 0, 8, Bytes({0, 10})},
-      {"Alt+0", {129, 0, platform::kAlt}, 11, 0, 8, Bytes({0, 11})},
-      {"Alt+minus keeps its code", {scan::AltMinus, 0, platform::kAlt}, 130, 0, 8, Bytes({0, 130})},
-      {"Alt+equals keeps its code", {scan::AltEquals, 0, platform::kAlt}, 131, 0, 8, Bytes({0, 131})},
-      {"scan code 0 (Alt+keypad digits)", {0, 130, platform::kAlt}, 0, 130, 8, Bytes({130})},
-      {"alpha typed as Alt+224", {0, 0xE0, 0}, 0, 224, 0, Bytes({224})},
-      {"alpha on a foreign key", {scan::Foreign, 0xE0, 0}, scan::Foreign, 224, 0, Bytes({224})},
-      {"Ctrl+Break", {0, 0, platform::kCtrl}, 70, 0, 4, Bytes({0, 0})},
+      {.name = "plain letter", .key = {30, 'a', 0}, .scan = 30, .ch = 'a', .shift = 0, .keyString = "a"},
+      {.name = "shifted letter", .key = {30, 'A', platform::kLeftShift},
+       .scan = 30, .ch = 'A', .shift = 2, .keyString = "A"},
+      {.name = "Ctrl+A", .key = {30, 1, platform::kCtrl}, .scan = 30, .ch = 1, .shift = 4, .keyString = Bytes({1})},
+      {.name = "Enter", .key = {scan::Enter, 13, 0}, .scan = 28, .ch = 13, .shift = 0, .keyString = "\r"},
+      {.name = "keypad Enter", .key = {scan::KeypadEnter, 13, 0}, .scan = 28, .ch = 13, .shift = 0, .keyString = "\r"},
+      {.name = "Ctrl+keypad Enter keeps 224", .key = {scan::KeypadEnter, 10, platform::kCtrl},
+       .scan = 224, .ch = 10, .shift = 4, .keyString = "\n"},
+      {.name = "keypad slash keeps 224", .key = {scan::KeypadEnter, '/', 0},
+       .scan = 224, .ch = '/', .shift = 0, .keyString = "/"},
+      {.name = "ESC", .key = {scan::Esc, 27, 0}, .scan = 1, .ch = 27, .shift = 0, .keyString = Bytes({27})},
+      {.name = "F1", .key = {scan::F1, 0, 0}, .scan = 59, .ch = 0, .shift = 0, .keyString = Bytes({0, 59})},
+      {.name = "grey Right", .key = {scan::Right, platform::kGreyKey, 0},
+       .scan = 77, .ch = 0, .shift = 0, .keyString = Bytes({0, 77})},
+      {.name = "keypad Right", .key = {scan::Right, 0, 0},
+       .scan = 77, .ch = 0, .shift = 0, .keyString = Bytes({0, 77})},
+      {.name = "Shift+Tab", .key = {scan::Tab, 0, platform::kLeftShift},
+       .scan = 15, .ch = 0, .shift = 2, .keyString = Bytes({0, 15})},
+      {.name = "Alt+X", .key = {45, 0, platform::kAlt}, .scan = 45, .ch = 0, .shift = 8, .keyString = Bytes({0, 45})},
+      {.name = "Alt+1", .key = {120, 0, platform::kAlt}, .scan = 2, .ch = 0, .shift = 8, .keyString = Bytes({0, 2})},
+      {.name = "Alt+9", .key = {128, 0, platform::kAlt}, .scan = 10, .ch = 0, .shift = 8, .keyString = Bytes({0, 10})},
+      {.name = "Alt+0", .key = {129, 0, platform::kAlt}, .scan = 11, .ch = 0, .shift = 8, .keyString = Bytes({0, 11})},
+      {.name = "Alt+minus keeps its code", .key = {scan::AltMinus, 0, platform::kAlt},
+       .scan = 130, .ch = 0, .shift = 8, .keyString = Bytes({0, 130})},
+      {.name = "Alt+equals keeps its code", .key = {scan::AltEquals, 0, platform::kAlt},
+       .scan = 131, .ch = 0, .shift = 8, .keyString = Bytes({0, 131})},
+      {.name = "scan code 0 (Alt+keypad digits)", .key = {0, 130, platform::kAlt},
+       .scan = 0, .ch = 130, .shift = 8, .keyString = Bytes({130})},
+      {.name = "alpha typed as Alt+224", .key = {0, 0xE0, 0},
+       .scan = 0, .ch = 224, .shift = 0, .keyString = Bytes({224})},
+      {.name = "alpha on a foreign key", .key = {scan::Foreign, 0xE0, 0},
+       .scan = scan::Foreign, .ch = 224, .shift = 0, .keyString = Bytes({224})},
+      {.name = "Ctrl+Break", .key = {0, 0, platform::kCtrl},
+       .scan = 70, .ch = 0, .shift = 4, .keyString = Bytes({0, 0})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,8 +76,8 @@ TEST(ReadKeyMouse, TurnsEachKeyIntoTheProgramsKeyCodes) {
     std::string key = "stale";
     ctx.LeftButton = 1, ctx.RightButton = 2;
     ReadKeyMouse(ctx, key, 0);
-    EXPECT_EQ(ctx.ScanOrCol, c.scanOrCol);
-    EXPECT_EQ(ctx.CharOrRow, c.charOrRow);
+    EXPECT_EQ(ctx.ScanOrCol, c.scan);
+    EXPECT_EQ(ctx.CharOrRow, c.ch);
     EXPECT_EQ(ctx.ShiftState, c.shift) << "only the low four bits";
     EXPECT_EQ(ctx.LeftButton, 0);
     EXPECT_EQ(ctx.RightButton, 0);
@@ -113,7 +125,8 @@ TEST(ReadKeyMouse, ReportsButtonsWithThePointerCellAndAnEmptyKey) {
   struct Case {
     int button;
     int16_t left, right;
-  } cases[] = {{1, 1, 0}, {2, 0, 2}, {3, 1, 2}};
+  } cases[] = {{.button = 1, .left = 1, .right = 0}, {.button = 2, .left = 0, .right = 2},
+               {.button = 3, .left = 1, .right = 2}};
   for (const Case& c : cases) {
     Session s;
     ScreenContext ctx = Initialised();
@@ -159,14 +172,14 @@ TEST(InitScreenAndMouse, StoresTheDefaultsForEachDisplay) {
   struct Case {
     const char* name;
     bool colour;
-    int mode;  // -1: as the display starts
-    bool mono;
-    int16_t cursor[4];
+    int mode;           // -1: as the display starts
+    bool mono;          // the monochrome attributes
+    int16_t cursor[4];  // CursorTop, CursorBottom, InsCursorTop, InsCursorBottom
   } cases[] = {
-      {"colour", true, -1, false, {6, 7, 4, 7}},
-      {"monochrome", false, -1, true, {12, 13, 5, 13}},
-      {"video mode 2", true, 2, true, {6, 7, 4, 7}},
-      {"graphic mode", true, 0x12, false, {12, 13, 5, 13}},
+      {.name = "colour", .colour = true, .mode = -1, .mono = false, .cursor = {6, 7, 4, 7}},
+      {.name = "monochrome", .colour = false, .mode = -1, .mono = true, .cursor = {12, 13, 5, 13}},
+      {.name = "video mode 2", .colour = true, .mode = 2, .mono = true, .cursor = {6, 7, 4, 7}},
+      {.name = "graphic mode", .colour = true, .mode = 0x12, .mono = false, .cursor = {12, 13, 5, 13}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -89,7 +89,13 @@ TEST(ScrollBar, RoundingTakesHalvesToTheEvenCell) {
 TEST(ScrollBar, ClampsTotalAndPositionInTheCallersVariables) {
   struct Case {
     int total, pos, wantTotal, wantPos;
-  } cases[] = {{0, 1, 1, 1}, {-5, 0, 1, 0}, {100, 150, 100, 100}, {100, -150, 100, -100}, {100, 57, 100, 57}};
+  } cases[] = {
+      {.total = 0, .pos = 1, .wantTotal = 1, .wantPos = 1},
+      {.total = -5, .pos = 0, .wantTotal = 1, .wantPos = 0},
+      {.total = 100, .pos = 150, .wantTotal = 100, .wantPos = 100},
+      {.total = 100, .pos = -150, .wantTotal = 100, .wantPos = -100},
+      {.total = 100, .pos = 57, .wantTotal = 100, .wantPos = 57},
+  };
   for (const Case& c : cases) {
     Session s;
     ScreenContext ctx = ListWindow();
@@ -138,8 +144,15 @@ TEST(ScrollBar, TrackEndsGiveTheFirstAndLastPosition) {
 
 TEST(ScrollBar, ArrowsStepByOneWithinTheRange) {
   struct Case {
-    int row, pos, wantPos, wantState;
-  } cases[] = {{3, 1, 1, -1}, {3, 40, 39, -1}, {23, 40, 41, 1}, {23, 100, 100, 1}};
+    int row;                 // the arrow clicked: 3 up, 23 down
+    int pos;
+    int wantPos, wantState;  // the position and MouseState afterwards
+  } cases[] = {
+      {.row = 3, .pos = 1, .wantPos = 1, .wantState = -1},
+      {.row = 3, .pos = 40, .wantPos = 39, .wantState = -1},
+      {.row = 23, .pos = 40, .wantPos = 41, .wantState = 1},
+      {.row = 23, .pos = 100, .wantPos = 100, .wantState = 1},
+  };
   for (const Case& c : cases) {
     Session s;
     ScreenContext ctx = ListWindow();
