@@ -25,18 +25,15 @@
 #include "app/import.h"
 #include "platform/keycodes.h"
 #include "tests/reliability/campaign.h"
+#include "tests/support/records.h"
 
 namespace {
 
 using namespace campaign;
 using platform::Key;
+using testing_support::Padded;
 
 // --- The data of the fixtures ---------------------------------------------
-
-std::string Padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 
 std::string Person(const std::string& name, const std::string& street = "", const std::string& note2 = "") {
   return Padded(name, 30) + Padded(street, 30) + Padded("", 20 + 2 + 10 + 18 + 43) + Padded(note2, 43);

@@ -9,16 +9,13 @@
 
 #include "platform/keycodes.h"
 #include "tests/reliability/campaign.h"
+#include "tests/support/records.h"
 
 namespace {
 
 using namespace campaign;
 using platform::Key;
-
-std::string Padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
+using testing_support::Padded;
 
 std::string Person(const std::string& name) { return Padded(name, 196); }
 
