@@ -93,7 +93,9 @@ bool Preview::merge() {
     recipient = PersonFromBytes(bytes);
   }
   name_ = Trim(FieldText(recipient.name));
-  rows_ = PreviewRows(PrintedPages(MergeLines(letterLines_, recipient, app_.sender, date_)));
+  std::string printed;
+  LetterMerge(letterLines_).appendPages(recipient, app_.sender, date_, printed);
+  rows_ = PreviewRows(printed);
   widest_ = 0;
   for (const PreviewRow& row : rows_) widest_ = std::max(widest_, row.text.size());
   findings_ = FindingsText(CheckLetter(letterLines_, recipient, app_.sender, date_));
