@@ -55,10 +55,18 @@ Step PushDown(EditState& st, int i) {
   if (len <= keep) return Step::Go;
   std::string rest = s.substr(static_cast<std::size_t>(keep));
   const char c = rest.back();
-  if (c == kMark) {
+  // Line n is cut at the margin when it grows beyond it. While editing, text
+  // that stands in the lines above is not the growth of line n: a rest that
+  // would pass the margin there stays where it is, and its line longer than
+  // the margin. (The first reflow still cuts, so that the caller can tell a
+  // text too long for the lines.)
+  const int landing =
+      TextLength(rest) + (c == kMark ? 0 : (BlankBetween(c, st.text(i + 1)) ? 1 : 0) + TextLength(st.text(i + 1)));
+  const bool wouldBeCut = st.firstReflowDone && i + 1 == st.n && landing > st.m;
+  if (c == kMark || wouldBeCut) {
     // The rest closes the paragraph and needs a line of its own. With every
     // line in use there is none: the line stays longer than the margin.
-    if (st.u >= st.n) {
+    if (st.u >= st.n || wouldBeCut) {
       // A line that fits stays as it is; only a longer one needs the line.
       if (TextLength(s) > st.m) st.noFreeLine = true;
       return Step::Stop;
@@ -67,7 +75,9 @@ Step PushDown(EditState& st, int i) {
     MoveLinesDown(st, i + 1, st.u + 1);
     st.text(i + 1) = std::move(rest);
     ++st.u;
-    if (st.line > i) FollowLine(st, +1);
+    // The cursor's line moves down with the lines in use; below them it
+    // keeps its place.
+    if (st.line > i && st.line < st.u) FollowLine(st, +1);
   } else {
     s.resize(static_cast<std::size_t>(keep));
     // The line end read as a blank between the rest and the next line; now

@@ -38,6 +38,9 @@ const Case kReflow[] = {
      true, 2},
     {"no free line: a letter that fits is typed, the next refused", {"aaaa bbbb", "cc"}, "{End}xy",
      {"aaaa bbbbx$", "cc$"}, 1, 11, 10, true, 2},
+    {"a line left long in a full letter keeps its words when a line is freed",
+     {"x", "aaaa bbbb cccc dddd eeee ffff", "y"}, "{Down}{Down}{^Y}{click:4,2}{Tab}",
+     {"x$", "aaaa bbbb cccc dddd eeee ffff$"}, 3, 9, 10, false, 3},
     {"no wrap without a margin", {"aaaa bbbb cccc"}, "{End}dd", {"aaaa bbbb ccccdd$"}, 1, 17, 0},
 };
 INSTANTIATE_TEST_SUITE_P(MarginTen, Reflow, testing::ValuesIn(kReflow));
