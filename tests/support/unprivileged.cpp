@@ -45,8 +45,13 @@ std::string Failed(const std::string& what) { return what + ": " + std::strerror
 // Hands the current directory and all in it to the user, then becomes that
 // user. Empty when it worked, else what stood in the way.
 std::string BecomeUnprivileged() {
-  if (::lchown(".", kNobody, kNogroup) != 0) return Failed("chown .");
+  // Only a scratch directory of a test is given away, never a checkout.
   std::error_code ec;
+  const fs::path here = fs::current_path(ec), scratch = fs::temp_directory_path(ec);
+  const fs::path below = here.lexically_relative(scratch);
+  if (ec || below.empty() || below == "." || *below.begin() == "..")
+    return "the current directory " + here.string() + " is not below " + scratch.string();
+  if (::lchown(".", kNobody, kNogroup) != 0) return Failed("chown .");
   for (fs::recursive_directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec))
     if (::lchown(it->path().c_str(), kNobody, kNogroup) != 0) return Failed("chown " + it->path().string());
   if (ec) return "listing the directory: " + ec.message();
