@@ -26,8 +26,6 @@
 namespace {
 
 constexpr const char* kScratchFiles[] = {kScratchDataFile, kScratchIndexFile};
-// Left by an in-place rewrite of a recipient until both files are written.
-constexpr char kRewriteNoteFile[] = "recip.upd";
 // Records named in a report before "and N more".
 constexpr int kMismatchesShown = 5;
 

@@ -13,18 +13,13 @@ PersonRecord PersonFromBytes(std::string_view bytes) { return RecordFromBytes<Pe
 
 namespace {
 
-// Present while a record of both files is being rewritten in place. Start-up
-// compares the files only by length, which a rewrite cut short by a kill
-// does not change: the note tells it to compare them record by record.
-constexpr const char* kRewriteNote = "recip.upd";
-
 bool RewriteNoted() {
   struct stat st{};
-  return ::lstat(kRewriteNote, &st) == 0 && S_ISREG(st.st_mode);
+  return ::lstat(kRewriteNoteFile, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void ForgetRewrite() {
-  if (platform::RemoveFile(kRewriteNote) == 0) platform::SyncDirectory(".");
+  if (platform::RemoveFile(kRewriteNoteFile) == 0) platform::SyncDirectory(".");
 }
 
 // Both files' record n, each undone if the other cannot follow.
@@ -35,7 +30,7 @@ FileOutcome WriteRecipientFiles(const AppState& app, int n);
 FileOutcome WriteRecipient(const AppState& app, int n) {
   const bool inPlace = n <= RecordCountOfLength(FileLength(kRecipientFile), kPersonRecordSize);
   if (inPlace)
-    if (int e = platform::ReplaceFileAtomically(kRewriteNote, std::to_string(n) + "\n")) return {e, kRewriteNote};
+    if (int e = platform::ReplaceFileAtomically(kRewriteNoteFile, std::to_string(n) + "\n")) return {e, kRewriteNoteFile};
   const FileOutcome outcome = WriteRecipientFiles(app, n);
   if (inPlace) ForgetRewrite();
   return outcome;
