@@ -84,6 +84,8 @@ Step PushDown(EditState& st, int i) {
     // that they share a line, the blank stands there.
     if (BlankBetween(c, st.text(i + 1))) rest.push_back(' ');
     st.text(i + 1).insert(0, rest);
+    // The cursor's character in that line moves right by what came in front.
+    if (st.line == i + 1) st.col += static_cast<int>(rest.size());
   }
   st.redraw = true;
   // The cursor goes down only with its own character; on the break
