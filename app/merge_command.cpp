@@ -10,16 +10,14 @@
 #include "app/letter_check.h"
 #include "app/letters.h"
 #include "app/merge_print.h"
+#include "app/pick_list.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "app/sender.h"
 #include "app/text_convert.h"
-#include "platform/array.h"
 #include "platform/printer_charset.h"
 #include "platform/printer_port.h"
 #include "platform/safe_file.h"
-#include "services/screen_context.h"
-#include "services/sort.h"
 #include "services/strings.h"
 
 namespace {
@@ -88,7 +86,7 @@ int LoadRecipients(const MergeOptions& options, MergeData& data, std::ostream& e
       return Fail(err, kRecipientIndexFile, e);
   }
   if (options.all) {
-    data.chosen = RecipientsInListOrder(index, count);
+    data.chosen = RecordsInListOrder(PickKind::Recipients, index, count);
     return kExitOk;
   }
   std::vector<std::string> names;
@@ -214,25 +212,6 @@ int ChooseByNumberOrPrefix(const std::vector<std::string>& texts, const std::str
     error += " \"" + Cp437ToUtf8(Trim(texts[static_cast<std::size_t>(matches[k] - 1)])) + "\"";
   if (matches.size() > 5) error += " ...";
   return 0;
-}
-
-std::vector<int> RecipientsInListOrder(const std::string& indexBytes, int count) {
-  // The pick list's entries: the name at full width, then the record number
-  // in six columns; sorted by the name alone, without regard to case.
-  Array<std::string> entries(count);
-  for (int n = 1; n <= count; ++n)
-    entries[n] = RecordAt(indexBytes, n, kRecipientIndexRecordSize) + RightJustify(6, std::to_string(n));
-  ScreenContext ctx;
-  ctx.Option1 = 1;
-  ctx.LastIndex = static_cast<int16_t>(count);
-  ctx.Option2 = 1;
-  ctx.Count = 30;
-  ctx.Option3 = 2;
-  ctx.Option4 = 0;
-  if (count > 1) SortArray(entries, ctx);
-  std::vector<int> order;
-  for (int k = 1; k <= count; ++k) order.push_back(std::stoi(entries[k].substr(entries[k].size() - 6)));
-  return order;
 }
 
 int MergeCommand(const MergeOptions& options, const std::string& date, std::ostream& out, std::ostream& err) {

@@ -32,7 +32,3 @@ std::vector<std::string> PlaceholdersUsed(const std::vector<std::string>& letter
 // the 1-based index, or 0 with `error` set.
 int ChooseByNumberOrPrefix(const std::vector<std::string>& texts, const std::string& wanted, std::string& error,
                            bool allowNumber);
-
-// Record numbers of the recipients in name order, as the pick list shows
-// them (names read from recip.idx).
-std::vector<int> RecipientsInListOrder(const std::string& indexBytes, int count);

@@ -30,13 +30,10 @@ KindInfo InfoOf(PickKind kind) {
   return {kLetterIndexFile, kLetterIndexRecordSize, 50};
 }
 
-// Entry k: the text field at full width, then k right-justified in six columns.
-bool BuildEntries(const KindInfo& info, int count, Array<std::string>& entries, ScreenContext& ctx) {
-  std::string records;
-  if (int e = ReadRecords(info.fileName, info.recordSize, count, records)) {
-    ReportFileError(ctx, info.fileName, ReasonOfErrno(e));
-    return false;
-  }
+// Entry k: the text field at full width, then k right-justified in six
+// columns; `records` are the index file's `count` records as ReadRecords
+// reads them.
+void FillEntries(const KindInfo& info, const std::string& records, int count, Array<std::string>& entries) {
   entries.resize(count);
   const auto width = static_cast<std::size_t>(info.textWidth);
   for (int k = 1; k <= count; ++k) {
@@ -49,6 +46,15 @@ bool BuildEntries(const KindInfo& info, int count, Array<std::string>& entries, 
     e.reserve(width + 6);
     e.assign(records, offset, width).append(6 - length, ' ').append(digits, length);
   }
+}
+
+bool BuildEntries(const KindInfo& info, int count, Array<std::string>& entries, ScreenContext& ctx) {
+  std::string records;
+  if (int e = ReadRecords(info.fileName, info.recordSize, count, records)) {
+    ReportFileError(ctx, info.fileName, ReasonOfErrno(e));
+    return false;
+  }
+  FillEntries(info, records, count, entries);
   return true;
 }
 
@@ -187,4 +193,15 @@ PickResult PickList(AppState& app, ScreenContext& ctx, PickKind kind, const std:
     for (int k = 1; k <= count; ++k)
       if (tags[k] == -1) result.tagged.push_back(RecordNumberOf(entries[k]));
   return result;
+}
+
+std::vector<int> RecordsInListOrder(PickKind kind, const std::string& records, int count) {
+  std::vector<int> order;
+  if (count <= 0) return order;
+  Array<std::string> entries;
+  FillEntries(InfoOf(kind), records, count, entries);
+  ScreenContext sorting;
+  SortEntries(entries, sorting);
+  for (int k = 1; k <= count; ++k) order.push_back(RecordNumberOf(entries[k]));
+  return order;
 }

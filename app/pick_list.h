@@ -31,6 +31,10 @@ struct PickOptions {
 PickResult PickList(AppState& app, ScreenContext& ctx, PickKind kind, const std::string& title, int titleColumn,
                     bool tagging, const PickOptions& options = {});
 
+// The record numbers of `count` records of the index file of `kind` (as
+// ReadRecords reads them), in the order the pick list shows them.
+std::vector<int> RecordsInListOrder(PickKind kind, const std::string& records, int count);
+
 // Row 25 while a pick list runs: what the keys do and, in tag mode, how many
 // of the n entries are tagged ("12 of 1,000 tagged").
 void DrawPickHints(const ScreenContext& ctx, bool tagging, bool preview, int tagged, int n);
