@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "app/command_output.h"
 #include "app/data_directory.h"
 #include "app/exit_status.h"
 #include "app/file_errors.h"
@@ -155,18 +156,5 @@ int ExportCommand(const ExportOptions& options, std::ostream& out, std::ostream&
   if (status != kExitOk) return status;
   const std::string text =
       options.format == ExportFormat::Csv ? RecipientsAsCsv(records) : RecipientsAsVcard(records);
-  if (options.output.empty()) {
-    out << text;
-    out.flush();
-    if (!out) {
-      err << "penwright: standard output: write failed\n";
-      return kExitFileError;
-    }
-    return kExitOk;
-  }
-  if (int e = platform::ReplaceFileAtomically(options.output, text)) {
-    err << "penwright: " << options.output << ": " << ReasonOfErrno(e) << "\n";
-    return kExitFileError;
-  }
-  return kExitOk;
+  return WriteCommandOutput(options.output, text, out, err);
 }

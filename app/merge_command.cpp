@@ -4,6 +4,7 @@
 #include <ctime>
 #include <ostream>
 
+#include "app/command_output.h"
 #include "app/data_directory.h"
 #include "app/exit_status.h"
 #include "app/file_errors.h"
@@ -222,17 +223,7 @@ int MergeCommand(const MergeOptions& options, const std::string& date, std::ostr
   LetterMerge merge(data.letterLines);
   for (int n : data.chosen) merge.appendPages(RecipientOf(data, n), data.sender, date, printed);
   if (options.text) printed = AsText(printed);
-  if (options.output.empty()) {
-    out << printed;
-    out.flush();
-    if (!out) {
-      err << "penwright: standard output: write failed\n";
-      return kExitFileError;
-    }
-    return kExitOk;
-  }
-  if (int e = platform::ReplaceFileAtomically(options.output, printed)) return Fail(err, options.output, e);
-  return kExitOk;
+  return WriteCommandOutput(options.output, printed, out, err);
 }
 
 int PrintCommand(const MergeOptions& options, const std::string& date, std::ostream& out, std::ostream& err) {
