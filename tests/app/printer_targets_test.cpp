@@ -214,14 +214,18 @@ TEST(FileTarget, TheOverrideMakesItUtf8) {
   EXPECT_EQ(Contents(path), "Müller │\r\n");
 }
 
-TEST(FileTarget, AFailedWriteNamesTheLettersItLost) {
+// A file target that is not a regular file (a device, a FIFO) gets each
+// letter as it is finished, so a failed write fails that letter itself.
+TEST(FileTarget, AFailedWriteToADeviceFailsTheLetterInHand) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
   const Env printer("PENWRIGHT_PRINTER", "file:/dev/full");
   platform::PrinterRun run;
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Print("Dear Ann,\r\n"));
   std::string error;
-  EXPECT_FALSE(run.finish(error));
-  EXPECT_EQ(error, "/dev/full: No space left on device (3 letters not printed)");
+  auto job = platform::OpenPrinterJob(error);
+  ASSERT_TRUE(job) << error;
+  EXPECT_FALSE(job->write("Dear Ann,\r\n", error) && job->finish(error));
+  EXPECT_EQ(error, "/dev/full: No space left on device");
+  EXPECT_TRUE(run.finish(error));
 }
 
 bool Have(const char* program) {
