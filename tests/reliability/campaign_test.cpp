@@ -93,6 +93,7 @@ const Key kSpace = K(platform::scan::Space, 32);
 const Key kCtrlHome = K(platform::scan::CtrlHome, 0, platform::kCtrl);
 const Key kHome = K(platform::scan::Home, 0);
 const Key kDel = K(platform::scan::Del, 0);
+const Key kYes = K(21, 'y');  // the Y key of the US layout
 
 // Empties the field being edited and types `text`: the same field whatever
 // an earlier attempt left in it.
@@ -127,6 +128,7 @@ Step Pick(std::string what, const std::string& title, std::vector<std::string> l
       out.push_back(kSpace);
     }
     out.push_back(kEnter);
+    if (tagging && !rows.empty()) out.push_back(kYes);  // the deletion's question
     return out;
   };
   return Step{std::move(what), Shows(title), keys, nullptr, nullptr};
