@@ -6,6 +6,7 @@
 
 #include "platform/cp437.h"
 #include "platform/printer_media.h"
+#include "platform/printer_target.h"
 
 namespace platform {
 namespace {
@@ -53,6 +54,9 @@ std::optional<PrinterCharset> PrinterCharsetOverride(std::string* problem) {
 
 std::string PrinterSettingsProblem() {
   std::string problem;
+  if (const PrinterTarget target = ParsePrinterTarget(std::getenv("PENWRIGHT_PRINTER"));
+      target.kind == TargetKind::Unknown)
+    return UnknownTargetReason(target);
   PrinterCharsetOverride(&problem);
   if (problem.empty()) ConfiguredMedia(&problem);
   return problem;

@@ -97,8 +97,7 @@ std::unique_ptr<PrinterSession> OpenTarget(const PrinterTarget& target) {
     case TargetKind::Unknown:
       break;
   }
-  return std::make_unique<NoTarget>("PENWRIGHT_PRINTER=" + target.where +
-                                    " names no printer (use cups, cups:NAME, device:PATH, file:PATH or pdf:PATH)");
+  return std::make_unique<NoTarget>(UnknownTargetReason(target));
 }
 
 // The job of a target of its own; the job is finished before its target.
