@@ -561,6 +561,10 @@ void MergeLetterInRun(AppState& app, ScreenContext& ctx, PrintRunState& run) {
 
 std::vector<std::string> LetterFileLines(std::string_view bytes) { return SplitLetterLines(bytes); }
 
+std::string JobTitle(const std::string& description, const PersonRecord& recipient) {
+  return Trim(description) + " - " + Trim(FieldText(recipient.name));
+}
+
 std::string DateText(const std::tm& date) {
   auto digits = [](int value, int width) {
     std::string text = std::to_string(value);
@@ -687,6 +691,7 @@ void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
     ++total;
     if (run.stopped) continue;
     app.recipient = PersonFromBytes(RecordAt(recipients, tagged[i], kPersonRecordSize));
+    printer.setJobTitle(JobTitle(FieldText(app.letter.description), app.recipient));
     MergeLetterInRun(app, ctx, run);
   }
   std::string printerError;

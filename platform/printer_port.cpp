@@ -154,6 +154,13 @@ PrinterRun::~PrinterRun() {
   g_openRun = outer_;
 }
 
+void PrinterRun::setJobTitle(std::string_view cp437) {
+  jobTitle_.clear();
+  AppendCp437AsUtf8(cp437, jobTitle_);
+}
+
+std::string PrinterJobTitle() { return g_openRun != nullptr ? g_openRun->jobTitle() : kDefaultJobTitle; }
+
 bool PrinterRun::finish(std::string& error) {
   if (finished_) return true;
   finished_ = true;
