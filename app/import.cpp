@@ -50,7 +50,7 @@ std::string FitField(PersonField field, const std::string& utf8, TextConverter& 
   bool joined = false;
   const std::string line = OneLine(utf8, joined);
   if (joined) changes.push_back(name + " on several lines joined: " + Quoted(line));
-  ConvertedText converted = text.toCp437(line);
+  ConvertedText converted = field == PersonField::Name ? text.toCp437Name(line) : text.toCp437(line);
   const std::string became = Quoted(line) + " became " + Quoted(text.toUtf8(converted.text));
   if (converted.invalid) {
     changes.push_back(name + " is not valid UTF-8, bad bytes became \"?\": " + Quoted(text.toUtf8(converted.text)));

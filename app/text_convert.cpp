@@ -263,7 +263,7 @@ const TextConverter::Form& TextConverter::formOf(char32_t c) {
   return forms_.emplace(c, std::move(form)).first->second;
 }
 
-void TextConverter::convert(std::u32string_view input, bool romanizeKept, ConvertedText& out) {
+void TextConverter::convert(std::u32string_view input, bool romanizeKept, ConvertedText& out, bool hardBlanks) {
   const std::u32string text = Composed(input);
   const Romanizers& romanizers = Romanizers::get();
   auto putLatin = [&](char32_t c) {
@@ -277,7 +277,7 @@ void TextConverter::convert(std::u32string_view input, bool romanizeKept, Conver
       return;
     }
     if (c == kNoBreakSpace) {
-      out.text += ' ';
+      out.text += hardBlanks ? '\xFF' : ' ';
       return;
     }
     const Form& form = formOf(c);
@@ -325,6 +325,16 @@ ConvertedText TextConverter::toCp437(std::string_view utf8) {
     return result;
   }
   convert(DecodeUtf8(utf8), false, result);
+  return result;
+}
+
+ConvertedText TextConverter::toCp437Name(std::string_view utf8) {
+  ConvertedText result;
+  if (AllAscii(utf8)) {
+    result.text = std::string(utf8);
+    return result;
+  }
+  convert(DecodeUtf8(utf8), false, result, true);
   return result;
 }
 

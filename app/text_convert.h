@@ -37,6 +37,9 @@ class TextConverter {
   // UTF-8 to code page 437. A no-break space becomes a plain blank (byte
   // 255 is the editor's paragraph mark).
   ConvertedText toCp437(std::string_view utf8);
+  // The same for the name field, where a no-break space is the hard blank
+  // (255) that holds a family name of several words together.
+  ConvertedText toCp437Name(std::string_view utf8);
   // Characters typed at the terminal. `wordGoesOn`: they follow the last
   // ones typed with no other key between, so a Greek letter that CP437
   // has is romanized along with the word it continues.
@@ -52,7 +55,7 @@ class TextConverter {
     bool lookAlike = false;
   };
   const Form& formOf(char32_t c);
-  void convert(std::u32string_view text, bool romanizeKept, ConvertedText& out);
+  void convert(std::u32string_view text, bool romanizeKept, ConvertedText& out, bool hardBlanks = false);
 
   struct Descriptors;
   std::unique_ptr<Descriptors> descriptors_;
