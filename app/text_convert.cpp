@@ -193,7 +193,7 @@ std::u32string DecodeUtf8(std::string_view s) {
                     : b0 >= 0xE0 && b0 <= 0xEF ? 3
                     : b0 >= 0xF0 && b0 <= 0xF4 ? 4
                                                : -1;
-    char32_t c = len == 1 ? b0 : static_cast<char32_t>(b0 & (0x7F >> len));
+    char32_t c = len == 1 ? b0 : len > 1 ? static_cast<char32_t>(b0 & (0x7F >> len)) : 0;
     bool ok = len > 0 && at + static_cast<std::size_t>(len) <= s.size();
     for (int k = 1; ok && k < len; ++k) {
       const auto b = static_cast<uint8_t>(s[at + static_cast<std::size_t>(k)]);
