@@ -1,5 +1,6 @@
 #include "app/merge_command.h"
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <ostream>
@@ -199,14 +200,19 @@ int ChooseByNumberOrPrefix(const std::vector<std::string>& texts, const std::str
     error = "no record " + wanted + " (there are " + std::to_string(texts.size()) + ")";
     return 0;
   }
-  const std::string key = Lower(Trim(Utf8ToCp437(wanted).text));
+  // A hard blank inside a family name is matched by a blank.
+  auto folded = [](std::string text) {
+    std::replace(text.begin(), text.end(), '\xFF', ' ');
+    return Lower(Trim(text));
+  };
+  const std::string key = folded(Utf8ToCp437(wanted).text);
   if (key.empty()) {
     error = "empty name";
     return 0;
   }
   std::vector<int> matches;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    const std::string text = Lower(Trim(texts[i]));
+    const std::string text = folded(texts[i]);
     if (text == key) return static_cast<int>(i + 1);
     if (text.compare(0, key.size(), key) == 0) matches.push_back(static_cast<int>(i + 1));
   }
