@@ -82,6 +82,15 @@ TEST(PrinterSettings, CharsetAndMediaValues) {
     EXPECT_EQ(problem.empty(), c.fine) << (c.charset ? c.charset : "-") << " " << (c.media ? c.media : "-") << ": "
                                        << problem;
   }
+  for (const char* format : {"text", "PDF", ""}) {
+    const Env cupsFormat("PENWRIGHT_CUPS_FORMAT", format);
+    EXPECT_EQ(platform::PrinterSettingsProblem(), "") << format;
+  }
+  {
+    const Env cupsFormat("PENWRIGHT_CUPS_FORMAT", "postscript");
+    EXPECT_EQ(platform::PrinterSettingsProblem(),
+              "PENWRIGHT_CUPS_FORMAT=postscript is not a format for the print system (use text or pdf)");
+  }
   const Env charset("PENWRIGHT_PRINTER_CHARSET", "latin1");
   EXPECT_NE(platform::PrinterSettingsProblem().find("PENWRIGHT_PRINTER_CHARSET=latin1"), std::string::npos);
   // A bad value is no printer at all, whatever the target.
