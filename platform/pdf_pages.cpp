@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -22,6 +23,26 @@ constexpr std::size_t kSinkBatch = 256 * 1024;
 
 // The face and, for every code page 437 code, its glyph; made once.
 struct Face {
+  Face() = default;
+  Face(Face&& other) noexcept { *this = std::move(other); }
+  Face& operator=(Face&& other) noexcept {
+    std::swap(face, other.face);
+    glyph = other.glyph;
+    drawn = other.drawn;
+    advancePerPoint = other.advancePerPoint;
+    ascentPerPoint = other.ascentPerPoint;
+    descentPerPoint = other.descentPerPoint;
+    problem = std::move(other.problem);
+    return *this;
+  }
+  // At the end of the program: the font libraries' own caches go too, so a
+  // leak checker sees only what the program itself lost.
+  ~Face() {
+    if (face == nullptr) return;
+    cairo_font_face_destroy(face);
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
   cairo_font_face_t* face = nullptr;
   std::array<unsigned long, 256> glyph{};
   std::array<bool, 256> drawn{};  // blanks (0, 32 and the no-break 255) leave their cell empty
@@ -152,6 +173,8 @@ LetterPageLayout LetterLayoutFor(Media media) {
 std::string MonospaceFaceProblem() { return TheFace().problem; }
 
 double MonospaceAdvance(double size) { return TheFace().advancePerPoint * size; }
+double MonospaceAscent(double size) { return TheFace().ascentPerPoint * size; }
+double MonospaceDescent(double size) { return TheFace().descentPerPoint * size; }
 
 struct PdfPages::Drawing {
   PdfSink sink;

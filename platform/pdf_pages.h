@@ -34,6 +34,10 @@ std::string MonospaceFaceProblem();
 // From one character of the face to the next at `size` points (the face's
 // advance, the same for every character); 0 without the face.
 double MonospaceAdvance(double size);
+// How far the face's characters reach above and below their baseline at
+// `size` points (the box a reader gives a word); 0 without the face.
+double MonospaceAscent(double size);
+double MonospaceDescent(double size);
 
 // Takes the PDF's bytes as they are made: 0, or the errno of a failed write.
 using PdfSink = std::function<int(std::string_view)>;
