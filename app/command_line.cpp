@@ -15,6 +15,7 @@
 #include "app/file_errors.h"
 #include "app/import.h"
 #include "app/merge_command.h"
+#include "app/merge_print.h"
 #include "platform/pc.h"
 
 namespace {
@@ -173,6 +174,13 @@ int RunCommandLine(int argc, const char* const* argv, const std::function<int()>
   }
   auto chosen = [&](const char* name) { return app.got_subcommand(name); };
   int status = kExitOk;
+  // A date format that cannot work is said at once, before any letter.
+  if (app.get_subcommands().empty() || chosen("merge") || chosen("print")) {
+    if (const std::string problem = DateFormatProblem(); !problem.empty()) {
+      err << "penwright: " << problem << "\n";
+      return kExitBadInput;
+    }
+  }
   if (app.get_subcommands().empty()) {
     std::optional<DirectoryLock> lock = Lock(err, status);
     if (!lock) return status;

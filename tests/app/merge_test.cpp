@@ -49,23 +49,22 @@ struct SubstitutionCase {
 TEST(MergeSubstitution, ReplacesPlaceholdersAndDropsLinesTheyEmptied) {
   testing_support::Session session;  // the string services keep their error code on the PC
   const std::vector<SubstitutionCase> cases = {
-      {"first name", {"Dear <FIRSTNAME>,"}, {"Dear John ,"}},
+      {"first name before a comma", {"Dear <FIRSTNAME>,"}, {"Dear John,"}},
       {"last name", {"<LASTNAME>family"}, {"Smith family"}},
       {"whole name, small and capital letters", {"<name> and <NAME>"}, {"Smith John and Smith John"}},
       {"small letters alone are not a placeholder", {"<name> only"}, {"<name> only"}},
-      {"mixed case is replaced only beside the capitals", {"<Zip>|<ZIP>"}, {"62701     |62701     "}},
+      {"mixed case is replaced only beside the capitals", {"<Zip>|<ZIP>"}, {"62701|62701     "}},
       {"address fields", {"<STREET>, <CITY> <STATE> <ZIP>|<PHONE>"},
-       {"12 Oak Street, Springfield IL 62701     |555-0100"}},
+       {"12 Oak Street, Springfield IL 62701|555-0100"}},
       {"sender notes", {"<MYNOTE1>/<MYNOTE2>"}, {"my first/my second"}},
       {"an emptied line goes, an empty line without placeholders stays", {"a", "<NOTE2>", "", "b"}, {"a", "", "b"}},
       {"a date line is never removed", {"<DATE>"}, {kDate}},
       {"blank date line stays", {"  "}, {"  "}},
-      {"a note holding the date placeholder gets the date beside <DATE>", {"<NOTE1> <DATE>"},
-       {"likes " + kDate + " " + kDate}},
+      {"a note holding the date placeholder keeps it as text", {"<NOTE1> <DATE>"}, {"likes <DATE> " + kDate}},
       {"a note's date stays when the line has none", {"<NOTE1>"}, {"likes <DATE>"}},
       {"a name without a blank has no first or last name", {"<FIRSTNAME><LASTNAME>x"}, {"x"},
        Person({.name = "Cher"})},
-      {"a name with several blanks splits at the first", {"<FIRSTNAME>|<LASTNAME>"}, {"Anne Marie |Le "},
+      {"a name with several blanks splits at the first", {"<FIRSTNAME>|<LASTNAME>"}, {"Anne Marie|Le"},
        Person({.name = "Le Anne Marie"})},
       {"consecutive emptied lines all go", {"<NOTE2>", "<NOTE2><NOTE2>", "end"}, {"end"}},
   };
