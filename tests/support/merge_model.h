@@ -154,16 +154,26 @@ struct ConditionedLine {
 inline std::vector<ConditionedLine> ModelConditions(const Lines& letter, const std::array<std::string, 13>& values) {
   std::vector<ConditionedLine> asItStands;
   for (const std::string& line : letter) asItStands.push_back({line, false});
-  // The letter as one text, lines ended by '\n'; conditions are read from it.
-  std::string text;
-  for (const std::string& line : letter) text += line + "\n";
+  // The letter as one text, each line ended by kEnd (no byte is kEnd, so
+  // a line may hold any byte); conditions are read from it.
+  constexpr char16_t kEnd = 0x100;
+  std::u16string text;
+  for (const std::string& line : letter) {
+    for (char c : line) text += static_cast<char16_t>(static_cast<unsigned char>(c));
+    text += kEnd;
+  }
+  auto bytes = [&](std::size_t from, std::size_t length) {
+    std::string out;
+    for (std::size_t i = from; i < from + length && i < text.size(); ++i)
+      out += text[i] == kEnd ? '\n' : static_cast<char>(text[i]);
+    return out;
+  };
   enum class State { Outside, Taken, Skipped };
   State state = State::Outside;
   bool elseSeen = false, any = false;
   std::vector<ConditionedLine> out(1);
-  auto lineEnds = [&] { out.push_back({}); };
   for (std::size_t i = 0; i < text.size();) {
-    const std::string rest = text.substr(i, 80);
+    const std::string rest = bytes(i, 8);
     if (rest.rfind("<ELSE>", 0) == 0) {
       if (state == State::Outside || elseSeen) return asItStands;
       elseSeen = true;
@@ -179,11 +189,11 @@ inline std::vector<ConditionedLine> ModelConditions(const Lines& letter, const s
       i += 7;
       continue;
     }
-    if (rest.rfind("<IF", 0) == 0 && (rest.size() == 3 || rest[3] == ' ' || rest[3] == '>' || rest[3] == '\n')) {
-      const std::size_t close = text.find('>', i);
-      const std::size_t lineEnd = text.find('\n', i);
-      if (state != State::Outside || close > lineEnd || rest[3] != ' ') return asItStands;
-      const std::string body = text.substr(i + 4, close - i - 4);
+    if (rest.rfind("<IF", 0) == 0 && (text[i + 3] == u' ' || text[i + 3] == u'>' || text[i + 3] == kEnd)) {
+      const std::size_t close = text.find(u'>', i);
+      const std::size_t lineEnd = text.find(kEnd, i);
+      if (state != State::Outside || close > lineEnd || text[i + 3] != u' ') return asItStands;
+      const std::string body = bytes(i + 4, close - i - 4);
       const std::size_t op = body.find_first_of("=!");
       const std::string name = body.substr(0, op);
       int k = -1;
@@ -207,13 +217,13 @@ inline std::vector<ConditionedLine> ModelConditions(const Lines& letter, const s
       i = close + 1;
       continue;
     }
-    if (text[i] == '\n') {
+    if (text[i] == kEnd) {
       if (state == State::Skipped) out.back().touched = true;
-      lineEnds();
+      out.push_back({});
     } else if (state == State::Skipped) {
       out.back().touched = true;
     } else {
-      out.back().text += text[i];
+      out.back().text += static_cast<char>(text[i]);
     }
     ++i;
   }
