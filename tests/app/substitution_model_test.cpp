@@ -6,6 +6,7 @@
 // come up often.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -101,9 +102,14 @@ TEST(SubstitutionModel, TwoThousandConditionsMergeInLinearTime) {
     EXPECT_EQ(merged.back(), "In Springfield < 5 <IF NAME> ");  // the false condition leaves its blank
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  const Lines small = letterOf(2000), large = letterOf(16000);
-  timed(small);  // warm
-  const double t1 = timed(small), t8 = timed(large);
-  EXPECT_LT(t8, 30 * t1) << t1 << " s for 2,000, " << t8 << " s for 16,000";
+  // The quickest of a few runs each, against a machine that is busy: a
+  // letter 16 times as long takes about 16 times as long, far from 256.
+  const Lines small = letterOf(2000), large = letterOf(32000);
+  double t1 = 1e9, t16 = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    t1 = std::min(t1, timed(small));
+    t16 = std::min(t16, timed(large));
+  }
+  EXPECT_LT(t16, 64 * t1) << t1 << " s for 2,000, " << t16 << " s for 32,000";
   EXPECT_LT(t1, 0.5);
 }
