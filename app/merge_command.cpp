@@ -134,6 +134,10 @@ PersonRecord RecipientOf(const MergeData& data, int n) {
 }
 
 std::string NameOf(const PersonRecord& r) { return Cp437ToUtf8(Trim(FieldText(r.name))); }
+// The same with a converter kept for a run's many names.
+std::string NameOf(const PersonRecord& r, TextConverter& converter) {
+  return converter.toUtf8(Trim(FieldText(r.name)));
+}
 
 int CheckLetterCommand(const MergeData& data, const std::string& date, std::ostream& out) {
   out << "letter \"" << Cp437ToUtf8(data.letterDescription) << "\"\n";
@@ -238,12 +242,13 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
   int status = kExitOk;
   platform::PrinterRun run;  // one target for the run: a pdf: target makes one PDF of all letters
   LetterMerge merge(data.letterLines);
+  TextConverter names;
   std::string bytes;
   for (int n : data.chosen) {
     const PersonRecord r = RecipientOf(data, n);
     if (const platform::PrinterReport report = platform::QueryPrinter(1); report.status != kReadyStatus) {
       err << "penwright: printer not ready: " << report.reason << "\n";
-      out << NameOf(r) << ": printer not ready, not printed\n";
+      out << NameOf(r, names) << ": printer not ready, not printed\n";
       status = kExitFileError;
       continue;
     }
@@ -252,11 +257,11 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
     bytes.clear();
     merge.appendPages(r, data.sender, date, bytes);
     if (!job || !job->write(bytes, error) || !job->finish(error)) {
-      out << NameOf(r) << ": not printed: " << error << "\n";
+      out << NameOf(r, names) << ": not printed: " << error << "\n";
       status = kExitFileError;
       continue;
     }
-    out << NameOf(r) << ": printed\n";
+    out << NameOf(r, names) << ": printed\n";
   }
   if (std::string error; !run.finish(error)) {
     err << "penwright: " << error << "\n";
