@@ -149,6 +149,8 @@ int CheckLetterCommand(const MergeData& data, const std::string& date, std::ostr
   // The unknown ones do not depend on the recipient.
   const LetterFindings general = CheckLetter(data.letterLines, PersonRecord{}, data.sender, date);
   for (const std::string& u : general.unknownPlaceholders) out << "  unknown placeholder: " << Cp437ToUtf8(u) << "\n";
+  for (const std::string& problem : ConditionProblemLines(general.conditionProblems))
+    out << "  " << Cp437ToUtf8(problem) << " (the letter prints as it stands)\n";
   const std::vector<ValueFinding> spelling = CheckPlaceholderSpelling(data.letterLines);
   for (const ValueFinding& f : spelling) out << "  " << Cp437ToUtf8(f.text) << "\n";
   bool readsWrong = false;
@@ -162,7 +164,9 @@ int CheckLetterCommand(const MergeData& data, const std::string& date, std::ostr
       readsWrong = true;
     }
   }
-  return general.unknownPlaceholders.empty() && spelling.empty() && !readsWrong ? kExitOk : kExitBadInput;
+  return general.unknownPlaceholders.empty() && general.conditionProblems.empty() && spelling.empty() && !readsWrong
+             ? kExitOk
+             : kExitBadInput;
 }
 
 std::string AsText(const std::string& printed) {

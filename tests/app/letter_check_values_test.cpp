@@ -41,7 +41,7 @@ TEST(LetterCheckValues, EachWayALetterReadsWrongIsOneFindingNamingThePlaceholder
   };
   const Case cases[] = {
       {"a name of one word", {"Dear <FIRSTNAME>,"}, "Cher", "",
-       {"<FIRSTNAME> is empty: line 1 is printed as \"Dear ,\""}},
+       {"<FIRSTNAME> is empty: line 1 is printed as \"Dear,\""}},
       {"a character lost to a \"?\"", {"Dear <NAME>,"}, "M?ller Hans", "",
        {"<NAME> is \"M?ller Hans\": a \"?\" stands in for a character"}},
       {"given names of question marks", {"Dear <FIRSTNAME> ,"}, "Li ??", "",
@@ -108,7 +108,7 @@ TEST(LetterCheckValues, MergeCheckNamesTheRecipientAndStaysSilentOnACleanLetter)
             "letter \"Greeting\"\n"
             "  placeholders: <FIRSTNAME>\n"
             "  line 2: <city> is printed as it stands (only <CITY> in capitals is replaced)\n"
-            "  Cher: <FIRSTNAME> is empty: line 1 is printed as \"Dear ,\"\n");
+            "  Cher: <FIRSTNAME> is empty: line 1 is printed as \"Dear,\"\n");
 
   s.writeFile("1.frm", "Dear <NAME>,\r\n\x1A");
   const Outcome clean = Penwright({"merge", "1", "--check", "--all"});
@@ -125,7 +125,7 @@ TEST(LetterCheckValues, ThePreviewShowsTheFindingsOfTheRecipientShown) {
   app.recipientCount = 2;
   app.letterCount = 1;
   Array<int16_t> tagged{1, 2};  // Cher, then Smith John
-  s.then([&] { EXPECT_EQ(s.rowText(25), Padded(" Check: <FIRSTNAME> is empty: line 1 is printed as \"Dear ,\"", 80)); });
+  s.then([&] { EXPECT_EQ(s.rowText(25), Padded(" Check: <FIRSTNAME> is empty: line 1 is printed as \"Dear,\"", 80)); });
   s.type("n").then([&] { EXPECT_EQ(s.rowText(25), Padded(" Check: nothing to report", 80)); });
   s.key(testing_support::Esc);
   ASSERT_TRUE(testing_support::RunsToTheEnd(s, [&] { PreviewLetter(app, ctx, tagged, 1); }));
