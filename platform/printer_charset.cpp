@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "platform/cp437.h"
+#include "platform/printer_cups.h"
 #include "platform/printer_media.h"
 #include "platform/printer_target.h"
 
@@ -59,6 +60,7 @@ std::string PrinterSettingsProblem() {
     return UnknownTargetReason(target);
   PrinterCharsetOverride(&problem);
   if (problem.empty()) ConfiguredMedia(&problem);
+  if (problem.empty()) ConfiguredCupsFormat(&problem);
   return problem;
 }
 

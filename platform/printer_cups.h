@@ -2,6 +2,7 @@
 // The CUPS printer target, always on a connection of our own with a
 // timeout, so a stuck scheduler can never hang the program.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,20 @@ CupsQuery QueryCupsQueue(const std::string& name, int timeoutMs = kCupsAnswerMs)
 const char* CupsDocumentFormat(PrinterCharset charset);
 
 // One job on queue `name` (empty: the default destination), plain text in
-// `charset`, laid out so that each 66-line page fills one sheet.
-// The job carries `title` (UTF-8) as its name in the print system.
+// `charset`, laid out so that each 66-line page fills one sheet. Every job
+// is named as the print run says (PrinterJobTitle).
 std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& name, std::string& error,
-                                        PrinterCharset charset = PrinterCharset::Utf8,
-                                        const std::string& title = kDefaultJobTitle);
+                                        PrinterCharset charset = PrinterCharset::Utf8);
+
+// What a letter's job carries (PENWRIGHT_CUPS_FORMAT): plain text for the
+// queue's own text filter, or the PDF the pdf: target draws. Unset or
+// empty is text; any other value gives nullopt and the reason in `problem`.
+enum class CupsFormat { Text, Pdf };
+std::optional<CupsFormat> ConfiguredCupsFormat(std::string* problem = nullptr);
 
 // Queue `name` (empty: the default destination) for a print run: one job
-// per letter; the status asks the scheduler each time.
+// per letter; the status asks the scheduler each time. Pages (envelopes,
+// labels) always go as PDF.
 std::unique_ptr<PrinterSession> OpenCupsTarget(const std::string& name, PrinterCharset charset);
 
 }  // namespace platform
