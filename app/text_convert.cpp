@@ -9,7 +9,6 @@
 #include <unicode/uscript.h>
 
 #include <cerrno>
-#include <mutex>
 
 #include "platform/cp437.h"
 #include "platform/typed_text.h"
@@ -85,11 +84,9 @@ class LocaleScope {
 // accents left over without a letter to sit on go.
 class Romanizers {
  public:
-  static Romanizers& get() {
-    static std::once_flag once;
-    static Romanizers* instance = nullptr;
-    std::call_once(once, [] { instance = new Romanizers(); });  // lives until the process ends
-    return *instance;
+  static const Romanizers& get() {
+    static const Romanizers instance;  // the process's one set, built on first use
+    return instance;
   }
   // Latin letters for `text`, one run of a script other than Latin.
   std::u32string romanize(std::u32string_view text, bool han) const;

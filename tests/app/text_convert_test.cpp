@@ -10,11 +10,13 @@
 
 #include "app/import.h"
 #include "app/letters.h"
+#include "app/penwright.h"
 #include "app/recipient_store.h"
 #include "platform/typed_text.h"
 #include "services/field_editor.h"
 #include "services/screen_context.h"
 #include "services/strings.h"
+#include "tests/app/shell_script.h"
 #include "tests/support/session.h"
 #include "widgets/screen_defaults.h"
 
@@ -172,6 +174,19 @@ TEST(TextDoors, ADescriptionAndAPastedLineReachTheLetterFilesWhole) {
   EXPECT_EQ(s.readFile("letter.idx").substr(0, 14), "Gala - L\xA2" "dz   ");
   const std::string letter = s.readFile("1.frm");
   EXPECT_NE(letter.find("\r\n" + kDoorCases[0].cp437 + "\r\n"), std::string::npos) << letter;
+}
+
+TEST(TextDoors, ANoteTypedInTheRecipientFormKeepsEveryCharacter) {
+  Session s;
+  app_script::StoreSender(s);
+  app_script::Choose(s, 'r').key(Enter);  // Recipients -> Add Recipient
+  s.terminal("\u041C\u0430\u0440\u0438\u044F Anna").key(Enter).key(Enter).key(Enter).key(Enter).key(Enter).key(Enter);
+  s.terminal("Chairman, \u0141\u00F3d\u017A Friends Club").key(F1);
+  s.type("m").key(Enter);
+  app_script::Quit(s);
+  ASSERT_TRUE(RunsToTheEnd(s, [] { RunPenwright(); }));
+  EXPECT_EQ(s.readFile("recip.dat"),
+            app_script::PersonBytes({"Mari\x83 Anna", "", "", "", "", "", "Chairman, L\xA2" "dz Friends Club", ""}));
 }
 
 }  // namespace
