@@ -148,13 +148,15 @@ int CheckLetterCommand(const MergeData& data, const std::string& date, std::ostr
   // The unknown ones do not depend on the recipient.
   const LetterFindings general = CheckLetter(data.letterLines, PersonRecord{}, data.sender, date);
   for (const std::string& u : general.unknownPlaceholders) out << "  unknown placeholder: " << Cp437ToUtf8(u) << "\n";
+  for (const std::string& problem : ConditionProblemLines(general.conditionProblems))
+    out << "  " << Cp437ToUtf8(problem) << " (the letter prints as it stands)\n";
   for (int n : data.chosen) {
     const PersonRecord r = RecipientOf(data, n);
     for (const DroppedLine& d : CheckLetter(data.letterLines, r, data.sender, date).dropped)
       out << "  " << NameOf(r) << ": line " << d.line << " dropped (empty): "
           << Cp437ToUtf8(data.letterLines[static_cast<std::size_t>(d.line - 1)]) << "\n";
   }
-  return general.unknownPlaceholders.empty() ? kExitOk : kExitBadInput;
+  return general.unknownPlaceholders.empty() && general.conditionProblems.empty() ? kExitOk : kExitBadInput;
 }
 
 std::string AsText(const std::string& printed) {

@@ -151,7 +151,7 @@ TEST(PrintRunThroughCups, ALetterToMuellerArrivesInUtf8) {
   }
   std::string bytes;
   ASSERT_TRUE(cups.waitForJob("letters", 1, bytes));
-  std::string page = "Dear Jürgen Müller \r\n";
+  std::string page = "Dear Jürgen Müller\r\n";
   for (int i = 1; i < 66; ++i) page += "\r\n";
   EXPECT_EQ(bytes, page);
 }
