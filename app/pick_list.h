@@ -13,6 +13,7 @@ enum class PickKind { Recipients, Letters };
 
 struct PickResult {
   bool cancelled = true;
+  int exitScan = 0;           // the scan code of the extra key that ended the list (PickOptions::exits); 0 for Enter
   int chosen = 0;             // record number of the chosen entry
   std::vector<int> tagged;    // with tagging: record numbers of tagged entries, in list order
 };
@@ -27,6 +28,14 @@ struct PickOptions {
   // without trailing blanks). False goes back to the list with the tags and
   // the highlight as they were.
   std::function<bool(const std::vector<int>& tagged, const std::string& firstText)> confirm;
+  // Function keys that end the list, as Enter does, for something else to be
+  // done with the highlighted entry; each shown on row 25 ("F3", " envelopes  ").
+  struct Exit {
+    uint8_t scan;
+    const char* key;
+    const char* text;
+  };
+  std::vector<Exit> exits;
 };
 
 // Builds the sorted entries from the index file of `kind`, draws the title box
@@ -42,6 +51,7 @@ std::vector<int> RecordsInListOrder(PickKind kind, const std::string& records, i
 
 // Row 25 while a pick list runs: what the keys do and, in tag mode, how many
 // of the n entries are tagged ("12 of 1,000 tagged").
-void DrawPickHints(const ScreenContext& ctx, bool tagging, bool preview, int tagged, int n);
+void DrawPickHints(const ScreenContext& ctx, bool tagging, bool preview, int tagged, int n,
+                   const std::vector<PickOptions::Exit>& exits = {});
 // A count with commas between groups of three digits: 32,767.
 std::string GroupedCount(int value);
