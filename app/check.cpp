@@ -16,7 +16,9 @@
 #include "app/deletion_journal.h"
 #include "app/exit_status.h"
 #include "app/file_errors.h"
+#include "app/import_note.h"
 #include "app/letters.h"
+#include "app/new_letter_file.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "app/sender.h"
@@ -151,6 +153,8 @@ std::vector<std::string> CheckDataDirectory() {
   std::sort(unnamed.begin(), unnamed.end());
   for (const std::string& name : unnamed) problems.push_back(name + ": no record of letter.idx names it");
 
+  if (const std::string note = UnsettledLetterAddNote(); !note.empty()) problems.push_back(note);
+  if (RegularFile(kImportNoteFile)) problems.push_back(std::string(kImportNoteFile) + ": an import was not finished");
   if (RegularFile(kRewriteNoteFile)) problems.push_back(std::string(kRewriteNoteFile) + ": a recipient's rewrite was not finished");
   if (RegularFile(kDeletionJournalFile)) problems.push_back(std::string(kDeletionJournalFile) + ": a deletion is not finished");
   for (const char* scratch : kScratchFiles)

@@ -117,11 +117,12 @@ bool ParseMaps(const std::vector<std::string>& maps, std::vector<ColumnMapping>&
   return true;
 }
 
-// Takes the lock on the current directory for a writing command.
-std::optional<DirectoryLock> Lock(std::ostream& err, int& status) {
+// Takes the lock on the current directory: exclusive for a writing command,
+// shared for one that only reads.
+std::optional<DirectoryLock> Lock(std::ostream& err, int& status, bool shared = false) {
   std::string message;
   bool inUse = false;
-  std::optional<DirectoryLock> lock = LockDirectory(".", message, inUse);
+  std::optional<DirectoryLock> lock = LockDirectory(".", message, inUse, shared);
   if (!lock) {
     err << "penwright: " << message << "\n";
     status = inUse ? kExitBadInput : kExitFileError;
@@ -184,19 +185,32 @@ int RunCommandLine(int argc, const char* const* argv, const std::function<int()>
   if (chosen("help")) return ShowHelp(app, c.helpTopic, out, err);
   if (chosen("import")) {
     if (!ParseMaps(c.maps, c.import.mappings, err)) return kExitBadInput;
-    std::optional<DirectoryLock> lock;
-    if (!c.import.dryRun && !(lock = Lock(err, status))) return status;
+    std::optional<DirectoryLock> lock = Lock(err, status, c.import.dryRun);
+    if (!lock) return status;
     return ImportCommand(c.import, out, err);
   }
+  // The reading commands first finish what an earlier run left, as the
+  // start-up does.
+  auto settled = [&](const char* refusal) -> std::optional<DirectoryLock> {
+    std::optional<DirectoryLock> lock = Lock(err, status, true);
+    if (lock && (status = SettleForReading(*lock, refusal, err)) != kExitOk) lock.reset();
+    return lock;
+  };
   if (chosen("export")) {
     c.exportOptions.format = c.exportFormat == "vcard" ? ExportFormat::Vcard : ExportFormat::Csv;
+    std::optional<DirectoryLock> lock = settled("nothing was exported");
+    if (!lock) return status;
     return ExportCommand(c.exportOptions, out, err);
   }
-  if (chosen("merge")) return MergeCommand(c.merge, TodayDateText(), out, err);
-  if (chosen("print")) return PrintCommand(c.merge, TodayDateText(), out, err);
+  if (chosen("merge") || chosen("print")) {
+    std::optional<DirectoryLock> lock = settled(chosen("merge") ? "nothing was merged" : "nothing was printed");
+    if (!lock) return status;
+    return chosen("merge") ? MergeCommand(c.merge, TodayDateText(), out, err)
+                           : PrintCommand(c.merge, TodayDateText(), out, err);
+  }
   if (chosen("check")) {
-    std::optional<DirectoryLock> lock;
-    if (c.repair && !(lock = Lock(err, status))) return status;
+    std::optional<DirectoryLock> lock = Lock(err, status, !c.repair);
+    if (!lock) return status;
     return CheckCommand(c.repair, out, err);
   }
   return kExitBadInput;

@@ -6,6 +6,7 @@
 #include "app/deletion.h"
 #include "app/file_errors.h"
 #include "app/new_letter_file.h"
+#include "app/own_files.h"
 #include "app/pick_list.h"
 #include "app/record_files.h"
 #include "app/whole_screen.h"
@@ -188,7 +189,9 @@ std::string StoredFileName(const LetterIndexRecord& record) {
 }
 
 bool UsableLetterFileName(const std::string& name) {
-  return platform::IsPlainFileName(name) && name.find_first_of("?*") == std::string::npos;
+  // The record files and notes are never a letter's text, whatever a
+  // letter.idx from elsewhere says.
+  return platform::IsPlainFileName(name) && name.find_first_of("?*") == std::string::npos && !IsOwnFileName(name);
 }
 
 std::optional<LetterIndexRecord> ReadLetterIndex(int n, int& error) {

@@ -153,16 +153,37 @@ int CheckLetterCommand(const MergeData& data, const std::string& date, std::ostr
   return general.unknownPlaceholders.empty() ? kExitOk : kExitBadInput;
 }
 
-std::string AsText(const std::string& printed) {
-  std::string text = Cp437ToUtf8(printed);
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
+// The printed bytes as UTF-8 text with LF line ends, a piece at a time: a CR
+// that ends one piece waits for the next.
+class TextLines {
+ public:
+  std::string operator()(const std::string& printed) {
+    std::string text = Cp437ToUtf8(printed);
+    std::string out;
+    out.reserve(text.size() + 1);
+    if (heldCr_) {
+      heldCr_ = false;
+      if (text.empty() || text[0] != '\n') out += '\r';
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 == text.size()) {
+        heldCr_ = true;
+        continue;
+      }
+      if (text[i] == '\r' && text[i + 1] == '\n') continue;
+      out += text[i];
+    }
+    return out;
   }
-  return out;
-}
+  std::string rest() {
+    const bool cr = heldCr_;
+    heldCr_ = false;
+    return cr ? "\r" : "";
+  }
+
+ private:
+  bool heldCr_ = false;
+};
 
 }  // namespace
 
@@ -219,11 +240,19 @@ int MergeCommand(const MergeOptions& options, const std::string& date, std::ostr
   MergeData data;
   if (int s = Load(options, data, err)) return s;
   if (options.check) return CheckLetterCommand(data, date, out);
-  std::string printed;
+  // Written a recipient at a time, so that no run holds more than one letter.
+  CommandOutput output(out, err);
+  if (int status = output.open(options.output)) return status;
   LetterMerge merge(data.letterLines);
-  for (int n : data.chosen) merge.appendPages(RecipientOf(data, n), data.sender, date, printed);
-  if (options.text) printed = AsText(printed);
-  return WriteCommandOutput(options.output, printed, out, err);
+  TextLines text;
+  std::string printed;
+  for (int n : data.chosen) {
+    printed.clear();
+    merge.appendPages(RecipientOf(data, n), data.sender, date, printed);
+    output.write(options.text ? text(printed) : printed);
+  }
+  if (options.text) output.write(text.rest());
+  return output.finish();
 }
 
 int PrintCommand(const MergeOptions& options, const std::string& date, std::ostream& out, std::ostream& err) {

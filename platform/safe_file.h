@@ -38,6 +38,33 @@ int CheckDataFile(const std::string& path);
 // (kNotRegularFile), nor a dangling symbolic link (ENOENT).
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
+// A file's new content, written beside it and put in place whole by
+// commit(), with the guarantees of ReplaceFileAtomically; for content made
+// piece by piece. Until commit() the old file is untouched; a replacement
+// that is not committed (a failure, or the object going early) leaves no
+// temporary file behind, and neither does an ending signal (INT, TERM, HUP,
+// QUIT) in a program that has no handlers of its own for it.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // 0 or the error (as ReplaceFileAtomically's for `path`).
+  int open(const std::string& path);
+  // The first error stays: later writes do nothing and return it.
+  int write(std::string_view bytes);
+  // Syncs, renames into place and syncs the directory; 0 or the error.
+  int commit();
+
+ private:
+  std::string path_, tmpName_;
+  int fd_ = -1;
+  int error_ = 0;
+  int slot_ = -1;
+};
+
 // Writes bytes at a byte offset (creating the file if missing, extending it
 // as needed) and fsyncs the file. On failure a file keeps its old length (a
 // file this call created is removed), so no partial record is left appended.
@@ -88,11 +115,16 @@ bool SameFile(const std::string& a, const std::string& b);
 
 // The temporary file of an atomic replacement: ".NAME.PID.N.tmp" beside NAME.
 bool IsTemporaryFileName(std::string_view name);
-// Removes from `dir` every regular file of that pattern that no running
-// program is still writing: its PID is this process's (nothing of ours is
-// being written when this runs) or no process's. Symbolic links and anything
-// else of the name are left alone. Returns the names removed.
-std::vector<std::string> RemoveLeftoverTemporaries(const std::string& dir);
+// Removes from `dir` every regular file of that pattern (and starting with
+// `prefix`) that no running program is still writing: its PID is this
+// process's (nothing of ours is being written when this runs) or no
+// process's; with `noOtherWriter` (the caller holds the directory's lock
+// exclusively, so no other writer exists) every one. Symbolic links and
+// anything else of the name are left alone. Returns the names removed.
+std::vector<std::string> RemoveLeftoverTemporaries(const std::string& dir, bool noOtherWriter = false,
+                                                   const std::string& prefix = "");
+// Removes the temporaries that writers now gone left beside `path`.
+std::vector<std::string> RemoveLeftoversOf(const std::string& path);
 
 // True for a plain file name of the current directory: not empty, not "." or
 // "..", and no '/', '\\', ':' (drive or device form) or NUL byte.
