@@ -66,16 +66,20 @@ void CheckRecipientIndexFile(bool dataReadable, std::vector<std::string>& proble
     problems.push_back("recip.idx: missing beside recip.dat");
     return;
   }
+  // Only the records the counts reach are compared (more are reported
+  // apart): a file of any length is read no further.
+  const int64_t dataCount = RecordsInLength(FileLength(kRecipientFile), kPersonRecordSize);
+  const int64_t indexCount = RecordsInLength(FileLength(kRecipientIndexFile), kRecipientIndexRecordSize);
   std::string data, index;
-  if (int e = platform::ReadWholeFile(kRecipientFile, data)) return problems.push_back("recip.dat: " + ReasonOfErrno(e));
-  if (int e = platform::ReadWholeFile(kRecipientIndexFile, index))
+  if (int e = ReadRecords(kRecipientFile, kPersonRecordSize, CountRecords(kRecipientFile, kPersonRecordSize), data))
+    return problems.push_back("recip.dat: " + ReasonOfErrno(e));
+  if (int e = ReadRecords(kRecipientIndexFile, kRecipientIndexRecordSize,
+                          CountRecords(kRecipientIndexFile, kRecipientIndexRecordSize), index))
     return problems.push_back("recip.idx: " + ReasonOfErrno(e));
-  const int64_t dataCount = RecordsInLength(static_cast<int64_t>(data.size()), kPersonRecordSize);
-  const int64_t indexCount = RecordsInLength(static_cast<int64_t>(index.size()), kRecipientIndexRecordSize);
   if (dataCount != indexCount)
     problems.push_back("recip.idx: " + std::to_string(indexCount) + " records, recip.dat " + std::to_string(dataCount));
   std::vector<int64_t> differing;
-  for (int64_t n = 1; n <= std::min(dataCount, indexCount); ++n) {
+  for (int64_t n = 1; n <= std::min<int64_t>({dataCount, indexCount, kMaxRecordCount}); ++n) {
     const std::string name = RecordAt(data, static_cast<int>(n), kPersonRecordSize).substr(0, kRecipientIndexRecordSize);
     if (name != RecordAt(index, static_cast<int>(n), kRecipientIndexRecordSize)) differing.push_back(n);
   }
@@ -92,9 +96,9 @@ void CheckRecipientIndexFile(bool dataReadable, std::vector<std::string>& proble
 void CheckLetters(bool indexReadable, std::set<std::string>& named, std::vector<std::string>& problems) {
   if (!indexReadable) return;
   std::string index;
-  if (int e = platform::ReadWholeFile(kLetterIndexFile, index))
-    return problems.push_back(std::string(kLetterIndexFile) + ": " + ReasonOfErrno(e));
   const int count = CountRecords(kLetterIndexFile, kLetterIndexRecordSize);
+  if (int e = ReadRecords(kLetterIndexFile, kLetterIndexRecordSize, count, index))
+    return problems.push_back(std::string(kLetterIndexFile) + ": " + ReasonOfErrno(e));
   for (int n = 1; n <= count; ++n) {
     const LetterIndexRecord letter = RecordFromBytes<LetterIndexRecord>(RecordAt(index, n, kLetterIndexRecordSize));
     const std::string name = StoredFileName(letter);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <ostream>
 
 #include "app/check.h"
@@ -130,6 +131,8 @@ std::optional<DirectoryLock> Lock(std::ostream& err, int& status, bool shared = 
   return lock;
 }
 
+int RunSubcommand(CLI::App& app, Choices& c, std::ostream& out, std::ostream& err);
+
 int ShowHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::ostream& err) {
   if (topic.empty()) {
     out << app.help();
@@ -172,15 +175,29 @@ int RunCommandLine(int argc, const char* const* argv, const std::function<int()>
     err << "penwright: " << c.directory << ": " << ReasonOfErrno(errno) << "\n";
     return kExitFileError;
   }
-  auto chosen = [&](const char* name) { return app.got_subcommand(name); };
-  int status = kExitOk;
   if (app.get_subcommands().empty()) {
+    int status = kExitOk;
     std::optional<DirectoryLock> lock = Lock(err, status);
     if (!lock) return status;
     return interactive();
   }
   std::optional<platform::PcInstallation> headless;
   if (!platform::pcInstalled()) headless.emplace(std::make_unique<HeadlessBackend>());
+  // A run that memory cannot hold ends with a message, never a signal; an
+  // output file it was writing is left as it was.
+  try {
+    return RunSubcommand(app, c, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "penwright: out of memory; the run was stopped\n";
+    return kExitFileError;
+  }
+}
+
+namespace {
+
+int RunSubcommand(CLI::App& app, Choices& c, std::ostream& out, std::ostream& err) {
+  auto chosen = [&](const char* name) { return app.got_subcommand(name); };
+  int status = kExitOk;
 
   if (chosen("help")) return ShowHelp(app, c.helpTopic, out, err);
   if (chosen("import")) {
@@ -215,3 +232,5 @@ int RunCommandLine(int argc, const char* const* argv, const std::function<int()>
   }
   return kExitBadInput;
 }
+
+}  // namespace

@@ -171,7 +171,9 @@ Rescued OfferRescuedText(ScreenContext& ctx, const std::string& rescueName, bool
 // number's name): that file must not be taken for a new letter.
 bool NamedByAnIndexRecord(const std::string& fileName) {
   std::string index;
-  if (platform::ReadWholeFile(kLetterIndexFile, index) != 0) return false;
+  if (ReadRecords(kLetterIndexFile, kLetterIndexRecordSize, CountRecords(kLetterIndexFile, kLetterIndexRecordSize),
+                  index) != 0)
+    return false;
   for (std::size_t at = 0; at + kLetterIndexRecordSize <= index.size(); at += kLetterIndexRecordSize)
     if (StoredFileName(RecordFromBytes<LetterIndexRecord>(std::string_view(index).substr(at))) == fileName)
       return true;

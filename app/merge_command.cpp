@@ -11,6 +11,7 @@
 #include "app/letter_check.h"
 #include "app/letters.h"
 #include "app/merge_print.h"
+#include "services/line_files.h"
 #include "app/pick_list.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
@@ -50,9 +51,9 @@ int Fail(std::ostream& err, const std::string& file, int error) {
 
 int LoadLetter(const std::string& wanted, MergeData& data, std::ostream& err) {
   std::string index;
-  if (int e = platform::ReadWholeFile(kLetterIndexFile, index); e != 0 && e != ENOENT)
-    return Fail(err, kLetterIndexFile, e);
   const int count = CountRecords(kLetterIndexFile, kLetterIndexRecordSize);
+  if (int e = ReadRecords(kLetterIndexFile, kLetterIndexRecordSize, count, index); e != 0 && e != ENOENT)
+    return Fail(err, kLetterIndexFile, e);
   std::vector<std::string> descriptions;
   for (int n = 1; n <= count; ++n)
     descriptions.push_back(RecordAt(index, n, kLetterIndexRecordSize).substr(0, 50));
@@ -71,7 +72,7 @@ int LoadLetter(const std::string& wanted, MergeData& data, std::ostream& err) {
     return kExitFileError;
   }
   std::string bytes;
-  if (int e = platform::ReadWholeFile(fileName, bytes)) return Fail(err, fileName, e);
+  if (int e = platform::ReadWholeFile(fileName, bytes, kLetterFileLimit)) return Fail(err, fileName, e);
   data.letterLines = LetterFileLines(bytes);
   return kExitOk;
 }
@@ -106,7 +107,7 @@ int LoadRecipients(const MergeOptions& options, MergeData& data, std::ostream& e
 
 int LoadSenderRecord(MergeData& data, std::ostream& err) {
   std::string bytes;
-  const int e = platform::ReadWholeFile(kSenderFile, bytes);
+  const int e = ReadRecord(kSenderFile, kPersonRecordSize, 1, bytes);
   if (e == ENOENT) return kExitOk;  // no sender yet: its notes are empty
   if (e != 0) return Fail(err, kSenderFile, e);
   data.sender = PersonFromBytes(bytes);

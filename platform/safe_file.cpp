@@ -300,7 +300,7 @@ int WriteAtAndSync(const std::string& path, int64_t offset, std::string_view byt
   return e;
 }
 
-int ReadWholeFile(const std::string& path, std::string& out) {
+int ReadWholeFile(const std::string& path, std::string& out, int64_t limit) {
   out.clear();
   if (path.empty()) return ENOENT;
   int rawFd = -1;
@@ -311,8 +311,8 @@ int ReadWholeFile(const std::string& path, std::string& out) {
   constexpr std::size_t kChunk = 65536;
   struct stat st {};
   std::size_t room = kChunk;
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    room = static_cast<std::size_t>(st.st_size) + 1;
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > limit) return EFBIG;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) room = static_cast<std::size_t>(st.st_size) + 1;
   out.resize(room);
   std::size_t size = 0;
   for (;;) {
@@ -326,6 +326,10 @@ int ReadWholeFile(const std::string& path, std::string& out) {
     }
     if (n == 0) break;
     size += static_cast<std::size_t>(n);
+    if (static_cast<int64_t>(size) > limit) {
+      out.clear();
+      return EFBIG;
+    }
   }
   out.resize(size);
   return 0;

@@ -70,10 +70,15 @@ class ReplacementFile {
 // file this call created is removed), so no partial record is left appended.
 int WriteAtAndSync(const std::string& path, int64_t offset, std::string_view bytes);
 
+// No file of more bytes than this is read whole: a sparse file of any
+// length, or one grown out of all measure, gives EFBIG before anything is
+// held in memory.
+inline constexpr int64_t kReadWholeLimit = int64_t{1} << 30;
+
 // Reads a whole file into out (out is emptied first). Only regular files
 // are read: a directory gives EISDIR, a FIFO or device kNotRegularFile, at
-// once.
-int ReadWholeFile(const std::string& path, std::string& out);
+// once; a file longer than `limit` bytes EFBIG.
+int ReadWholeFile(const std::string& path, std::string& out, int64_t limit = kReadWholeLimit);
 
 // Test hook: the next `count` write and fsync calls of this layer fail with
 // `error` (ENOSPC simulates a full disk); 0 clears it. Belongs to the
