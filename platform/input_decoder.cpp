@@ -482,9 +482,16 @@ void InputDecoder::drain(std::vector<InputEvent>& out) {
     std::string_view rest = std::string_view(pending_).substr(at);
     Step s = pasting_ ? parsePasted(rest) : parse(rest);
     if (s.status == Step::Status::NeedMore) break;
-    if (s.pasteStart) pasting_ = true, pasteAfterCr_ = false;
+    const bool pasted = pasting_ && !s.pasteEnd;
+    if (s.pasteStart) pasting_ = true, pasteAfterCr_ = false, pasteHasKeys_ = false;
     if (s.pasteEnd) pasting_ = false;
-    if (s.hasEvent) out.push_back(s.event);
+    if (s.hasEvent) {
+      if (pasted && s.event.kind == InputEvent::Kind::Key) {
+        s.event.paste = pasteHasKeys_ ? InputEvent::Paste::Rest : InputEvent::Paste::First;
+        pasteHasKeys_ = true;
+      }
+      out.push_back(s.event);
+    }
     at += std::max<std::size_t>(s.length, 1);
   }
   pending_.erase(0, std::min(at, pending_.size()));

@@ -47,10 +47,16 @@ struct MouseReport {
 
 struct InputEvent {
   enum class Kind : uint8_t { Key, Mouse, Suspend };
+  // Where a key came from: typed, the first key of a bracketed paste, or one
+  // of the rest of it. Not part of what the event is (equality).
+  enum class Paste : uint8_t { None, First, Rest };
   Kind kind = Kind::Key;
   Key key{};
   MouseReport mouse{};
-  bool operator==(const InputEvent&) const = default;
+  Paste paste = Paste::None;
+  bool operator==(const InputEvent& other) const {
+    return kind == other.kind && key == other.key && mouse == other.mouse;
+  }
 };
 
 // The characters of bytes 0x80-0xFF in a single-byte locale (0: none).
@@ -106,6 +112,7 @@ class InputDecoder {
   int64_t pendingSinceMs_ = 0;
   bool pasting_ = false;
   bool pasteAfterCr_ = false;
+  bool pasteHasKeys_ = false;  // a key of the current paste has been given out
 };
 
 }  // namespace platform

@@ -81,6 +81,9 @@ class TerminalBackend final : public Backend {
   // arrive in one read must not collapse into one state that no poller ever
   // sees as "down", so at most one button change is applied per look.
   std::deque<InputEvent> pending_;
+  // The paste in progress began while the screen was shown: the rest of it
+  // goes in even while a resize hides the screen.
+  bool pasteShown_ = false;
 };
 
 bool TerminalBackend::open(const std::string& term, std::string& error) {
@@ -257,7 +260,9 @@ bool TerminalBackend::applyPending(Pc& pc) {
     pending_.pop_front();
     switch (e.kind) {
       case InputEvent::Kind::Key:
-        if (screen_.tooSmall()) {
+        if (e.paste == InputEvent::Paste::First) pasteShown_ = !screen_.tooSmall();
+        if (e.paste == InputEvent::Paste::None) pasteShown_ = false;
+        if (screen_.tooSmall() && !(e.paste != InputEvent::Paste::None && pasteShown_)) {
           refused = true;
           break;
         }
