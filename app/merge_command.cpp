@@ -78,6 +78,8 @@ int LoadLetter(const std::string& wanted, MergeData& data, std::ostream& err) {
 }
 
 int LoadRecipients(const MergeOptions& options, MergeData& data, std::ostream& err) {
+  if (const std::string over = TooManyRecords(kRecipientFile, kPersonRecordSize); !over.empty())
+    err << "penwright: " << over << "; only the first " << kMaxRecordCount << " are used\n";
   const int count = CountRecords(kRecipientFile, kPersonRecordSize);
   if (count > 0) {
     if (int e = ReadRecords(kRecipientFile, kPersonRecordSize, count, data.people)) return Fail(err, kRecipientFile, e);
