@@ -21,6 +21,9 @@ bool Known(const std::string& text) {
   return std::find(known.begin(), known.end(), text) != known.end();
 }
 
+// The words of the conditions, which look like placeholders but are none.
+bool ConditionWord(const std::string& text) { return text == "<ELSE>" || text == "<ENDIF>"; }
+
 void AddOnce(std::vector<std::string>& list, const std::string& text) {
   if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
 }
@@ -37,9 +40,10 @@ const std::vector<std::string>& KnownPlaceholders() {
 LetterFindings CheckLetter(const std::vector<std::string>& letterLines, const PersonRecord& recipient,
                            const PersonRecord& sender, const std::string& date) {
   LetterFindings findings;
+  // The merge's own rules decide which lines go.
+  const std::vector<std::optional<std::string>> merged = MergedLetterLines(letterLines, recipient, sender, date);
   for (std::size_t i = 0; i < letterLines.size(); ++i) {
     const std::string& line = letterLines[i];
-    if (line.find('<') == std::string::npos) continue;
     DroppedLine dropped;
     for (std::size_t at = line.find('<'); at != std::string::npos; at = line.find('<', at + 1)) {
       const std::size_t length = PlaceholderLengthAt(line, at);
@@ -47,26 +51,37 @@ LetterFindings CheckLetter(const std::vector<std::string>& letterLines, const Pe
       const std::string text = line.substr(at, length);
       if (Known(text))
         AddOnce(dropped.placeholders, text);
-      else
+      else if (!ConditionWord(text))
         AddOnce(findings.unknownPlaceholders, text);
     }
-    // The merge's own rule decides whether the line goes; lines are merged
-    // one by one, so one line on its own gives the same answer.
-    std::vector<std::string> one{line};
-    SubstitutePlaceholders(one, recipient, sender, date);
-    if (one.empty()) {
+    if (!merged[i]) {
       dropped.line = static_cast<int>(i) + 1;
       findings.dropped.push_back(std::move(dropped));
     }
   }
+  findings.conditionProblems = CheckConditions(letterLines);
   return findings;
+}
+
+std::vector<ConditionProblem> CheckConditions(const std::vector<std::string>& letterLines) {
+  return ConditionProblems(letterLines);
+}
+
+std::vector<std::string> ConditionProblemLines(const std::vector<ConditionProblem>& problems) {
+  std::vector<std::string> lines;
+  for (const ConditionProblem& p : problems) lines.push_back("line " + std::to_string(p.line) + ": " + p.what);
+  return lines;
 }
 
 std::string FindingsText(const LetterFindings& findings) {
   if (findings.empty()) return "nothing to report";
   std::string text;
+  // A broken condition changes the whole letter: it comes first.
+  for (const std::string& problem : ConditionProblemLines(findings.conditionProblems))
+    text += (text.empty() ? "" : "; ") + problem;
+  if (!text.empty() && !findings.unknownPlaceholders.empty()) text += "; ";
   if (!findings.unknownPlaceholders.empty()) {
-    text = "not replaced:";
+    text += "not replaced:";
     for (const std::string& p : findings.unknownPlaceholders) text += " " + p;
   }
   if (!findings.dropped.empty()) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/merge_conditions.h"
 
 // A letter line that the merge drops for one recipient, because the fields
 // its placeholders stand for are empty.
@@ -20,7 +21,10 @@ struct LetterFindings {
   // Each once, in order of first appearance.
   std::vector<std::string> unknownPlaceholders;
   std::vector<DroppedLine> dropped;
-  bool empty() const { return unknownPlaceholders.empty() && dropped.empty(); }
+  // Conditions that are not well formed, with their lines: the letter then
+  // prints its text as it stands, conditions included.
+  std::vector<ConditionProblem> conditionProblems;
+  bool empty() const { return unknownPlaceholders.empty() && dropped.empty() && conditionProblems.empty(); }
 };
 
 // The placeholders the merge replaces, in the order it replaces them.
@@ -30,6 +34,11 @@ const std::vector<std::string>& KnownPlaceholders();
 // lines dropped are exactly those the merge drops.
 LetterFindings CheckLetter(const std::vector<std::string>& letterLines, const PersonRecord& recipient,
                            const PersonRecord& sender, const std::string& date);
+
+// The conditions' part of the check: what is wrong with them, by line.
+std::vector<ConditionProblem> CheckConditions(const std::vector<std::string>& letterLines);
+// One line for each of them: "line 3: <ELSE> without <IF ...>".
+std::vector<std::string> ConditionProblemLines(const std::vector<ConditionProblem>& problems);
 
 // The findings in one line of text ("nothing to report" when empty).
 std::string FindingsText(const LetterFindings& findings);

@@ -137,6 +137,10 @@ PersonRecord RecipientOf(const MergeData& data, int n) {
 }
 
 std::string NameOf(const PersonRecord& r) { return Cp437ToUtf8(Trim(FieldText(r.name))); }
+// The same with a converter kept for a run's many names.
+std::string NameOf(const PersonRecord& r, TextConverter& converter) {
+  return converter.toUtf8(Trim(FieldText(r.name)));
+}
 
 int CheckLetterCommand(const MergeData& data, const std::string& date, std::ostream& out) {
   out << "letter \"" << Cp437ToUtf8(data.letterDescription) << "\"\n";
@@ -147,13 +151,15 @@ int CheckLetterCommand(const MergeData& data, const std::string& date, std::ostr
   // The unknown ones do not depend on the recipient.
   const LetterFindings general = CheckLetter(data.letterLines, PersonRecord{}, data.sender, date);
   for (const std::string& u : general.unknownPlaceholders) out << "  unknown placeholder: " << Cp437ToUtf8(u) << "\n";
+  for (const std::string& problem : ConditionProblemLines(general.conditionProblems))
+    out << "  " << Cp437ToUtf8(problem) << " (the letter prints as it stands)\n";
   for (int n : data.chosen) {
     const PersonRecord r = RecipientOf(data, n);
     for (const DroppedLine& d : CheckLetter(data.letterLines, r, data.sender, date).dropped)
       out << "  " << NameOf(r) << ": line " << d.line << " dropped (empty): "
           << Cp437ToUtf8(data.letterLines[static_cast<std::size_t>(d.line - 1)]) << "\n";
   }
-  return general.unknownPlaceholders.empty() ? kExitOk : kExitBadInput;
+  return general.unknownPlaceholders.empty() && general.conditionProblems.empty() ? kExitOk : kExitBadInput;
 }
 
 // The printed bytes as UTF-8 text with LF line ends, a piece at a time: a CR
@@ -268,12 +274,13 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
   int status = kExitOk;
   platform::PrinterRun run;  // one target for the run: a pdf: target makes one PDF of all letters
   LetterMerge merge(data.letterLines);
+  TextConverter names;
   std::string bytes;
   for (int n : data.chosen) {
     const PersonRecord r = RecipientOf(data, n);
     if (const platform::PrinterReport report = platform::QueryPrinter(1); report.status != kReadyStatus) {
       err << "penwright: printer not ready: " << report.reason << "\n";
-      out << NameOf(r) << ": printer not ready, not printed\n";
+      out << NameOf(r, names) << ": printer not ready, not printed\n";
       status = kExitFileError;
       continue;
     }
@@ -282,11 +289,11 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
     bytes.clear();
     merge.appendPages(r, data.sender, date, bytes);
     if (!job || !job->write(bytes, error) || !job->finish(error)) {
-      out << NameOf(r) << ": not printed: " << error << "\n";
+      out << NameOf(r, names) << ": not printed: " << error << "\n";
       status = kExitFileError;
       continue;
     }
-    out << NameOf(r) << ": printed\n";
+    out << NameOf(r, names) << ": printed\n";
   }
   if (std::string error; !run.finish(error)) {
     err << "penwright: " << error << "\n";

@@ -18,6 +18,7 @@
 #include "platform/input_decoder.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_signals.h"
+#include "platform/typed_text.h"
 
 namespace platform {
 namespace {
@@ -81,9 +82,13 @@ class TerminalBackend final : public Backend {
   // arrive in one read must not collapse into one state that no poller ever
   // sees as "down", so at most one button change is applied per look.
   std::deque<InputEvent> pending_;
+  // The last key typed came from text outside ASCII: more of it continues its word.
+  bool typedText_ = false;
   // The paste in progress began while the screen was shown: the rest of it
   // goes in even while a resize hides the screen.
   bool pasteShown_ = false;
+  // Whether the screen is hidden from this key or character.
+  bool hiddenFrom(const InputEvent& e);
 };
 
 bool TerminalBackend::open(const std::string& term, std::string& error) {
@@ -249,6 +254,12 @@ bool TerminalBackend::apply(Pc& pc, const std::vector<InputEvent>& events) {
   return applyPending(pc);
 }
 
+bool TerminalBackend::hiddenFrom(const InputEvent& e) {
+  if (e.paste == InputEvent::Paste::First) pasteShown_ = !screen_.tooSmall();
+  if (e.paste == InputEvent::Paste::None) pasteShown_ = false;
+  return screen_.tooSmall() && !(e.paste != InputEvent::Paste::None && pasteShown_);
+}
+
 bool TerminalBackend::applyPending(Pc& pc) {
   bool any = false;
   // While only the notice shows, the screen the user cannot see must not act:
@@ -260,14 +271,31 @@ bool TerminalBackend::applyPending(Pc& pc) {
     pending_.pop_front();
     switch (e.kind) {
       case InputEvent::Kind::Key:
-        if (e.paste == InputEvent::Paste::First) pasteShown_ = !screen_.tooSmall();
-        if (e.paste == InputEvent::Paste::None) pasteShown_ = false;
-        if (screen_.tooSmall() && !(e.paste != InputEvent::Paste::None && pasteShown_)) {
+        if (hiddenFrom(e)) {
           refused = true;
           break;
         }
         pc.keyboard.type(e.key);
+        typedText_ = false;
         any = true;
+        break;
+      case InputEvent::Kind::Text: {
+        // The characters in a row go through the conversion together, so a
+        // word is romanized as a word.
+        std::u32string run(1, e.text);
+        while (!pending_.empty() && pending_.front().kind == InputEvent::Kind::Text) {
+          run += pending_.front().text;
+          pending_.pop_front();
+        }
+        const bool hidden = hiddenFrom(e);
+        if (hidden || !TypeForeignText(pc.keyboard, run, typedText_)) refused = true;
+        typedText_ = !hidden;
+        any = true;
+        break;
+      }
+      case InputEvent::Kind::Refused:
+        refused = true;
+        typedText_ = false;
         break;
       case InputEvent::Kind::Mouse:
         if (screen_.tooSmall() && e.mouse.action == MouseReport::Action::Press) refused = true;
