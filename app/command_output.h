@@ -36,7 +36,7 @@ class CommandOutput {
   enum class Kind { Stream, InPlace, Replace } kind_ = Kind::Stream;
   int fd_ = -1;
   int error_ = 0;
-  std::optional<platform::ReplacementFile> file_;
+  std::optional<platform::AtomicFileWriter> file_;
 };
 
 // The whole output at once.

@@ -215,58 +215,10 @@ int CheckDataFile(const std::string& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-ReplacementFile::~ReplacementFile() {
-  // Stopped by a test's kill (an exception from the fault hook): nothing
-  // more runs, as after a real kill.
-  if (fd_ >= 0) ::close(fd_);
-  if (!tmpName_.empty() && std::uncaught_exceptions() == 0) RemoveFile(tmpName_);
-  UnregisterTemporary(slot_);
-}
-
-int ReplacementFile::open(const std::string& path) {
-  if (path.empty()) return ENOENT;
-  if (!path_.empty()) return EBUSY;
-  struct stat old{};
-  const bool existed = ::stat(path.c_str(), &old) == 0;
-  if (existed) {
-    if (int e = KindError(old)) return e;
-  } else if (errno == ENOENT && ::lstat(path.c_str(), &old) == 0) {
-    return ENOENT;  // a dangling link: the file it names is away, the link stays
-  }
-  int rawFd = -1;
-  if (int e = CreateTemporaryBeside(path, tmpName_, rawFd)) return e;
-  fd_ = rawFd;
-  path_ = path;
-  slot_ = RegisterTemporary(tmpName_);
-  if (existed && ::fchmod(fd_, old.st_mode & 07777) != 0) return error_ = errno;
-  return 0;
-}
-
-int ReplacementFile::write(std::string_view bytes) {
-  if (error_ == 0 && fd_ < 0) error_ = EBADF;
-  if (error_ == 0) error_ = WriteAll(tmpName_, fd_, bytes, 0, false);
-  return error_;
-}
-
-int ReplacementFile::commit() {
-  if (error_ == 0 && fd_ < 0) error_ = EBADF;
-  if (error_ == 0) error_ = Sync(tmpName_, fd_);
-  const int fd = fd_;
-  fd_ = -1;
-  const int closeError = fd >= 0 && ::close(fd) != 0 ? errno : 0;
-  if (error_ == 0) error_ = closeError;
-  if (error_ == 0) error_ = RenameFile(tmpName_, path_);
-  if (error_ != 0) return error_;
-  tmpName_.clear();
-  UnregisterTemporary(slot_);
-  slot_ = -1;
-  return SyncDirectory(DirectoryOf(path_));
-}
-
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
-  ReplacementFile file;
+  AtomicFileWriter file;
   if (int e = file.open(path)) return e;
-  file.write(bytes);
+  if (int e = file.write(bytes)) return e;
   return file.commit();
 }
 
@@ -457,13 +409,24 @@ bool SameFile(const std::string& a, const std::string& b) {
   return ::lstat(a.c_str(), &x) == 0 && ::lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
-AtomicFileWriter::~AtomicFileWriter() { abandon(); }
+AtomicFileWriter::~AtomicFileWriter() {
+  // Stopped by a test's kill (an exception from the fault hook): nothing
+  // more runs, as after a real kill.
+  if (std::uncaught_exceptions() > 0 && fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  abandon();
+  UnregisterTemporary(slot_);
+}
 
 void AtomicFileWriter::abandon() {
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;
   RemoveFile(tmpName_);
+  UnregisterTemporary(slot_);
+  slot_ = -1;
 }
 
 int AtomicFileWriter::open(const std::string& path) {
@@ -480,6 +443,7 @@ int AtomicFileWriter::open(const std::string& path) {
   if (int e = CreateTemporaryBeside(path, tmpName_, fd)) return e;
   fd_ = fd;
   path_ = path;
+  slot_ = RegisterTemporary(tmpName_);
   if (existed && ::fchmod(fd_, old.st_mode & 07777) != 0) {
     const int e = errno;
     abandon();
@@ -500,10 +464,10 @@ int AtomicFileWriter::commit() {
   fd_ = -1;
   if (e == 0) e = closeError;
   if (e == 0) e = RenameFile(tmpName_, path_);
-  if (e != 0) {
-    RemoveFile(tmpName_);
-    return e;
-  }
+  if (e != 0) RemoveFile(tmpName_);
+  UnregisterTemporary(slot_);
+  slot_ = -1;
+  if (e != 0) return e;
   return SyncDirectory(DirectoryOf(path_));
 }
 

@@ -38,33 +38,6 @@ int CheckDataFile(const std::string& path);
 // (kNotRegularFile), nor a dangling symbolic link (ENOENT).
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
-// A file's new content, written beside it and put in place whole by
-// commit(), with the guarantees of ReplaceFileAtomically; for content made
-// piece by piece. Until commit() the old file is untouched; a replacement
-// that is not committed (a failure, or the object going early) leaves no
-// temporary file behind, and neither does an ending signal (INT, TERM, HUP,
-// QUIT) in a program that has no handlers of its own for it.
-class ReplacementFile {
- public:
-  ReplacementFile() = default;
-  ~ReplacementFile();
-  ReplacementFile(const ReplacementFile&) = delete;
-  ReplacementFile& operator=(const ReplacementFile&) = delete;
-
-  // 0 or the error (as ReplaceFileAtomically's for `path`).
-  int open(const std::string& path);
-  // The first error stays: later writes do nothing and return it.
-  int write(std::string_view bytes);
-  // Syncs, renames into place and syncs the directory; 0 or the error.
-  int commit();
-
- private:
-  std::string path_, tmpName_;
-  int fd_ = -1;
-  int error_ = 0;
-  int slot_ = -1;
-};
-
 // Writes bytes at a byte offset (creating the file if missing, extending it
 // as needed) and fsyncs the file. On failure a file keeps its old length (a
 // file this call created is removed), so no partial record is left appended.
@@ -135,7 +108,9 @@ std::vector<std::string> RemoveLeftoversOf(const std::string& path);
 // hold at once: the pieces go to a temporary file beside it (through the
 // fault hook, as every write of this layer), and commit() renames it over
 // the file as ReplaceFileAtomically does. Until then the old file is
-// untouched; a writer given up without commit() removes its temporary.
+// untouched; a writer given up without commit() removes its temporary, and
+// so does an ending signal (INT, TERM, HUP, QUIT) in a program that has no
+// handlers of its own for it.
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;
@@ -159,6 +134,7 @@ class AtomicFileWriter {
   std::string path_;
   std::string tmpName_;
   int fd_ = -1;
+  int slot_ = -1;  // where the signal handler finds tmpName_
 };
 
 // True for a plain file name of the current directory: not empty, not "." or

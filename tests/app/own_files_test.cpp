@@ -290,7 +290,7 @@ TEST(CommandOutputs, ASignalDuringAReplacementLeavesNoTemporaryFile) {
     if (child == 0) {
       const rlimit noCore{0, 0};
       ::setrlimit(RLIMIT_CORE, &noCore);
-      platform::ReplacementFile file;
+      platform::AtomicFileWriter file;
       if (file.open("out.txt") != 0 || file.write("new and half") != 0) ::_exit(3);
       ::raise(sig);
       ::_exit(4);
