@@ -1,5 +1,6 @@
 #include "app/merge_command.h"
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <ostream>
@@ -153,13 +154,22 @@ int CheckLetterCommand(const MergeData& data, const std::string& date, std::ostr
   for (const std::string& u : general.unknownPlaceholders) out << "  unknown placeholder: " << Cp437ToUtf8(u) << "\n";
   for (const std::string& problem : ConditionProblemLines(general.conditionProblems))
     out << "  " << Cp437ToUtf8(problem) << " (the letter prints as it stands)\n";
+  const std::vector<ValueFinding> spelling = CheckPlaceholderSpelling(data.letterLines);
+  for (const ValueFinding& f : spelling) out << "  " << Cp437ToUtf8(f.text) << "\n";
+  bool readsWrong = false;
   for (int n : data.chosen) {
     const PersonRecord r = RecipientOf(data, n);
     for (const DroppedLine& d : CheckLetter(data.letterLines, r, data.sender, date).dropped)
       out << "  " << NameOf(r) << ": line " << d.line << " dropped (empty): "
           << Cp437ToUtf8(data.letterLines[static_cast<std::size_t>(d.line - 1)]) << "\n";
+    for (const ValueFinding& f : CheckValues(data.letterLines, r, data.sender, date)) {
+      out << "  " << NameOf(r) << ": " << Cp437ToUtf8(f.text) << "\n";
+      readsWrong = true;
+    }
   }
-  return general.unknownPlaceholders.empty() && general.conditionProblems.empty() ? kExitOk : kExitBadInput;
+  return general.unknownPlaceholders.empty() && general.conditionProblems.empty() && spelling.empty() && !readsWrong
+             ? kExitOk
+             : kExitBadInput;
 }
 
 // The printed bytes as UTF-8 text with LF line ends, a piece at a time: a CR
@@ -196,6 +206,34 @@ class TextLines {
 
 }  // namespace
 
+PersonRecord ChosenRecipients::record(int n) const {
+  return PersonFromBytes(RecordAt(people, n, kPersonRecordSize));
+}
+
+int LoadChosenRecipients(const std::vector<std::string>& names, bool all, ChosenRecipients& chosen,
+                         std::ostream& err) {
+  for (const char* file : {kRecipientFile, kRecipientIndexFile, kSenderFile}) {
+    if (std::optional<std::string> why = UnusableDataFile(file)) {
+      err << "penwright: " << file << ": " << *why << "\n";
+      return kExitFileError;
+    }
+  }
+  if (!all && names.empty()) {
+    err << "penwright: name the recipients with --recipient NAME or take every one with --all\n";
+    return kExitBadInput;
+  }
+  MergeOptions options;
+  options.recipients = names;
+  options.all = all;
+  MergeData data;
+  if (int s = LoadRecipients(options, data, err)) return s;
+  if (int s = LoadSenderRecord(data, err)) return s;
+  chosen.numbers = std::move(data.chosen);
+  chosen.people = std::move(data.people);
+  chosen.sender = data.sender;
+  return kExitOk;
+}
+
 std::string TodayDateText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -222,14 +260,19 @@ int ChooseByNumberOrPrefix(const std::vector<std::string>& texts, const std::str
     error = "no record " + wanted + " (there are " + std::to_string(texts.size()) + ")";
     return 0;
   }
-  const std::string key = Lower(Trim(Utf8ToCp437(wanted).text));
+  // A hard blank inside a family name is matched by a blank.
+  auto folded = [](std::string text) {
+    std::replace(text.begin(), text.end(), '\xFF', ' ');
+    return Lower(Trim(text));
+  };
+  const std::string key = folded(Utf8ToCp437(wanted).text);
   if (key.empty()) {
     error = "empty name";
     return 0;
   }
   std::vector<int> matches;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    const std::string text = Lower(Trim(texts[i]));
+    const std::string text = folded(texts[i]);
     if (text == key) return static_cast<int>(i + 1);
     if (text.compare(0, key.size(), key) == 0) matches.push_back(static_cast<int>(i + 1));
   }
