@@ -508,6 +508,7 @@ InputDecoder::Step InputDecoder::parsePasted(std::string_view buf) {
   else
     s = parseTyped(buf, 0);
   if (s.status == Step::Status::Done) pasteAfterCr_ = b == '\r';
+  if (s.hasEvent && s.event.kind == InputEvent::Kind::Text) s.event.pasted = true;
   return s;
 }
 
@@ -556,7 +557,10 @@ void InputDecoder::expire(int64_t nowMs, std::vector<InputEvent>& out) {
     // A character cut off is refused; an escape sequence cut off was no key.
     auto first = static_cast<uint8_t>(pending_[0]);
     if (pasting_ && first >= 32 && first < 0x80) {  // a pasted letter that waited for accents
-      out.push_back(InputEvent{InputEvent::Kind::Key, PcKeyOfChar(first, 0)});
+      InputEvent key{InputEvent::Kind::Key, PcKeyOfChar(first, 0)};
+      key.paste = pasteHasKeys_ ? InputEvent::Paste::Rest : InputEvent::Paste::First;
+      pasteHasKeys_ = true;
+      out.push_back(key);
       first = pending_.size() > 1 ? static_cast<uint8_t>(pending_[1]) : 0;
     }
     if (first >= 0x80) out.push_back(InputEvent{InputEvent::Kind::Refused});

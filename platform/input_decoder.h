@@ -57,9 +57,11 @@ struct InputEvent {
   Key key{};
   MouseReport mouse{};
   char32_t text = 0;
+  bool pasted = false;  // Text inside a bracketed paste
   Paste paste = Paste::None;
   bool operator==(const InputEvent& other) const {
-    return kind == other.kind && key == other.key && mouse == other.mouse && text == other.text;
+    return kind == other.kind && key == other.key && mouse == other.mouse && text == other.text &&
+           pasted == other.pasted;
   }
 };
 

@@ -283,12 +283,13 @@ bool TerminalBackend::applyPending(Pc& pc) {
         // The characters in a row go through the conversion together, so a
         // word is romanized as a word.
         std::u32string run(1, e.text);
-        while (!pending_.empty() && pending_.front().kind == InputEvent::Kind::Text) {
+        while (!pending_.empty() && pending_.front().kind == InputEvent::Kind::Text &&
+               pending_.front().pasted == e.pasted) {
           run += pending_.front().text;
           pending_.pop_front();
         }
         const bool hidden = hiddenFrom(e);
-        if (hidden || !TypeForeignText(pc.keyboard, run, typedText_)) refused = true;
+        if (hidden || !TypeForeignText(pc.keyboard, run, typedText_, e.pasted)) refused = true;
         typedText_ = !hidden;
         any = true;
         break;
