@@ -82,8 +82,7 @@ class FileTarget final : public PrinterSession {
   void withdraw(std::size_t start) { pending_.resize(start); }
   bool letterDone(std::size_t, std::string& error) {
     ++pendingLetters_;
-    // A pipe or device gets each letter at once: a stall then holds the letter in hand.
-    return (regular_ && pending_.size() < kFileTargetBatchBytes) || flush(error);
+    return flush(error);
   }
 
  private:
@@ -99,8 +98,6 @@ class FileTarget final : public PrinterSession {
       return false;
     }
     fd_.emplace(fd);
-    struct stat st {};
-    regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     return true;
   }
 
@@ -108,11 +105,15 @@ class FileTarget final : public PrinterSession {
     std::string_view bytes = pending_;
     const int letters = pendingLetters_;
     if (!bytes.empty()) ShowScreenBeforeBlocking();  // a FIFO or a network file may keep us waiting
+    struct stat before {};
+    const bool regular = fd_ && ::fstat(fd_->get(), &before) == 0 && S_ISREG(before.st_mode);
     const int failure = fd_ ? WriteToPrinter(fd_->get(), bytes, kFileStallLimitMs) : 0;
     pending_.clear();
     pendingLetters_ = 0;
     if (failure == 0) return true;
     error = path_ + ": " + (failure == ETIMEDOUT ? std::string(kPrinterTakesNoData) : std::strerror(failure));
+    // No part of a letter stays in a file: the file ends with the last whole one.
+    if (regular && ::ftruncate(fd_->get(), before.st_size) != 0) error += " (part of a letter stays in the file)";
     if (letters > 1) error += " (" + std::to_string(letters) + " letters not printed)";
     return false;
   }
@@ -120,7 +121,6 @@ class FileTarget final : public PrinterSession {
   std::string path_;
   PrinterCharset charset_;
   std::optional<UniqueFd> fd_;  // open from the first letter to the end of the run
-  bool regular_ = true;          // fd_ is a regular file
   std::string pending_;
   int pendingLetters_ = 0;
   std::string scratch_;
