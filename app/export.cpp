@@ -6,6 +6,8 @@
 #include "app/data_directory.h"
 #include "app/exit_status.h"
 #include "app/file_errors.h"
+#include "app/import_csv.h"
+#include "app/outside_text.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "app/sender.h"
@@ -15,12 +17,15 @@
 
 namespace {
 
-// A record's fields in UTF-8, trimmed.
+// A record's fields in UTF-8 without the blanks that pad them (those a value
+// starts with are its own).
 class Utf8Fields {
  public:
   template <std::size_t N>
   std::string operator()(const std::array<char, N>& field) {
-    return text_.toUtf8(Trim(FieldText(field)));
+    std::string_view text(field.data(), field.size());
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return StoredToUtf8(text, text_);
   }
 
  private:
@@ -29,7 +34,7 @@ class Utf8Fields {
 
 // The stored name split at its first blank: family name, given name(s).
 std::pair<std::string, std::string> SplitName(const PersonRecord& r, Utf8Fields& Utf8Field) {
-  const std::string name = Utf8Field(r.name);
+  const std::string name = Trim(Utf8Field(r.name));
   const std::size_t blank = name.find(' ');
   if (blank == std::string::npos) return {name, ""};
   return {name.substr(0, blank), name.substr(blank + 1)};
@@ -108,7 +113,7 @@ std::string CsvField(const std::string& utf8) {
   return out + "\"";
 }
 
-std::string RecipientsAsCsv(const std::vector<PersonRecord>& records) {
+std::string RecipientsAsCsv(const std::vector<PersonRecord>& records, bool raw) {
   Utf8Fields Utf8Field;
   std::string out = "Last name,First name,Street,City,State,ZIP,Phone,Note 1,Note 2\r\n";
   for (const PersonRecord& r : records) {
@@ -119,7 +124,7 @@ std::string RecipientsAsCsv(const std::vector<PersonRecord>& records) {
     bool first = true;
     for (const std::string& f : fields) {
       if (!first) out += ',';
-      out += CsvField(f);
+      out += CsvField(!raw && NeedsTextMark(f) ? "'" + f : f);
       first = false;
     }
     out += "\r\n";
@@ -154,7 +159,8 @@ int ExportCommand(const ExportOptions& options, std::ostream& out, std::ostream&
   std::vector<PersonRecord> records;
   const int status = options.sender ? ReadStoredSender(records, err) : ReadStoredRecipients(records, err);
   if (status != kExitOk) return status;
-  const std::string text =
-      options.format == ExportFormat::Csv ? RecipientsAsCsv(records) : RecipientsAsVcard(records);
+  const std::string text = std::string(options.bom ? "\xEF\xBB\xBF" : "") +
+                           (options.format == ExportFormat::Csv ? RecipientsAsCsv(records, options.raw)
+                                                                : RecipientsAsVcard(records));
   return WriteCommandOutput(options.output, text, out, err);
 }

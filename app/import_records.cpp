@@ -35,3 +35,17 @@ std::string FamilyNameFirst(std::string_view naturalName) {
   if (blank == std::string::npos) return name;
   return name.substr(blank + 1) + " " + TrimBlanks(std::string_view(name).substr(0, blank));
 }
+
+bool FieldOfTarget(ColumnTarget target, PersonField& field) {
+  switch (target) {
+    case ColumnTarget::Name: field = PersonField::Name; return true;
+    case ColumnTarget::Street: field = PersonField::Street; return true;
+    case ColumnTarget::City: field = PersonField::City; return true;
+    case ColumnTarget::State: field = PersonField::State; return true;
+    case ColumnTarget::Zip: field = PersonField::Zip; return true;
+    case ColumnTarget::Phone: field = PersonField::Phone; return true;
+    case ColumnTarget::Note1: field = PersonField::Note1; return true;
+    case ColumnTarget::Note2: field = PersonField::Note2; return true;
+    default: return false;
+  }
+}
