@@ -143,21 +143,23 @@ std::size_t FirstNonUtf8(std::string_view bytes, bool vcard) {
 
 }  // namespace
 
-std::string DecodeImportBytes(std::string_view bytes, const std::string& encoding, std::string& utf8) {
-  utf8.clear();
+std::string DecodeImportBytes(std::string& bytes, const std::string& encoding) {
   std::string from = encoding;
-  if (from.empty() && bytes.size() >= 2) {
-    if (bytes.substr(0, 2) == "\xFF\xFE") from = "UTF-16LE", bytes.remove_prefix(2);
-    else if (bytes.substr(0, 2) == "\xFE\xFF") from = "UTF-16BE", bytes.remove_prefix(2);
+  std::string_view input(bytes);
+  if (from.empty() && input.size() >= 2) {
+    if (input.substr(0, 2) == "\xFF\xFE") from = "UTF-16LE", input.remove_prefix(2);
+    else if (input.substr(0, 2) == "\xFE\xFF") from = "UTF-16BE", input.remove_prefix(2);
   }
   if (!from.empty()) {
-    if (!CharsetToUtf8(from, bytes, utf8)) {
+    std::string utf8;
+    if (!CharsetToUtf8(from, input, utf8)) {
       std::string probe;
-      if (!CharsetToUtf8(from, "", probe) && probe.empty() && !CharsetToUtf8(from, "a", probe))
+      if (!CharsetToUtf8(from, "a", probe))
         return "--encoding " + from + ": not a character set this system knows (iconv -l lists them)";
-      return "not valid " + from + " (from byte " + std::to_string(utf8.size()) + " on)";
+      return "not valid " + from + "; nothing was imported";
     }
     if (utf8.rfind("\xEF\xBB\xBF", 0) == 0) utf8.erase(0, 3);
+    bytes = std::move(utf8);
     return {};
   }
   const std::size_t bad = FirstNonUtf8(bytes, LooksLikeVcard(bytes));
@@ -168,7 +170,6 @@ std::string DecodeImportBytes(std::string_view bytes, const std::string& encodin
     if (CharsetToUtf8("WINDOWS-1252", bytes, probe)) error += " (it reads as --encoding windows-1252)";
     return error + "; nothing was imported";
   }
-  utf8.assign(bytes);
   return {};
 }
 
@@ -332,12 +333,11 @@ int ImportCommand(const ImportOptions& options, std::ostream& out, std::ostream&
       err << "penwright: " << file << ": " << ReasonOfErrno(error) << "\n";
       return kExitFileError;
     }
-    std::string utf8;
-    if (std::string error = DecodeImportBytes(bytes, options.encoding, utf8); !error.empty()) {
+    if (std::string error = DecodeImportBytes(bytes, options.encoding); !error.empty()) {
       err << "penwright: " << file << ": " << error << "\n";
       return kExitBadInput;
     }
-    texts.push_back(std::move(utf8));
+    texts.push_back(std::move(bytes));
   }
 
   int count = 0;

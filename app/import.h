@@ -38,7 +38,8 @@ std::string ReadImportFile(std::string_view bytes, const ReadOptions& options, I
 // given, otherwise UTF-8 checked (a vCard's lines with a CHARSET of their
 // own excepted). Returns an error text naming the first line that is not
 // UTF-8 (and the character set it reads as, when one fits), empty on success.
-std::string DecodeImportBytes(std::string_view bytes, const std::string& encoding, std::string& utf8);
+// The bytes are replaced by their UTF-8 text.
+std::string DecodeImportBytes(std::string& bytes, const std::string& encoding);
 
 // Two records are duplicates when their names and streets are equal, trimmed
 // and without regard to case.

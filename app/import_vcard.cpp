@@ -301,10 +301,17 @@ void TakeProperty(Card& card, Property property, const VcardLine& line, const Pa
     case Property::Phone: {
       const bool uri = HasParam(line, "VALUE", "URI");
       std::string why;
-      const std::string number = PhoneOfTel(value, uri, why);
+      std::string number = PhoneOfTel(value, uri, why);
       if (number.empty()) {
         if (!why.empty()) p.notes.push_back(why);
         break;
+      }
+      // An extension that does not fit beside its number is told, never cut.
+      if (const std::size_t x = number.find(" x");
+          x != std::string::npos && number.size() > static_cast<std::size_t>(InfoOf(PersonField::Phone).width)) {
+        p.notes.push_back("phone extension not imported: " + QuotedForReport(number.substr(x + 1)) +
+                          " (of " + QuotedForReport(number.substr(0, x)) + ")");
+        number.resize(x);
       }
       const bool preferred = HasParam(line, "TYPE", "PREF") || HasParam(line, "PREF", "1");
       std::string& phone = p[PersonField::Phone];
@@ -433,9 +440,16 @@ std::string DecodeQuotedPrintable(std::string_view value) {
 
 bool LooksLikeVcard(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  const std::size_t first = bytes.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return false;
-  return Upper(bytes.substr(first, 11)) == "BEGIN:VCARD";
+  for (;;) {
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return false;
+    bytes.remove_prefix(first);
+    if (bytes[0] != '#') break;
+    const std::size_t end = bytes.find_first_of("\r\n");  // a comment line, as some phones write
+    if (end == std::string_view::npos) return false;
+    bytes.remove_prefix(end);
+  }
+  return Upper(bytes.substr(0, 11)) == "BEGIN:VCARD";
 }
 
 std::string PhoneOfTel(std::string_view value, bool isUri, std::string& why) {
