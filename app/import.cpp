@@ -1,5 +1,6 @@
 #include "app/import.h"
 
+#include <algorithm>
 #include <cctype>
 #include <ostream>
 #include <unordered_map>
@@ -58,6 +59,15 @@ std::string_view Prefix(std::string_view text, std::size_t size) {
 // the changes it needed go to `changes`.
 std::string ConvertValue(PersonField field, const std::string& utf8, TextConverter& text,
                          std::vector<std::string>& changes) {
+  // Most values of most files: printable ASCII on one line, the same bytes
+  // in code page 437 but for the blanks at the end.
+  bool plain = true;
+  for (char c : utf8) plain = plain && c >= 0x20 && c < 0x7F;
+  if (plain) {
+    std::size_t end = utf8.size();
+    while (end > 0 && utf8[end - 1] == ' ') --end;
+    return utf8.substr(0, end);
+  }
   const std::string name(InfoOf(field).name);
   std::string controls;
   const std::string clean = CleanControls(Prefix(utf8, kLongestKept), controls);
@@ -84,12 +94,6 @@ void FitToWidth(PersonField field, const std::string& utf8, std::string& cp437, 
   cp437.resize(width);
   changes.push_back(std::string(info.name) + " cut to " + std::to_string(width) + " characters: " +
                     QuotedForReport(utf8) + " became " + QuotedForReport(StoredToUtf8(cp437, text)));
-}
-
-std::string LowerTrimmed(const std::string& text) {
-  std::string out = Trim(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 std::string Summary(const PersonRecord& r, TextConverter& text) {
@@ -227,7 +231,19 @@ ConvertedPerson ConvertPerson(const ImportedPerson& person, TextConverter& text)
 }
 
 std::string DuplicateKey(const PersonRecord& record) {
-  return LowerTrimmed(FieldText(record.name)) + '\n' + LowerTrimmed(FieldText(record.street));
+  std::string key;
+  key.reserve(record.name.size() + record.street.size() + 1);
+  auto add = [&](std::string_view field) {
+    constexpr std::string_view kBlanks(" \t\0", 3);  // as Trim has them
+    const std::size_t first = field.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return;
+    field = field.substr(first, field.find_last_not_of(kBlanks) - first + 1);
+    for (char c : field) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  add(std::string_view(record.name.data(), record.name.size()));
+  key += '\n';
+  add(std::string_view(record.street.data(), record.street.size()));
+  return key;
 }
 
 FileOutcome AppendRecipients(int count, const std::vector<PersonRecord>& records) {
@@ -279,35 +295,43 @@ class Report {
   std::string buffer_;
 };
 
+// Where a recipient came from: "recipient 5" or "people.csv line 7".
+struct Origin {
+  int file = -1;  // an index into the files; -1: a stored recipient
+  int line = 0;   // or the record number
+};
+
 // Takes each person of one file as it is read: converted, reported, checked
 // against the recipients known so far, kept while there is room.
 class Intake : public ImportSink {
  public:
-  Intake(const ImportOptions& options, int room, Report& report,
-         std::unordered_map<std::string, std::string>& known, std::vector<PersonRecord>& added, TextConverter& text)
+  Intake(const ImportOptions& options, int room, Report& report, std::unordered_map<std::string, Origin>& known,
+         std::vector<PersonRecord>& added, TextConverter& text)
       : options_(options), room_(room), report_(report), known_(known), added_(added), text_(text) {}
-  void startFile(const std::string& file) { file_ = file; }
+  void startFile(int file) { file_ = file; }
   bool person(ImportedPerson&& person) override {
     ConvertedPerson c = ConvertPerson(person, text_);
-    const std::string where = file_ + ": line " + std::to_string(person.line) + ": ";
-    for (const std::string& change : c.changes) report_.line(where + change);
-    for (const std::string& note : person.notes) report_.line(where + note);
-    const std::string key = DuplicateKey(c.record);
-    const auto [it, fresh] = known_.emplace(key, file_ + " line " + std::to_string(person.line));
+    auto where = [&] { return options_.files[static_cast<std::size_t>(file_)] + ": line " + std::to_string(person.line) + ": "; };
+    for (const std::string& change : c.changes) report_.line(where() + change);
+    for (const std::string& note : person.notes) report_.line(where() + note);
+    const auto [it, fresh] = known_.try_emplace(DuplicateKey(c.record), Origin{file_, person.line});
     if (!fresh && !options_.allowDuplicates) {
-      report_.line(where + "duplicate of " + it->second + " (same name and street), skipped: " +
+      const Origin& o = it->second;
+      const std::string other = o.file < 0 ? "recipient " + std::to_string(o.line)
+                                           : options_.files[static_cast<std::size_t>(o.file)] + " line " + std::to_string(o.line);
+      report_.line(where() + "duplicate of " + other + " (same name and street), skipped: " +
                    QuotedForReport(StoredToUtf8(Trim(FieldText(c.record.name)), text_)));
       ++duplicates;
       return true;
     }
     if (static_cast<int>(added_.size()) >= room_) {
-      overLimitAt = where;
+      overLimitAt = where();
       return false;
     }
     added_.push_back(c.record);
     return true;
   }
-  void note(std::string text) override { report_.line(file_ + ": " + text); }
+  void note(std::string text) override { report_.line(options_.files[static_cast<std::size_t>(file_)] + ": " + text); }
 
   int duplicates = 0;
   std::string overLimitAt;  // where the first recipient with no room was read
@@ -316,10 +340,10 @@ class Intake : public ImportSink {
   const ImportOptions& options_;
   int room_;
   Report& report_;
-  std::unordered_map<std::string, std::string>& known_;
+  std::unordered_map<std::string, Origin>& known_;
   std::vector<PersonRecord>& added_;
   TextConverter& text_;
-  std::string file_;
+  int file_ = 0;
 };
 
 }  // namespace
@@ -349,21 +373,22 @@ int ImportCommand(const ImportOptions& options, std::ostream& out, std::ostream&
       return kExitFileError;
     }
   }
-  std::unordered_map<std::string, std::string> known;  // duplicate key -> where it is
-  known.reserve(static_cast<std::size_t>(count) * 2);
+  std::unordered_map<std::string, Origin> known;  // duplicate key -> where it is
+  known.reserve(static_cast<std::size_t>(kMaxRecordCount) + 1);
   for (int n = 1; n <= count; ++n) {
     const PersonRecord r = PersonFromBytes(RecordAt(stored, n, kPersonRecordSize));
-    known.emplace(DuplicateKey(r), "recipient " + std::to_string(n));
+    known.try_emplace(DuplicateKey(r), Origin{-1, n});
   }
   stored.clear();
 
   TextConverter text;
   Report report(err);
   std::vector<PersonRecord> added;
+  added.reserve(std::min<std::size_t>(static_cast<std::size_t>(kMaxRecordCount - count), 4096));
   Intake intake(options, kMaxRecordCount - count, report, known, added, text);
   const ReadOptions readOptions{options.mappings, options.strict};
   for (std::size_t k = 0; k < texts.size(); ++k) {
-    intake.startFile(options.files[k]);
+    intake.startFile(static_cast<int>(k));
     const std::string error = ReadImportFile(texts[k], readOptions, intake);
     if (!error.empty()) {
       report.line("penwright: " + options.files[k] + ": " + error);

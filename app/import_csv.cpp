@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <span>
 
@@ -134,33 +135,47 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-// A row of the file with the line it starts on.
+// A row of the file with the line it starts on. Rows are read into the same
+// strings again and again: `count` of `values` are this row's.
 struct CsvRow {
   int line = 0;
   std::vector<std::string> values;
+  std::size_t count = 0;
+  std::string_view operator[](std::size_t k) const { return k < count ? std::string_view(values[k]) : std::string_view(); }
 };
 
 struct ParseState {
-  std::vector<CsvRow> rows;  // ended since the sink last took them
-  CsvRow current;
+  std::vector<CsvRow> rows;  // rows[0, ready) have ended since the sink last took them
+  std::size_t ready = 0;
   bool inRow = false;
   int rowStartLine = 1;  // the line at whose start the parser last stood between rows
+  CsvRow& current() {
+    if (rows.size() <= ready) rows.resize(ready + 1);
+    return rows[ready];
+  }
+  void clearCurrent() {
+    current().count = 0;
+    inRow = false;
+  }
 };
 
 void OnField(void* data, std::size_t size, void* state) {
   auto& s = *static_cast<ParseState*>(state);
+  CsvRow& row = s.current();
   if (!s.inRow) {
-    s.current.line = s.rowStartLine;
+    row.line = s.rowStartLine;
+    row.count = 0;
     s.inRow = true;
   }
-  s.current.values.emplace_back(data == nullptr ? "" : std::string(static_cast<const char*>(data), size));
+  if (row.count == row.values.size()) row.values.emplace_back();
+  row.values[row.count++].assign(data == nullptr ? "" : static_cast<const char*>(data), data == nullptr ? 0 : size);
 }
 
 void OnRowEnd(int, void* state) {
   auto& s = *static_cast<ParseState*>(state);
-  if (!s.inRow) s.current.line = s.rowStartLine;
-  s.rows.push_back(std::move(s.current));
-  s.current = CsvRow{};
+  CsvRow& row = s.current();
+  if (!s.inRow) row.line = s.rowStartLine, row.count = 0;
+  ++s.ready;
   s.inRow = false;
 }
 
@@ -203,17 +218,22 @@ class Parser {
 
 // The end of the line at `at`: after its LF, CR or CR LF.
 std::size_t LineEnd(std::string_view bytes, std::size_t at) {
-  const std::size_t end = bytes.find_first_of("\r\n", at);
-  if (end == std::string_view::npos) return bytes.size();
-  if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') return end + 2;
-  return end + 1;
+  const char* start = bytes.data() + at;
+  const std::size_t left = bytes.size() - at;
+  const auto* lf = static_cast<const char*>(std::memchr(start, '\n', left));
+  const std::size_t span = lf == nullptr ? left : static_cast<std::size_t>(lf - start);
+  if (const auto* cr = static_cast<const char*>(std::memchr(start, '\r', span)); cr != nullptr) {
+    const std::size_t end = static_cast<std::size_t>(cr - bytes.data()) + 1;
+    return end < bytes.size() && bytes[end] == '\n' ? end + 1 : end;
+  }
+  return lf == nullptr ? bytes.size() : at + span + 1;
 }
 
 // Where the rows go as they are read; false stops the reading.
 class RowSink {
  public:
   virtual ~RowSink() = default;
-  virtual bool row(CsvRow&& row) = 0;
+  virtual bool row(const CsvRow& row) = 0;
 };
 
 std::string LineText(std::string_view bytes, std::size_t at) {
@@ -241,8 +261,7 @@ std::string ParseRows(std::string_view bytes, char delimiter, bool strict, RowSi
     if (parser->parse(chunk, state) != chunk.size()) {
       if (parser->error() != CSV_EPARSE) return csv_strerror(parser->error());
       const int rowLine = state.rowStartLine;
-      state.current = CsvRow{};
-      state.inRow = false;
+      state.clearCurrent();
       if (parser->afterClosingQuote()) {
         const std::string text = "line " + std::to_string(rowLine) + ": text after the closing quote of a value";
         if (strict) return text;
@@ -263,13 +282,14 @@ std::string ParseRows(std::string_view bytes, char delimiter, bool strict, RowSi
     }
     at = end;
     ++line;
-    for (CsvRow& row : state.rows)
-      if (!sink.row(std::move(row))) return {};
-    if (!state.rows.empty() && parser == &lenient) {
+    if (state.ready == 0) continue;
+    for (std::size_t k = 0; k < state.ready; ++k)
+      if (!sink.row(state.rows[k])) return {};
+    if (parser == &lenient) {
       parser = &careful;
       careful.reset();
     }
-    state.rows.clear();
+    state.ready = 0;
   }
   if (parser->betweenRows()) state.rowStartLine = line;
   if (parser->insideQuotes() && !parser->afterClosingQuote()) {
@@ -280,13 +300,21 @@ std::string ParseRows(std::string_view bytes, char delimiter, bool strict, RowSi
                       : "");
   }
   parser->finish(state);
-  for (CsvRow& row : state.rows)
-    if (!sink.row(std::move(row))) return {};
+  for (std::size_t k = 0; k < state.ready; ++k)
+    if (!sink.row(state.rows[k])) return {};
   return {};
 }
 
-bool AllEmpty(const std::vector<std::string>& values) {
-  return std::all_of(values.begin(), values.end(), [](const std::string& v) { return TrimBlanks(v).empty(); });
+bool Blank(std::string_view v) {
+  for (char c : v)
+    if (c != ' ' && c != '\t') return false;
+  return true;
+}
+
+bool AllEmpty(const CsvRow& row) {
+  for (std::size_t k = 0; k < row.count; ++k)
+    if (!Blank(row.values[k])) return false;
+  return true;
 }
 
 // Which columns feed each target, in column order.
@@ -361,141 +389,185 @@ std::string NameWords(std::string_view name) {
   return out;
 }
 
-std::string ColumnSource(const ColumnPlan& plan, std::size_t column) {
-  return "column " + QuotedForReport(plan.header[column]);
-}
+// Where a further value came from, spelt out only when one is kept.
+struct Source {
+  const ColumnPlan* plan = nullptr;
+  std::size_t column = 0;
+  const char* text = nullptr;  // instead of a column
+  std::string spelt() const { return text != nullptr ? text : "column " + QuotedForReport(plan->header[column]); }
+};
 
 class PersonBuilder : public RowSink {
  public:
   PersonBuilder(const ColumnPlan& plan, ImportSink& sink) : plan_(plan), sink_(sink) {}
-  bool row(CsvRow&& row) override;
+  bool row(const CsvRow& row) override;
 
  private:
   const ColumnPlan& plan_;
   ImportSink& sink_;
+  // Made again for every row in the same strings.
+  ImportedPerson p_;
+  std::string street_, whole_;
+  std::vector<std::pair<PersonField, std::size_t>> parts_;
 };
 
 // The value of a column in a row, without the text mark of an export.
-std::string ValueAt(const CsvRow& row, std::size_t column) {
-  if (column >= row.values.size()) return {};
-  const std::string& v = row.values[column];
-  if (TrimBlanks(v).empty()) return {};
-  return std::string(WithoutTextMark(v));
+std::string_view ValueAt(const CsvRow& row, std::size_t column) {
+  const std::string_view v = row[column];
+  if (Blank(v)) return {};
+  return WithoutTextMark(v);
+}
+
+std::string_view TrimmedView(std::string_view v) {
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+  return v;
+}
+
+// Equal without regard to case and to blanks at either end.
+bool SameValue(std::string_view a, std::string_view b) {
+  a = TrimmedView(a);
+  b = TrimmedView(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (a[k] != b[k] && std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k])))
+      return false;
+  return true;
 }
 
 // Puts `value` into `field`, or behind what is there as a further value.
-void Give(ImportedPerson& p, PersonField field, const std::string& value, const std::string& source, bool joinable) {
+void Give(ImportedPerson& p, PersonField field, std::string_view value, const Source& source, bool joinable) {
   if (value.empty()) return;
   std::string& current = p[field];
   if (current.empty()) {
     current = value;
     return;
   }
-  if (Lower(TrimBlanks(current)) == Lower(TrimBlanks(value))) return;
+  if (SameValue(current, value)) return;
   for (const ExtraValue& e : p.extras)
-    if (e.field == field && Lower(TrimBlanks(e.value)) == Lower(TrimBlanks(value))) return;
-  p.extras.push_back({field, value, source, joinable});
+    if (e.field == field && SameValue(e.value, value)) return;
+  p.extras.push_back({field, std::string(value), source.spelt(), joinable});
 }
 
-bool PersonBuilder::row(CsvRow&& row) {
-  if (AllEmpty(row.values)) {
+bool PersonBuilder::row(const CsvRow& row) {
+  if (AllEmpty(row)) {
     // A row of delimiters only (spreadsheets leave them at the end).
-    if (row.values.size() > 1) sink_.note("line " + std::to_string(row.line) + ": row without values skipped");
+    if (row.count > 1) sink_.note("line " + std::to_string(row.line) + ": row without values skipped");
     return true;
   }
-  ImportedPerson p;
+  ImportedPerson& p = p_;
+  for (std::string& field : p.fields) field.clear();
+  p.extras.clear();
+  p.notes.clear();
   p.line = row.line;
 
   // The name: a stored-order column, else last, first and middle names, else
   // a full name turned around. The others are reported when they differ.
-  std::string last, first, middle;
-  std::vector<std::pair<std::string, std::string>> names;  // name, source
+  std::string_view last, first, middle;
+  std::vector<std::pair<std::string, Source>> names;
   for (const PlannedColumn& c : plan_.columns) {
-    const std::string v = TrimBlanks(ValueAt(row, c.column));
+    const std::string_view v = TrimmedView(ValueAt(row, c.column));
     if (v.empty()) continue;
     switch (c.target) {
-      case ColumnTarget::Name: names.emplace_back(v, ColumnSource(plan_, c.column)); break;
+      case ColumnTarget::Name: names.emplace_back(std::string(v), Source{&plan_, c.column}); break;
       case ColumnTarget::LastName: if (last.empty()) last = v; break;
       case ColumnTarget::FirstName: if (first.empty()) first = v; break;
       case ColumnTarget::MiddleName: if (middle.empty()) middle = v; break;
       default: break;
     }
   }
-  std::string given = first.empty() ? middle : middle.empty() ? first : first + " " + middle;
-  if (!last.empty() || !given.empty())
-    names.emplace_back(last.empty() ? given : given.empty() ? last : last + " " + given, "name columns");
+  if (!last.empty() || !first.empty() || !middle.empty()) {
+    std::string name(last);
+    for (std::string_view part : {first, middle})
+      if (!part.empty()) name += (name.empty() ? "" : " ") + std::string(part);
+    names.emplace_back(std::move(name), Source{nullptr, 0, "name columns"});
+  }
   for (const PlannedColumn& c : plan_.columns)
     if (c.target == ColumnTarget::FullName)
-      if (const std::string v = TrimBlanks(ValueAt(row, c.column)); !v.empty())
-        names.emplace_back(FamilyNameFirst(v), ColumnSource(plan_, c.column));
-  std::vector<std::string> seen;
-  for (const auto& [name, source] : names) {
-    const std::string words = NameWords(name);
-    if (std::find(seen.begin(), seen.end(), words) != seen.end()) continue;
-    seen.push_back(words);
-    if (p[PersonField::Name].empty()) p[PersonField::Name] = name;
-    else p.extras.push_back({PersonField::Name, name, source, false});
+      if (const std::string_view v = TrimmedView(ValueAt(row, c.column)); !v.empty())
+        names.emplace_back(FamilyNameFirst(v), Source{&plan_, c.column});
+  if (!names.empty()) p[PersonField::Name] = names.front().first;
+  if (names.size() > 1) {
+    std::vector<std::string> seen{NameWords(names.front().first)};
+    for (std::size_t k = 1; k < names.size(); ++k) {
+      std::string words = NameWords(names[k].first);
+      if (std::find(seen.begin(), seen.end(), words) != seen.end()) continue;
+      seen.push_back(std::move(words));
+      p.extras.push_back({PersonField::Name, names[k].first, names[k].second.spelt(), false});
+    }
   }
 
   // Phones and notes: the first value, then the others.
   for (const PlannedColumn& c : plan_.columns) {
     PersonField field;
     if (IsAddressPart(c.target) || !FieldOfTarget(c.target, field) || field == PersonField::Name) continue;
-    if (!c.group.empty()) continue;
-    Give(p, field, ValueAt(row, c.column), ColumnSource(plan_, c.column), true);
+    Give(p, field, ValueAt(row, c.column), Source{&plan_, c.column}, true);
   }
 
   // The address: all of it from the first address of the row that has a
   // part; every other address is reported.
   bool chosen = false;
   for (const std::string& group : plan_.groups) {
-    std::string street, pobox, country, whole;
-    std::vector<std::pair<PersonField, std::pair<std::string, std::size_t>>> parts;
+    std::string& street = street_;
+    std::string& whole = whole_;  // the other addresses' parts, to be told
+    street.clear();
+    whole.clear();
+    std::string_view pobox, country;
+    bool any = false;
+    std::vector<std::pair<PersonField, std::size_t>>& parts = parts_;  // field, column
+    parts.clear();
     for (const PlannedColumn& c : plan_.columns) {
-      if (c.group != group || !IsAddressPart(c.target)) continue;
-      const std::string v = ValueAt(row, c.column);
+      if (!IsAddressPart(c.target) || c.group != group) continue;
+      const std::string_view v = ValueAt(row, c.column);
       if (v.empty()) continue;
-      whole += (whole.empty() ? "" : ", ") + TrimBlanks(v);
+      any = true;
+      if (chosen) {
+        whole += (whole.empty() ? "" : ", ") + std::string(TrimmedView(v));
+        continue;
+      }
       switch (c.target) {
         case ColumnTarget::Street:
-        case ColumnTarget::Street2: street += (street.empty() ? "" : "\n") + v; break;
-        case ColumnTarget::PoBox: if (pobox.empty()) pobox = TrimBlanks(v); break;
-        case ColumnTarget::Country: if (country.empty()) country = TrimBlanks(v); break;
+        case ColumnTarget::Street2:
+          if (!street.empty()) street += '\n';
+          street += v;
+          break;
+        case ColumnTarget::PoBox: if (pobox.empty()) pobox = TrimmedView(v); break;
+        case ColumnTarget::Country: if (country.empty()) country = TrimmedView(v); break;
         default: {
           PersonField field;
           FieldOfTarget(c.target, field);
-          parts.push_back({field, {v, c.column}});
+          parts.emplace_back(field, c.column);
         }
       }
     }
-    if (whole.empty()) continue;
+    if (!any) continue;
     if (chosen) {
       p.notes.push_back("another address not imported: " + QuotedForReport(whole));
       continue;
     }
     chosen = true;
-    if (street.empty()) std::swap(street, pobox);
+    if (street.empty()) street = pobox, pobox = {};
     p[PersonField::Street] = street;
-    for (const auto& [field, value] : parts) Give(p, field, value.first, ColumnSource(plan_, value.second), true);
+    for (const auto& [field, column] : parts) Give(p, field, ValueAt(row, column), Source{&plan_, column}, true);
     if (!country.empty()) {
       PersonField to;
-      if (plan_.countryTo && FieldOfTarget(*plan_.countryTo, to)) Give(p, to, country, "the country", true);
+      if (plan_.countryTo && FieldOfTarget(*plan_.countryTo, to)) Give(p, to, country, Source{nullptr, 0, "the country"}, true);
       else p.notes.push_back("country not imported: " + QuotedForReport(country) + " (--map country=note2 puts it into a note)");
     }
     if (!pobox.empty()) {
       PersonField to;
-      if (plan_.poBoxTo && FieldOfTarget(*plan_.poBoxTo, to)) Give(p, to, pobox, "the PO box", true);
+      if (plan_.poBoxTo && FieldOfTarget(*plan_.poBoxTo, to)) Give(p, to, pobox, Source{nullptr, 0, "the PO box"}, true);
       else p.notes.push_back("PO box not imported: " + QuotedForReport(pobox) + " (--map pobox=note2 puts it into a note)");
     }
   }
 
   std::size_t beyond = 0;
-  for (std::size_t c = plan_.header.size(); c < row.values.size(); ++c)
-    if (!TrimBlanks(row.values[c]).empty()) ++beyond;
+  for (std::size_t c = plan_.header.size(); c < row.count; ++c)
+    if (!Blank(row.values[c])) ++beyond;
   if (beyond > 0)
     p.notes.push_back(std::to_string(beyond) + (beyond == 1 ? " value" : " values") +
                       " beyond the last column not imported");
-  if (std::all_of(p.fields.begin(), p.fields.end(), [](const std::string& f) { return TrimBlanks(f).empty(); })) {
+  if (std::all_of(p.fields.begin(), p.fields.end(), [](const std::string& f) { return Blank(f); })) {
     sink_.note("line " + std::to_string(row.line) + ": nothing in this row for a recipient field, skipped");
     return true;
   }
@@ -506,11 +578,12 @@ bool PersonBuilder::row(CsvRow&& row) {
 class HeaderThenPeople : public RowSink {
  public:
   HeaderThenPeople(const std::vector<ColumnMapping>& overrides, ImportSink& sink) : overrides_(overrides), sink_(sink) {}
-  bool row(CsvRow&& row) override {
-    if (builder_) return builder_->row(std::move(row));
-    if (AllEmpty(row.values)) return true;
+  bool row(const CsvRow& row) override {
+    if (builder_) return builder_->row(row);
+    if (AllEmpty(row)) return true;
     haveHeader_ = true;
-    error_ = PlanColumns(row.values, overrides_, plan_, sink_);
+    error_ = PlanColumns(std::vector<std::string>(row.values.begin(), row.values.begin() + static_cast<std::ptrdiff_t>(row.count)),
+                         overrides_, plan_, sink_);
     if (!error_.empty()) return false;
     builder_.emplace(plan_, sink_);
     return true;

@@ -45,6 +45,13 @@ std::string Hex(unsigned value, const char* form) {
 std::size_t Escape(std::string_view text, std::size_t limit, std::string& out) {
   std::size_t at = 0;
   while (at < text.size() && at < limit) {
+    std::size_t plain = at;  // printable ASCII goes over in one piece
+    while (plain < text.size() && plain < limit && text[plain] >= 0x20 && text[plain] < 0x7F) ++plain;
+    if (plain > at) {
+      out.append(text.substr(at, plain - at));
+      at = plain;
+      continue;
+    }
     char32_t c = 0;
     const std::size_t length = Utf8At(text, at, c);
     if (length == 0) {
