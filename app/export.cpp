@@ -5,6 +5,7 @@
 #include "app/command_output.h"
 #include "app/data_directory.h"
 #include "app/exit_status.h"
+#include "app/person_names.h"
 #include "app/file_errors.h"
 #include "app/import_csv.h"
 #include "app/outside_text.h"
@@ -27,17 +28,17 @@ class Utf8Fields {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return StoredToUtf8(text, text_);
   }
+  std::string text(const std::string& cp437) { return StoredToUtf8(cp437, text_); }
 
  private:
   TextConverter text_;
 };
 
-// The stored name split at its first blank: family name, given name(s).
+// The stored name split at its first blank: family name, given name(s),
+// with the family name's hard blanks written as the blanks they stand for.
 std::pair<std::string, std::string> SplitName(const PersonRecord& r, Utf8Fields& Utf8Field) {
-  const std::string name = Trim(Utf8Field(r.name));
-  const std::size_t blank = name.find(' ');
-  if (blank == std::string::npos) return {name, ""};
-  return {name.substr(0, blank), name.substr(blank + 1)};
+  const auto [family, given] = SplitStoredName(Trim(FieldText(r.name)));
+  return {Utf8Field.text(family), Utf8Field.text(given)};
 }
 
 // A vCard text value: backslash, comma, semicolon and line breaks escaped.

@@ -75,13 +75,21 @@ std::string ConvertValue(PersonField field, const std::string& utf8, TextConvert
   bool joined = false;
   const std::string line = OneLine(clean, joined);
   if (joined) changes.push_back(name + " on several lines joined: " + QuotedForReport(line));
-  ConvertedText converted = OutsideToCp437(line, text);
-  if (converted.invalid)
+  ConvertedText converted = OutsideToCp437(line, text, field == PersonField::Name);
+  if (converted.invalid) {
     changes.push_back(name + " is not valid UTF-8, bad bytes became \"?\": " +
                       QuotedForReport(StoredToUtf8(converted.text, text)));
-  else if (converted.transliterated)
-    changes.push_back(name + " transliterated: " + QuotedForReport(line) + " became " +
-                      QuotedForReport(StoredToUtf8(converted.text, text)));
+  } else if (converted.changed()) {
+    const std::string became = QuotedForReport(line) + " became " + QuotedForReport(StoredToUtf8(converted.text, text));
+    if (converted.romanized || converted.transliterated)
+      changes.push_back(name + " " +
+                        (converted.romanized && converted.transliterated ? "romanized and transliterated"
+                         : converted.romanized                          ? "romanized"
+                                                                        : "transliterated") +
+                        ": " + became);
+    if (!converted.leftOut.empty())
+      changes.push_back(name + ": " + QuotedForReport(converted.leftOut) + " not representable, left out: " + became);
+  }
   return converted.text;
 }
 
@@ -279,8 +287,9 @@ class Report {
   ~Report() { flush(); }
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
+  // Whoever wrote the line, no control from a file reaches the terminal.
   void line(const std::string& text) {
-    buffer_ += text;
+    buffer_ += EscapedForTerminal(text);
     buffer_ += '\n';
     if (buffer_.size() > (1u << 16)) flush();
   }

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "app/outside_text.h"
+#include "app/person_names.h"
 
 namespace {
 
@@ -374,15 +375,22 @@ std::string PlanColumns(const std::vector<std::string>& header, const std::vecto
 std::string NameWords(std::string_view name) {
   std::vector<std::string> words;
   std::string word;
-  for (char c : name) {
+  auto endWord = [&] {
+    if (!word.empty()) words.push_back(Lower(word));
+    word.clear();
+  };
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    const char c = name[k];
     if (c == ' ' || c == '\t' || c == ',') {
-      if (!word.empty()) words.push_back(Lower(word));
-      word.clear();
+      endWord();
+    } else if (c == '\xC2' && k + 1 < name.size() && name[k + 1] == '\xA0') {  // a hard blank
+      endWord();
+      ++k;
     } else {
       word += c;
     }
   }
-  if (!word.empty()) words.push_back(Lower(word));
+  endWord();
   std::sort(words.begin(), words.end());
   std::string out;
   for (const std::string& w : words) out += w + ' ';
@@ -477,16 +485,20 @@ bool PersonBuilder::row(const CsvRow& row) {
     }
   }
   if (!last.empty() || !first.empty() || !middle.empty()) {
-    std::string name(last);
-    for (std::string_view part : {first, middle})
-      if (!part.empty()) name += (name.empty() ? "" : " ") + std::string(part);
-    names.emplace_back(std::move(name), Source{nullptr, 0, "name columns"});
+    std::string given(first);
+    if (!middle.empty()) given += (given.empty() ? "" : " ") + std::string(middle);
+    names.emplace_back(StoredName(last, given), Source{nullptr, 0, "name columns"});
   }
+  std::string_view turned;  // the full name the kept name was turned from
   for (const PlannedColumn& c : plan_.columns)
     if (c.target == ColumnTarget::FullName)
-      if (const std::string_view v = TrimmedView(ValueAt(row, c.column)); !v.empty())
+      if (const std::string_view v = TrimmedView(ValueAt(row, c.column)); !v.empty()) {
+        if (names.empty()) turned = v;
         names.emplace_back(FamilyNameFirst(v), Source{&plan_, c.column});
+      }
   if (!names.empty()) p[PersonField::Name] = names.front().first;
+  if (!turned.empty())
+    if (std::string note = TurnedNameNote(turned); !note.empty()) p.notes.push_back(std::move(note));
   if (names.size() > 1) {
     std::vector<std::string> seen{NameWords(names.front().first)};
     for (std::size_t k = 1; k < names.size(); ++k) {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/outside_text.h"
+#include "app/person_names.h"
 #include "app/text_convert.h"
 
 namespace {
@@ -254,12 +255,13 @@ void TakeProperty(Card& card, Property property, const VcardLine& line, const Pa
   switch (property) {
     case Property::Name: {
       const std::vector<std::string> parts = VcardComponents(value);
-      std::string name = Component(parts, 0);
+      std::string given;
       for (std::size_t k : {std::size_t{1}, std::size_t{2}}) {
         const std::string part = Component(parts, k);
-        if (!part.empty()) name += (name.empty() ? "" : " ") + part;
+        if (!part.empty()) given += (given.empty() ? "" : " ") + part;
       }
-      if (!name.empty()) p[PersonField::Name] = OuterTrimmed(name), card.haveName = true;
+      const std::string name = StoredName(OuterTrimmed(Component(parts, 0)), OuterTrimmed(given));
+      if (!name.empty()) p[PersonField::Name] = name, card.haveName = true;
       if (const std::string prefix = OuterTrimmed(Component(parts, 3)); !prefix.empty())
         p.notes.push_back("name prefix not imported: " + QuotedForReport(prefix));
       if (const std::string suffix = OuterTrimmed(Component(parts, 4)); !suffix.empty())
@@ -547,7 +549,11 @@ std::string ReadVcard(std::string_view bytes, const ReadOptions& options, Import
         skipCard();
         continue;
       }
-      if (!card->haveName) card->person[PersonField::Name] = FamilyNameFirst(card->formattedName);
+      if (!card->haveName) {
+        card->person[PersonField::Name] = FamilyNameFirst(card->formattedName);
+        if (std::string note = TurnedNameNote(card->formattedName); !note.empty())
+          card->person.notes.push_back(std::move(note));
+      }
       if (NothingImportable(card->person)) {
         sink.note("line " + std::to_string(card->person.line) +
                   ": card without a name, address, phone or note, skipped");

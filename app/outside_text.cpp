@@ -157,7 +157,7 @@ std::string StoredToUtf8(std::string_view cp437, TextConverter& text) {
   return out;
 }
 
-ConvertedText OutsideToCp437(std::string_view utf8, TextConverter& text) {
+ConvertedText OutsideToCp437(std::string_view utf8, TextConverter& text, bool name) {
   // The symbols go in as their codes: the conversion passes ASCII controls
   // through, and the import has removed every real control before this.
   std::string input;
@@ -175,5 +175,6 @@ ConvertedText OutsideToCp437(std::string_view utf8, TextConverter& text) {
     }
     at += length == 0 ? 1 : length;
   }
-  return text.toCp437(any ? std::string_view(input) : utf8);
+  const std::string_view in = any ? std::string_view(input) : utf8;
+  return name ? text.toCp437Name(in) : text.toCp437(in);
 }

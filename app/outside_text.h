@@ -33,10 +33,10 @@ bool PcSymbolCode(char32_t c, unsigned char& code);
 std::string StoredToUtf8(std::string_view cp437, TextConverter& text);
 
 // UTF-8 to code page 437 as `text` converts it, except that the PC's symbols
-// for 1-31 and 127 become those codes again. `transliterated` and `invalid`
-// as in ConvertedText.
+// for 1-31 and 127 become those codes again; `name`: as the name field
+// takes it (a no-break space is the hard blank).
 struct ConvertedText;
-ConvertedText OutsideToCp437(std::string_view utf8, TextConverter& text);
+ConvertedText OutsideToCp437(std::string_view utf8, TextConverter& text, bool name = false);
 
 // The UTF-8 sequence of one code point.
 void AppendUtf8(std::string& out, char32_t c);

@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/import.h"
 #include "app/import_csv.h"
+#include "tests/support/environment.h"
 #include "tests/support/records.h"
 #include "tests/support/session.h"
 
@@ -29,7 +30,9 @@ struct Outcome {
   std::string err;
 };
 
+// The subcommand with the current directory as the data directory.
 Outcome Penwright(std::vector<std::string> args) {
+  testing_support::ScopedEnv here("PENWRIGHT_DIR", ".");
   args.insert(args.begin(), "penwright");
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
@@ -146,6 +149,7 @@ TEST(ImportKeepsEveryValue, KnownColumnLayoutsAndSynonyms) {
   const Imported i = ImportInto(s, "Name,Company,Job Title,Web Page,Birthday\nJo Doe,Acme,Boss,x.y,1.1.\n");
   EXPECT_EQ(i.outcome.err,
             "in.txt: columns not imported: \"Company\", \"Job Title\", \"Web Page\", \"Birthday\"\n"
+            "in.txt: line 2: name \"Jo Doe\" turned around: family name \"Doe\", given names \"Jo\"\n"
             "1 recipients added\n");
 }
 
