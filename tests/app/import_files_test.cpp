@@ -396,3 +396,32 @@ TEST(ExportIsSafeToOpen, ImportTurnsThePcSymbolsIntoTheirCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+bool NoControls(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\n') return false;
+  return true;
+}
+
+TEST(OutsideTextInMessages, StoredControlsReachNoTerminalInMergeCheckOrPrint) {
+  // A name and a letter line holding ESC sequences an older import let in.
+  Session s;
+  s.writeFile("recip.dat", PersonBytes({"Evil \x1b]0;owned\x07 One", "", "", "", "", "", "", ""}));
+  s.writeFile("recip.idx", Padded("Evil \x1b]0;owned\x07 One", 30));
+  s.writeFile("letter.idx", Padded("Note \x1b[2J", 50) + Padded("1.frm", 12));
+  s.writeFile("1.frm", "Dear <NAME>, \x1b[31m\r\n<STREET>\r\n\x1A");
+  s.writeFile("user.dat", PersonBytes({"Brown Anne", "", "", "", "", "", "", ""}));
+  const Outcome check = Penwright({"merge", "1", "--check", "--all"});
+  EXPECT_TRUE(NoControls(check.out + check.err)) << check.out;
+  EXPECT_TRUE(Has(check.out, "letter \"Note \\x1b[2J\"")) << check.out;
+  EXPECT_TRUE(Has(check.out, "Evil \\x1b]0;owned\\x07 One: line 2 dropped (empty): <STREET>\n")) << check.out;
+  setenv("PENWRIGHT_PRINTER", ("file:" + (s.dir() / "printed").string()).c_str(), 1);
+  const Outcome printed = Penwright({"print", "1", "--all"});
+  unsetenv("PENWRIGHT_PRINTER");
+  EXPECT_EQ(printed.out, "Evil \\x1b]0;owned\\x07 One: printed\n") << printed.err;
+  EXPECT_TRUE(NoControls(printed.err));
+}
+
+}  // namespace
