@@ -75,6 +75,7 @@ bench:
 	@tools/keystroke-cpu-vs-vim build/bench/penwright
 	@tools/pick-list-vs-sort build/bench/penwright
 	@tools/import-vs-python-csv build/bench/penwright
+	@tools/pdf-vs-texttopdf build/bench/penwright
 
 install: build
 	@cmake --install build/release --prefix $(PREFIX)
