@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/data_directory.h"
 #include "app/deletion.h"
 #include "app/deletion_files.h"
 #include "app/letters.h"
@@ -203,6 +204,35 @@ TEST(OwnFiles, ANewLetterNoteRemovesNothingButTheFileTheAddWouldHaveMade) {
     }
     EXPECT_EQ(Contents(s), expected) << c.named << ": " << repair.out << repair.err;
   }
+}
+
+// The reading subcommands share the directory's lock: they run beside each
+// other and keep writers out; what a killed run left is finished only when
+// no other reader is there.
+TEST(DirectoryLock, ReadersShareTheLockAndKeepWritersOut) {
+  Session s;
+  GoodDirectory(s);
+  std::string message;
+  bool inUse = false;
+  std::optional<DirectoryLock> reader = LockDirectory(".", message, inUse, true);
+  ASSERT_TRUE(reader.has_value()) << message;
+  EXPECT_EQ(Penwright({"export"}).status, 0);
+  EXPECT_EQ(Penwright({"merge", "1", "--all"}).status, 0);
+  EXPECT_EQ(Penwright({"check"}).status, 0);
+  s.writeFile("a.csv", "Last name,First name,Street\r\nNew,Nora,3 Elm St\r\n");
+  for (std::vector<std::string> writing : {std::vector<std::string>{"import", "a.csv"}, {"check", "--repair"}}) {
+    const Outcome o = Penwright(writing);
+    EXPECT_EQ(o.status, 1) << writing[0];
+    EXPECT_TRUE(Has(o.err, "directory in use")) << o.err;
+  }
+  EXPECT_EQ(Penwright({}).status, 1);  // the program
+  s.writeFile("recip.upd", "2\n");    // a rewrite a kill cut short
+  const Outcome refused = Penwright({"export"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(Has(refused.err, "another program is reading the directory; nothing was exported")) << refused.err;
+  reader.reset();
+  EXPECT_EQ(Penwright({"export"}).status, 0);
+  EXPECT_FALSE(s.fileExists("recip.upd"));
 }
 
 std::string CsvOfTheRecipients() {
