@@ -25,6 +25,7 @@
 #include "app/deletion.h"
 #include "app/deletion_files.h"
 #include "app/letters.h"
+#include "platform/printer_port.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/environment.h"
@@ -118,6 +119,25 @@ TEST(OwnFiles, NoPrinterTargetOrOutputThatIsADataFileChangesIt) {
     // And the links themselves are still links.
     EXPECT_TRUE(fs::is_symlink(s.dir() / ("link-" + file)));
   }
+}
+
+// A data file that is not there yet is not made by an output either: a
+// directory without recipients gets no recip.dat of CSV text.
+TEST(OwnFiles, AnOutputNeverCreatesAMissingDataFile) {
+  Session s;
+  StoreSender(s);
+  s.writeFile("letter.idx", LetterRecord("Hello", "1.frm"));
+  s.writeFile("1.frm", kLetter);
+  fs::create_symlink("temp.jnl", s.dir() / "dangling");
+  for (const std::string name : {"recip.dat", "recip.idx", "./temp.jnl", "dangling"}) {
+    const Outcome o = Penwright({"export", "--sender", "-o", name});
+    EXPECT_NE(o.status, 0) << name;
+    const Env printer("PENWRIGHT_PRINTER", ("file:" + name).c_str());
+    const platform::PrinterReport report = platform::QueryPrinter(1);
+    EXPECT_NE(report.status, 16) << name;
+    EXPECT_TRUE(Has(report.reason, "is the data file")) << report.reason;
+  }
+  for (const char* missing : {"recip.dat", "recip.idx", "temp.jnl"}) EXPECT_FALSE(s.fileExists(missing)) << missing;
 }
 
 struct Desk {
