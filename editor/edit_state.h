@@ -61,6 +61,7 @@ struct EditState {
   int floodsEnded = 0;  // refusals that dropped waiting keys
   bool noFreeLine = false;  // the last reflow needed a line while all N were in use
   bool undoWhenFull = false;  // GrowOrRefuse is trying a change that may not fit
+  bool undoCut = false;       // ... and takes back a cut of line n, which then gives no sound
   int lineNCuts = 0;  // times the reflow cut line n at the margin (text beyond it is gone)
 
   std::string& text(int i) { return lines[i]; }

@@ -48,9 +48,46 @@ struct Reader {
   std::abort();
 }
 
-// After every pass: the structure of the lines, then the paragraph model.
+// Every text row shows its line from the first shown column on, the mark as
+// character 255, and nothing past the lines in use; the status line names
+// the cursor as it stood when the editor last waited for a key.
+void CheckScreen(const editor::EditState& st, int statusLine, int statusCol) {
+  if (st.shownFrom < 1) Fail("no drawing", st);
+  if (st.line - (st.row - st.firstRow) != st.firstShown) Fail("cursor row does not show its line", st);
+  if (st.screenColumn() < st.firstCol || st.screenColumn() > st.lastCol) Fail("cursor outside the text columns", st);
+  const platform::Video& video = platform::pc().video;
+  const int width = st.lastCol - st.firstCol + 1;
+  for (int row = st.firstRow; row <= st.lastRow; ++row) {
+    const int ln = st.firstShown + (row - st.firstRow);
+    std::string want(static_cast<std::size_t>(width), ' ');
+    if (ln <= st.u) {
+      const std::string& s = st.lines[ln];
+      for (int c = 0; c < width; ++c) {
+        const std::size_t at = static_cast<std::size_t>(st.shownFrom - 1 + c);
+        if (at < s.size()) want[static_cast<std::size_t>(c)] = s[at];
+      }
+    }
+    for (int c = 0; c < width; ++c) {
+      // The drawn block of a graphic screen stands on the cursor's cell.
+      if (st.graphic && row == st.cursorCellRow && st.firstCol + c == st.cursorCellCol) continue;
+      if (video.at(row, st.firstCol + c).ch != static_cast<uint8_t>(want[static_cast<std::size_t>(c)]))
+        Fail("a text row differs from its line", st);
+    }
+  }
+  if (statusLine == 0 || st.width < 20) return;
+  const std::string status = "Row " + std::to_string(statusLine) + " Col " + std::to_string(statusCol);
+  const int at = st.firstCol + 2;  // after the left piece, or the blank that stands for it
+  for (std::size_t i = 0; i < status.size() && at + static_cast<int>(i) <= 80; ++i)
+    if (video.at(st.lastRow + 1, at + static_cast<int>(i)).ch != static_cast<uint8_t>(status[i]))
+      Fail("the status line differs from the cursor", st);
+}
+
+// After every pass: the structure of the lines, the screen, then the
+// paragraph model.
 class Checker {
  public:
+  explicit Checker(std::vector<std::string> elements) : model_(std::move(elements)) {}
+
   void operator()(const editor::EditState& st) {
     if (st.u < 1 || st.u > st.n) Fail("U outside 1..N", st);
     if (st.line < 1 || st.line > st.n || st.col < 1) Fail("cursor outside the text", st);
@@ -64,6 +101,10 @@ class Checker {
         Fail("text after the lines in use", st);
     }
     if (st.lines[st.u].back() != editor::kMark) Fail("last line in use without its mark", st);
+    CheckScreen(st, statusLine_, statusCol_);
+    // The next pass draws the status line before it waits, unless it is the
+    // Del that Backspace handed on.
+    if (!st.pendingDelete) statusLine_ = st.line, statusCol_ = st.col;
     model_(st);
     if (!model_.failure().empty()) {
       std::fprintf(stderr, "%s\n", model_.failure().c_str());
@@ -71,10 +112,11 @@ class Checker {
     }
   }
 
-  const std::vector<std::string>& lines() const { return model_.lines(); }
+  const paragraph_model::Text& text() const { return model_.text(); }
 
  private:
   editor_oracle::ModelChecker model_;
+  int statusLine_ = 0, statusCol_ = 0;
 };
 
 void QueueKey(platform::ScriptedBackend& b, uint8_t scanCode, uint8_t ch, uint8_t shift = 0) {
@@ -163,7 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ctx.TabWidth = static_cast<int16_t>(tabWidth);
   ctx.ExitOnOutside = (flags & 0x02) ? -1 : 0;
 
-  auto checker = std::make_shared<Checker>();
+  std::vector<std::string> start(lines.raw().begin() + 1, lines.raw().end());
+  auto checker = std::make_shared<Checker>(start);
   editor::SetEditObserver([checker](const editor::EditState& st) { (*checker)(st); });
   Array<std::string> exitKeys{std::string(1, '\x1b'), std::string{'\0', static_cast<char>(scan::F1)}};
   int16_t readerData = 0;
@@ -177,11 +220,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ctx.LastIndex < 1 || ctx.LastIndex > capacity) std::abort();
   // Joined back, each element is one paragraph of the text as last edited.
   if (editWidth >= 0) {
-    std::vector<std::string> elements;
-    for (int i = 1; i <= ctx.LastIndex; ++i) elements.push_back(lines[i] + editor::kMark);
-    std::string why;
-    if (!paragraph_model::Same(paragraph_model::FromLines(checker->lines()), elements, 0, false, &why)) {
-      std::fprintf(stderr, "handed-back text differs: %s\n", why.c_str());
+    const paragraph_model::Text& want = checker->text();
+    bool same = static_cast<int>(want.size()) == ctx.LastIndex;
+    for (int i = 1; same && i <= ctx.LastIndex; ++i) same = lines[i] == want[static_cast<std::size_t>(i - 1)];
+    for (int i = ctx.LastIndex + 1; same && i <= capacity; ++i) same = lines[i].empty();
+    if (!same) {
+      std::fprintf(stderr, "handed-back text differs from the model\n");
       std::abort();
     }
   }
