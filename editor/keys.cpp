@@ -277,6 +277,8 @@ void DeleteWord(EditState& st) {
   const int keep = from == 1 ? 0 : std::clamp(from, 0, len);
   std::string result = s.substr(0, static_cast<std::size_t>(keep));
   if (to <= len) result.append(s, static_cast<std::size_t>(to - 1));
+  // The mark is never deleted, not even by a word that starts in column 2.
+  if (EndsWithMark(s) && !EndsWithMark(result)) result.push_back(kMark);
   s = std::move(result);
   st.col = from == 1 ? 1 : from + 1;
   if (s.empty()) {

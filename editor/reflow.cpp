@@ -106,7 +106,10 @@ void MendSplitWord(EditState& st, int i) {
   int run = 0;
   const int nextText = TextLength(next);
   while (run < nextText && run < room && !IsBreakChar(next[static_cast<std::size_t>(run)])) ++run;
-  // The whole rest of the word fits: its line's mark comes along.
+  // The break character that ends the word comes up with it, so that the
+  // line ends after it.
+  if (run < nextText && run < room) ++run;
+  // The whole rest of the line fits: its mark comes along.
   if (run == nextText) run = static_cast<int>(next.size());
   if (run > 0) TakeUp(st, i, run);
 }
@@ -140,8 +143,9 @@ Step PushDown(EditState& st, int i) {
     // line in use there is none: the line stays longer than the margin.
     if (st.u >= st.n || wouldBeCut) {
       // A line that fits stays as it is; only a longer one needs the line.
+      // The lines below still get their own reflow.
       if (TextLength(s) > st.m) st.noFreeLine = true;
-      return Step::Stop;
+      return Step::Go;
     }
     s.resize(static_cast<std::size_t>(keep));
     MoveLinesDown(st, i + 1, st.u + 1);

@@ -79,7 +79,10 @@ class ModelChecker {
     pm::Expected cursor;
     const pm::Text want = pm::Apply(text_, event, &cursor);
     const bool refused = now.refusals != last_.refusals;
-    const bool moves = !pm::ChangesText(event);
+    // Enter that only moves the cursor down (overtype, or below the text)
+    // may take it past the last line, as the cursor keys do.
+    const bool enterMoves = st.key == "\r" && (!last_.insert || last_.line > last_.u);
+    const bool moves = !pm::ChangesText(event) || enterMoves;
     const bool full = now.u >= st.n;
     std::string why;
     if (pm::Same(want, now.lines, st.m, full, moves, &why)) {
