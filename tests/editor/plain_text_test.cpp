@@ -136,6 +136,7 @@ TEST(PlainText, OpenedAndEndedAtOnceNothingChanges) {
   for (const auto& text : texts) {
     for (const char* keys : {"", "{Down}{End}{Up}{End}{CtrlHome}{PgDn}{PgDn}"}) {
       SCOPED_TRACE(text[0] + " keys " + keys);
+      Session s;  // the endings belong to the PC the session installs
       bool changed = true;
       editor::EditEndings endings;
       endings.mayEnd = [&changed](const Array<std::string>&, int, bool c) {
@@ -143,7 +144,6 @@ TEST(PlainText, OpenedAndEndedAtOnceNothingChanges) {
         return true;
       };
       const editor::ScopedEditEndings scope(std::move(endings));
-      Session s;
       Outcome out = RunEditor(s, EditRun{text, 1300, 75}, std::string(keys) + "{F1}");
       ASSERT_TRUE(out.returned);
       EXPECT_FALSE(changed);
