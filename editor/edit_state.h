@@ -75,4 +75,13 @@ struct EditState {
 // installed PC, so every test starts without one.
 void SetEditObserver(std::function<void(const EditState&)> observer);
 
+// Test hook: two ways of carrying the cursor in the reflow that are known to
+// be wrong, so that the tests can show that the paragraph model catches
+// them: a pull-up that moves the cursor left by one more when line i ends in
+// a character other than a blank or hyphen, and a push-down that takes the
+// cursor on the break character down to column 1 of the next line. Belongs
+// to the installed PC; every run starts with the sound carry.
+enum class CarryForTests { Sound, PullUpLessGap, PushDownOffBreak };
+void SetCarryForTests(CarryForTests carry);
+
 }  // namespace editor

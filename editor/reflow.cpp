@@ -5,10 +5,13 @@
 
 #include "editor/display.h"
 #include "editor/text_model.h"
+#include "platform/pc.h"
 
 namespace editor {
 
 namespace {
+
+platform::PcState<CarryForTests> g_carry;
 
 enum class Step { Go, Stop };
 
@@ -46,6 +49,7 @@ int BreakPosition(const std::string& s, int m) {
 // Moves the first q characters of line i+1 up to the end of line i.
 void TakeUp(EditState& st, int i, int q) {
   std::string& s = st.text(i);
+  const int wrongGap = g_carry.get() == CarryForTests::PullUpLessGap && !IsBreakChar(s.back()) ? 1 : 0;
   std::string& next = st.text(i + 1);
   const int joinedAt = static_cast<int>(s.size());  // line i+1's column 1 lands after this
   s.append(next, 0, static_cast<std::size_t>(q));
@@ -65,7 +69,7 @@ void TakeUp(EditState& st, int i, int q) {
       st.col = joinedAt + st.col;
       CursorUp(st);
     } else {
-      st.col -= q;
+      st.col = std::max(st.col - q - wrongGap, 1);
     }
   }
 }
@@ -165,8 +169,9 @@ Step PushDown(EditState& st, int i) {
   st.redraw = true;
   // The cursor goes down only with its own character; on the break
   // character that stays behind it stays too (moving on is the caller's).
-  if (i == st.line && st.col > keep) {
-    const int col = st.col - keep;
+  const bool offBreak = g_carry.get() == CarryForTests::PushDownOffBreak && st.col == keep;
+  if (i == st.line && (st.col > keep || offBreak)) {
+    const int col = offBreak ? 1 : st.col - keep;
     CursorDown(st);
     st.col = col;
   }
@@ -212,6 +217,12 @@ void ReflowLines(EditState& st) {
     } else {
       PullUp(st, i);
     }
+    // A line taken up whole may bring a word that runs on into the line
+    // after it: that word too goes on one line.
+    for (int again = 0; again < 2 && i < st.n && !EndsWithMark(st.text(i)) &&
+                        EndsInsideWord(st.text(i), st.text(i + 1));
+         ++again)
+      MendSplitWord(st, i);
     if (st.u < i) break;
     // A paragraph's last line that fits ends the work: the lines below
     // belong to paragraphs this change did not touch.
@@ -222,6 +233,8 @@ void ReflowLines(EditState& st) {
 }
 
 }  // namespace
+
+void SetCarryForTests(CarryForTests carry) { g_carry.get() = carry; }
 
 void Reflow(EditState& st) {
   st.noFreeLine = false;
