@@ -1,6 +1,8 @@
 # Penwright: the README's commands.
-#   make run     build (Release) and start penwright in ./data
+#   make run     build (Release) the program alone and start it on ./data
 #   make test    build and run every test (unit, scripted, real-terminal, ASan+UBSan, short fuzz)
+#                and build and check the Debian package
+#   make deb     build/deb/penwright_VERSION_ARCH.deb with the Debian tools, checked by lintian
 #   make bench   build and run the benchmarks
 #   make fuzz    every fuzz target for 10 minutes in 4 workers (LONG_FUZZ_SECONDS=N for another
 #                length, FUZZ_WORKERS=N for another count, FUZZ_ONLY=editor_fuzz for one target);
@@ -17,31 +19,44 @@ CMAKE_ASAN = cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DPENWRIGHT_SANIT
 CMAKE_FUZZ = cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENWRIGHT_FUZZ=ON -DPENWRIGHT_TESTS=OFF \
 	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-.PHONY: run build test test-release test-asan test-fuzz bench fuzz install clean
+.PHONY: run build test test-release test-asan test-fuzz test-deb deb bench fuzz install clean
 
+# The programs alone; the tests are built by `make test`.
 build:
 	@tools/ensure-packages build
 	@$(CMAKE_RELEASE) >/dev/null
-	@cmake --build build/release -j $(JOBS)
+	@cmake --build build/release -j $(JOBS) --target penwright penwright-keys
 
-run: build
+run:
+	@tools/ensure-packages build
+	@$(CMAKE_RELEASE) >/dev/null
+	@cmake --build build/release -j $(JOBS) --target penwright
 	@mkdir -p data
-	@cd data && ../build/release/penwright
+	@build/release/penwright -C data
 
 test:
 	@tools/ensure-packages test
-	@$(MAKE) --no-print-directory test-release test-asan test-fuzz
+	@$(MAKE) --no-print-directory test-release test-asan test-fuzz test-deb
 
 test-release:
 	@$(CMAKE_RELEASE) >/dev/null
 	@cmake --build build/release -j $(JOBS)
-	@cd build/release && ctest --output-on-failure -j $(JOBS)
+	@cd build/release && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# ---- the Debian package ----
+deb:
+	@tools/ensure-packages deb
+	@tools/build-deb build/deb $(JOBS)
+
+test-deb:
+	@tools/build-deb build/deb $(JOBS)
+	@tests/package/deb_test.sh "$$(cat build/deb/package-path)"
 
 test-asan:
 	@$(CMAKE_ASAN) >/dev/null
 	@cmake --build build/asan -j $(JOBS)
 	@cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS) -LE terminal
+		ctest --output-on-failure --no-tests=error -j $(JOBS) -LE terminal
 
 test-fuzz:
 	@$(CMAKE_FUZZ) >/dev/null
@@ -61,6 +76,7 @@ bench:
 	@if [ -x build/bench/penwright_bench ]; then build/bench/penwright_bench; else echo "no benchmarks yet"; fi
 	@tools/keystroke-cpu-vs-vim build/bench/penwright
 	@tools/pick-list-vs-sort build/bench/penwright
+	@tools/pdf-vs-texttopdf build/bench/penwright
 
 install: build
 	@cmake --install build/release --prefix $(PREFIX)

@@ -1,25 +1,36 @@
 #include "app/command_line.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
+#include <streambuf>
 
 #include "app/check.h"
+#include "app/completion.h"
 #include "app/data_directory.h"
 #include "app/exit_status.h"
 #include "app/export.h"
 #include "app/file_errors.h"
 #include "app/import.h"
 #include "app/merge_command.h"
+#include "app/merge_print.h"
+#include "app/paper_command.h"
 #include "platform/pc.h"
+#include "platform/printer_target.h"
 
 namespace {
 
 constexpr char kVersion[] = "penwright 1.1";
+// `penwright __complete CWORD WORD...` answers the shell's completion
+// (penwright.bash); it is no subcommand of its own and shows in no help.
+constexpr char kCompleteCommand[] = "__complete";
 
 // The PC of a subcommand: no screen and no keyboard, only the clock (the
 // services keep their error word on the installed PC).
@@ -45,6 +56,7 @@ struct Choices {
   ExportOptions exportOptions;
   std::string exportFormat = "csv";
   MergeOptions merge;
+  PaperOptions paper;
   bool repair = false;
   std::string helpTopic;
 };
@@ -58,12 +70,23 @@ void AddLetterOptions(CLI::App& command, MergeOptions& merge) {
   command.add_flag("--all,-a", merge.all, "Every recipient, in the order of the pick list (by name)");
 }
 
+void AddPaperOptions(CLI::App& command, PaperOptions& paper) {
+  command.add_option("--recipient,-r", paper.recipients,
+                     "A recipient by a unique prefix of the name (family name first); may be repeated")
+      ->allow_extra_args(false);
+  command.add_flag("--all,-a", paper.all, "Every recipient, in the order of the pick list (by name)");
+  command.add_option("--output,-o", paper.output,
+                     "Print to TARGET instead of PENWRIGHT_PRINTER: pdf:FILE, cups:NAME, file:PATH, device:PATH, "
+                     "or the path of a PDF")
+      ->option_text("TARGET");
+}
+
 void Describe(CLI::App& app, Choices& c) {
   app.description(
       "Penwright: form letters for a list of recipients. Without a subcommand the full-screen program runs in "
-      "the data directory. See penwright(1).");
+      "the data directory (see its lines at the end). See penwright(1).");
   app.set_version_flag("--version,-V", kVersion);
-  app.add_option("-C,--directory", c.directory, "Work on the data files in DIR instead of the current directory")
+  app.add_option("-C,--directory", c.directory, "Work in DIR: its data files, and every relative file name taken from DIR")
       ->option_text("DIR");
   app.require_subcommand(0, 1);
   app.fallthrough();
@@ -95,11 +118,27 @@ void Describe(CLI::App& app, Choices& c) {
   CLI::App* print = app.add_subcommand("print", "Print the letter for the recipients on PENWRIGHT_PRINTER");
   AddLetterOptions(*print, c.merge);
 
+  CLI::App* envelopes =
+      app.add_subcommand("envelopes", "Print an envelope for each recipient: the sender at the top left, the "
+                                      "recipient's address in the window");
+  AddPaperOptions(*envelopes, c.paper);
+  envelopes->add_option("--size", c.paper.size, "DL, C5, C6 or 10 (default: DL, or 10 where the paper is Letter)")
+      ->option_text("SIZE");
+  CLI::App* labels = app.add_subcommand("labels", "Print an address label for each recipient, on sheets of labels");
+  AddPaperOptions(*labels, c.paper);
+  labels->add_option("--sheet", c.paper.sheet, "The label sheet (default: a4-3x7, or letter-3x10 where the paper is Letter)")
+      ->option_text("NAME");
+  labels->add_option("--start", c.paper.start, "The first unused label of a partly used first sheet, from 1 at the "
+                                               "top left along the rows")
+      ->option_text("N");
+  labels->footer("Label sheets:\n" + LabelSheetTable() +
+                 "Labels need a printer that places text: a PDF (pdf:FILE) or a CUPS queue.");
+
   CLI::App* check = app.add_subcommand("check", "Verify the data files and report each problem");
   check->add_flag("--repair", c.repair, "Make the start-up repairs and remove leftover temporary files");
 
   CLI::App* help = app.add_subcommand("help", "Show the help of a subcommand");
-  help->add_option("SUBCOMMAND", c.helpTopic, "import, export, merge, print or check");
+  help->add_option("SUBCOMMAND", c.helpTopic, "import, export, merge, print, envelopes, labels or check");
 }
 
 bool ParseMaps(const std::vector<std::string>& maps, std::vector<ColumnMapping>& out, std::ostream& err) {
@@ -144,35 +183,138 @@ int ShowHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::os
   return kExitBadInput;
 }
 
-}  // namespace
 
-int RunCommandLine(int argc, const char* const* argv, const std::function<int()>& interactive, std::ostream& out,
-                   std::ostream& err) {
-  CLI::App app("", "penwright");
-  Choices c;
-  Describe(app, c);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    out << app.help();
-    return kExitOk;
-  } catch (const CLI::CallForAllHelp&) {
-    out << app.help("", CLI::AppFormatMode::All);
-    return kExitOk;
-  } catch (const CLI::CallForVersion&) {
-    out << kVersion << "\n";
-    return kExitOk;
-  } catch (const CLI::ParseError& e) {
-    err << "penwright: " << e.what() << "\n" << "Run penwright --help for the usage.\n";
+// ===== The data directory =====
+
+// The file names a subcommand was given, so they can be taken from where
+// the user is when the data directory is elsewhere.
+std::vector<std::string*> PathArguments(Choices& c) {
+  std::vector<std::string*> paths;
+  for (std::string& file : c.import.files) paths.push_back(&file);
+  paths.push_back(&c.exportOptions.output);
+  paths.push_back(&c.merge.output);
+  return paths;
+}
+
+// A relative name made absolute against `base`; empty stays empty.
+void Anchor(std::string& path, const std::filesystem::path& base) {
+  if (!path.empty() && path.front() != '/') path = (base / path).lexically_normal().string();
+}
+
+// The paths of PENWRIGHT_PRINTER and PENWRIGHT_STATS, as Anchor does.
+void AnchorEnvironmentPaths(const std::filesystem::path& base) {
+  if (const char* value = std::getenv("PENWRIGHT_PRINTER")) {
+    const platform::PrinterTarget target = platform::ParsePrinterTarget(value);
+    const bool isPath = target.kind == platform::TargetKind::Device || target.kind == platform::TargetKind::File ||
+                        target.kind == platform::TargetKind::Pdf;
+    if (isPath && !target.where.empty() && target.where.front() != '/') {
+      const std::string text = value;
+      std::string where = target.where;
+      Anchor(where, base);
+      ::setenv("PENWRIGHT_PRINTER", (text.substr(0, text.size() - target.where.size()) + where).c_str(), 1);
+    }
+  }
+  if (const char* value = std::getenv("PENWRIGHT_STATS"); value != nullptr && *value != '\0') {
+    std::string path = value;
+    Anchor(path, base);
+    ::setenv("PENWRIGHT_STATS", path.c_str(), 1);
+  }
+}
+
+// Chooses the data directory, makes the user's one on first use and moves
+// into it. With -C every relative name is taken from DIR, as other programs
+// with -C do; from the other sources the names given stay relative to where
+// the user is. Returns the exit status (0 to go on).
+int EnterDataDirectory(Choices& c, DataDirectory& chosen, std::ostream& err) {
+  std::string problem;
+  std::optional<DataDirectory> directory = ChooseDataDirectory(CurrentDataDirectoryInputs(c.directory), problem);
+  if (!directory) {
+    err << "penwright: " << problem << "\n";
     return kExitBadInput;
   }
-
-  if (!c.directory.empty() && ::chdir(c.directory.c_str()) != 0) {
-    err << "penwright: " << c.directory << ": " << ReasonOfErrno(errno) << "\n";
+  const char* named = directory->source == DataDirectorySource::Option        ? "-C "
+                      : directory->source == DataDirectorySource::Environment ? "PENWRIGHT_DIR="
+                                                                               : "";
+  if (int error = MakeDataDirectory(*directory)) {
+    err << "penwright: " << named << directory->path << ": " << ReasonOfErrno(error) << "\n";
     return kExitFileError;
   }
+  std::error_code ec;
+  const std::filesystem::path from = std::filesystem::current_path(ec);
+  struct stat before{};
+  const bool knowBefore = ::stat(".", &before) == 0;
+  if (::chdir(directory->path.c_str()) != 0) {
+    err << "penwright: " << named << directory->path << ": " << ReasonOfErrno(errno) << "\n";
+    return kExitFileError;
+  }
+  struct stat after{};
+  const bool moved = !knowBefore || ::stat(".", &after) != 0 || after.st_dev != before.st_dev ||
+                     after.st_ino != before.st_ino;
+  if (directory->source != DataDirectorySource::Option && moved && !ec) {
+    for (std::string* path : PathArguments(c)) Anchor(*path, from);
+    AnchorEnvironmentPaths(from);
+  }
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  if (!ec) directory->path = here.string();
+  chosen = *directory;
+  return kExitOk;
+}
+
+// Passes lines on to `target`; a line that says a name was not found gets
+// the reminder that names are taken from the -C directory.
+class DirectoryHintBuffer : public std::streambuf {
+ public:
+  DirectoryHintBuffer(std::ostream& target, std::string hint) : target_(target), hint_(std::move(hint)) {}
+  ~DirectoryHintBuffer() override { sync(); }
+
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    if (c != '\n') {
+      line_.push_back(static_cast<char>(c));
+      return c;
+    }
+    static constexpr std::string_view kNotFound = "No such file or directory";
+    target_ << line_;
+    if (line_.size() >= kNotFound.size() && line_.compare(line_.size() - kNotFound.size(), kNotFound.size(), kNotFound) == 0)
+      target_ << hint_;
+    target_ << '\n';
+    line_.clear();
+    return c;
+  }
+  int sync() override {
+    target_ << line_;
+    line_.clear();
+    target_.flush();
+    return 0;
+  }
+
+ private:
+  std::ostream& target_;
+  std::string hint_;
+  std::string line_;
+};
+
+// The help's last lines: which data directory is used, and the rule.
+std::string DataDirectoryFooter(const std::string& option) {
+  std::string problem;
+  const std::optional<DataDirectory> directory = ChooseDataDirectory(CurrentDataDirectoryInputs(option), problem);
+  return "Data directory: " + (directory ? DescribeDataDirectory(*directory) : problem) +
+         ".\nIt is, in this order: -C DIR; PENWRIGHT_DIR; the current directory when it holds user.dat; else "
+         "$XDG_DATA_HOME/penwright (~/.local/share/penwright), made on first use.";
+}
+
+int RunInDataDirectory(CLI::App& app, Choices& c, const DataDirectory& directory,
+                       const std::function<int()>& interactive, std::ostream& out, std::ostream& err) {
   auto chosen = [&](const char* name) { return app.got_subcommand(name); };
   int status = kExitOk;
+  // A date format that cannot work is said at once, before any letter.
+  if (app.get_subcommands().empty() || chosen("merge") || chosen("print")) {
+    if (const std::string problem = DateFormatProblem(); !problem.empty()) {
+      err << "penwright: " << problem << "\n";
+      return kExitBadInput;
+    }
+  }
   if (app.get_subcommands().empty()) {
     std::optional<DirectoryLock> lock = Lock(err, status);
     if (!lock) return status;
@@ -181,7 +323,6 @@ int RunCommandLine(int argc, const char* const* argv, const std::function<int()>
   std::optional<platform::PcInstallation> headless;
   if (!platform::pcInstalled()) headless.emplace(std::make_unique<HeadlessBackend>());
 
-  if (chosen("help")) return ShowHelp(app, c.helpTopic, out, err);
   if (chosen("import")) {
     if (!ParseMaps(c.maps, c.import.mappings, err)) return kExitBadInput;
     std::optional<DirectoryLock> lock;
@@ -194,10 +335,58 @@ int RunCommandLine(int argc, const char* const* argv, const std::function<int()>
   }
   if (chosen("merge")) return MergeCommand(c.merge, TodayDateText(), out, err);
   if (chosen("print")) return PrintCommand(c.merge, TodayDateText(), out, err);
+  if (chosen("envelopes")) return EnvelopesCommand(c.paper, out, err);
+  if (chosen("labels")) return LabelsCommand(c.paper, out, err);
   if (chosen("check")) {
+    out << "data directory: " << DescribeDataDirectory(directory) << "\n";
     std::optional<DirectoryLock> lock;
     if (c.repair && !(lock = Lock(err, status))) return status;
     return CheckCommand(c.repair, out, err);
   }
   return kExitBadInput;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, const char* const* argv, const std::function<int()>& interactive, std::ostream& out,
+                   std::ostream& err) {
+  CLI::App app("", "penwright");
+  Choices c;
+  Describe(app, c);
+  if (argc >= 3 && std::strcmp(argv[1], kCompleteCommand) == 0) {
+    char* end = nullptr;
+    const unsigned long current = std::strtoul(argv[2], &end, 10);
+    if (end == argv[2] || *end != '\0') return kExitBadInput;
+    out << CompletionText(CompleteCommandLine(app, std::vector<std::string>(argv + 3, argv + argc), current,
+                                              DataDirectoryLetters));
+    return kExitOk;
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    app.footer(DataDirectoryFooter(c.directory));
+    out << app.help();
+    return kExitOk;
+  } catch (const CLI::CallForAllHelp&) {
+    app.footer(DataDirectoryFooter(c.directory));
+    out << app.help("", CLI::AppFormatMode::All);
+    return kExitOk;
+  } catch (const CLI::CallForVersion&) {
+    out << kVersion << "\n";
+    return kExitOk;
+  } catch (const CLI::ParseError& e) {
+    err << "penwright: " << e.what() << "\n" << "Run penwright --help for the usage.\n";
+    return kExitBadInput;
+  }
+  if (app.got_subcommand("help")) {
+    app.footer(DataDirectoryFooter(c.directory));
+    return ShowHelp(app, c.helpTopic, out, err);
+  }
+
+  DataDirectory directory;
+  if (int status = EnterDataDirectory(c, directory, err); status != kExitOk) return status;
+  if (directory.source != DataDirectorySource::Option) return RunInDataDirectory(app, c, directory, interactive, out, err);
+  DirectoryHintBuffer hinted(err, " (names are taken from -C " + c.directory + ")");
+  std::ostream hintedErr(&hinted);
+  return RunInDataDirectory(app, c, directory, interactive, out, hintedErr);
 }

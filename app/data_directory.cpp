@@ -1,12 +1,15 @@
 #include "app/data_directory.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -19,6 +22,7 @@
 #include "app/file_errors.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
+#include "app/sender.h"
 #include "platform/safe_file.h"
 
 namespace {
@@ -43,7 +47,73 @@ long LockHolder(const struct stat& st) {
   return 0;
 }
 
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
 }  // namespace
+
+DataDirectoryInputs CurrentDataDirectoryInputs(const std::string& option) {
+  DataDirectoryInputs in;
+  in.option = option;
+  in.penwrightDir = Environment("PENWRIGHT_DIR");
+  in.xdgDataHome = Environment("XDG_DATA_HOME");
+  in.home = Environment("HOME");
+  if (in.home.empty()) {
+    if (const struct passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) in.home = pw->pw_dir;
+  }
+  struct stat st{};
+  in.currentHoldsSender = ::stat(kSenderFile, &st) == 0;
+  return in;
+}
+
+std::optional<DataDirectory> ChooseDataDirectory(const DataDirectoryInputs& in, std::string& problem) {
+  if (!in.option.empty()) return DataDirectory{in.option, DataDirectorySource::Option};
+  if (!in.penwrightDir.empty()) return DataDirectory{in.penwrightDir, DataDirectorySource::Environment};
+  if (in.currentHoldsSender) return DataDirectory{".", DataDirectorySource::CurrentDirectory};
+  if (!in.xdgDataHome.empty() && in.xdgDataHome.front() == '/')
+    return DataDirectory{in.xdgDataHome + "/penwright", DataDirectorySource::UserData};
+  if (!in.home.empty()) return DataDirectory{in.home + "/.local/share/penwright", DataDirectorySource::UserData};
+  problem = "no data directory: the current directory holds no user.dat and neither XDG_DATA_HOME nor HOME is set; "
+            "name one with -C DIR or PENWRIGHT_DIR";
+  return std::nullopt;
+}
+
+std::string DescribeDataDirectory(const DataDirectory& directory) {
+  std::string path = directory.path;
+  if (path.empty() || path.front() != '/') {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (!ec) path = absolute.lexically_normal().string();
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+  }
+  switch (directory.source) {
+    case DataDirectorySource::Option:
+      return path + " (from -C)";
+    case DataDirectorySource::Environment:
+      return path + " (from PENWRIGHT_DIR)";
+    case DataDirectorySource::CurrentDirectory:
+      return path + " (the current directory, which holds user.dat)";
+    case DataDirectorySource::UserData:
+      break;
+  }
+  return path + " (the user's data directory: no -C, no PENWRIGHT_DIR, no user.dat in the current directory)";
+}
+
+int MakeDataDirectory(const DataDirectory& directory) {
+  if (directory.source != DataDirectorySource::UserData) return 0;
+  // Each missing level is made private: it may be ~/.local or ~/.local/share.
+  const std::string& path = directory.path;
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string level = slash == std::string::npos ? path : path.substr(0, slash);
+    if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (slash == std::string::npos) break;
+  }
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
 
 std::optional<std::string> UnusableDataFile(const char* name) {
   const int error = platform::CheckDataFile(name);

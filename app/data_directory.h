@@ -1,7 +1,8 @@
 #pragma once
-// The data directory as the subcommands see it: one program at a time
-// writes in it, files beyond the record limit are never written, and the
-// recipient files are settled before a subcommand adds to them.
+// The data directory: which one is used and why, and how the subcommands
+// see it: one program at a time writes in it, files beyond the record limit
+// are never written, and the recipient files are settled before a
+// subcommand adds to them.
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -10,6 +11,50 @@
 #include <unistd.h>
 
 #include <utility>
+
+// ===== Which directory =====
+
+// Where the data directory came from, in the order the sources are tried.
+enum class DataDirectorySource {
+  Option,            // -C DIR
+  Environment,       // PENWRIGHT_DIR
+  CurrentDirectory,  // the current directory, because it holds user.dat
+  UserData,          // $XDG_DATA_HOME/penwright, else ~/.local/share/penwright
+};
+
+struct DataDirectory {
+  std::string path;  // as given (-C, PENWRIGHT_DIR) or absolute (the user's data directory)
+  DataDirectorySource source = DataDirectorySource::CurrentDirectory;
+};
+
+// What the choice is made from: the -C value, the environment and whether
+// the current directory holds user.dat. Empty strings count as not set.
+struct DataDirectoryInputs {
+  std::string option = "";
+  std::string penwrightDir = "";
+  std::string xdgDataHome = "";
+  std::string home = "";
+  bool currentHoldsSender = false;
+};
+
+// The inputs of this process: its environment (HOME falling back to the
+// password database) and its current directory.
+DataDirectoryInputs CurrentDataDirectoryInputs(const std::string& option);
+
+// The directory the inputs choose; nullopt, with `problem` saying why, when
+// it would be the user's data directory and neither XDG_DATA_HOME nor HOME
+// names one. A relative XDG_DATA_HOME is ignored, as the base directory
+// rules say.
+std::optional<DataDirectory> ChooseDataDirectory(const DataDirectoryInputs& in, std::string& problem);
+
+// "/home/ann/letters (from -C)", for --help and check.
+std::string DescribeDataDirectory(const DataDirectory& directory);
+
+// Makes the user's data directory (and its missing parents) with mode 0700
+// when it does not exist yet; the other sources are used as they are.
+// Returns 0 or the errno of the failure.
+int MakeDataDirectory(const DataDirectory& directory);
+
 
 // An exclusive flock on the directory itself, held while this object lives
 // (and released by the kernel when the process dies, so no lock is ever

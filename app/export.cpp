@@ -5,6 +5,7 @@
 #include "app/command_output.h"
 #include "app/data_directory.h"
 #include "app/exit_status.h"
+#include "app/person_names.h"
 #include "app/file_errors.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
@@ -22,17 +23,17 @@ class Utf8Fields {
   std::string operator()(const std::array<char, N>& field) {
     return text_.toUtf8(Trim(FieldText(field)));
   }
+  std::string text(const std::string& cp437) { return text_.toUtf8(cp437); }
 
  private:
   TextConverter text_;
 };
 
-// The stored name split at its first blank: family name, given name(s).
+// The stored name split at its first blank: family name, given name(s),
+// with the family name's hard blanks written as the blanks they stand for.
 std::pair<std::string, std::string> SplitName(const PersonRecord& r, Utf8Fields& Utf8Field) {
-  const std::string name = Utf8Field(r.name);
-  const std::size_t blank = name.find(' ');
-  if (blank == std::string::npos) return {name, ""};
-  return {name.substr(0, blank), name.substr(blank + 1)};
+  const auto [family, given] = SplitStoredName(Trim(FieldText(r.name)));
+  return {Utf8Field.text(family), Utf8Field.text(given)};
 }
 
 // A vCard text value: backslash, comma, semicolon and line breaks escaped.

@@ -50,11 +50,20 @@ std::string FitField(PersonField field, const std::string& utf8, TextConverter& 
   bool joined = false;
   const std::string line = OneLine(utf8, joined);
   if (joined) changes.push_back(name + " on several lines joined: " + Quoted(line));
-  ConvertedText converted = text.toCp437(line);
-  if (converted.invalid)
+  ConvertedText converted = field == PersonField::Name ? text.toCp437Name(line) : text.toCp437(line);
+  const std::string became = Quoted(line) + " became " + Quoted(text.toUtf8(converted.text));
+  if (converted.invalid) {
     changes.push_back(name + " is not valid UTF-8, bad bytes became \"?\": " + Quoted(text.toUtf8(converted.text)));
-  else if (converted.transliterated)
-    changes.push_back(name + " transliterated: " + Quoted(line) + " became " + Quoted(text.toUtf8(converted.text)));
+  } else {
+    if (converted.romanized || converted.transliterated)
+      changes.push_back(name + " " +
+                        (converted.romanized && converted.transliterated ? "romanized and transliterated"
+                         : converted.romanized                          ? "romanized"
+                                                                        : "transliterated") +
+                        ": " + became);
+    if (!converted.leftOut.empty())
+      changes.push_back(name + ": " + Quoted(converted.leftOut) + " not representable, left out: " + became);
+  }
   if (converted.text.size() > static_cast<std::size_t>(info.width)) {
     changes.push_back(name + " cut to " + std::to_string(info.width) + " characters: " + Quoted(line) + " became " +
                       Quoted(text.toUtf8(converted.text.substr(0, static_cast<std::size_t>(info.width)))));

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <memory>
 
+#include "app/person_names.h"
+
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -186,9 +188,12 @@ ImportedPerson PersonOfRow(const ColumnPlan& plan, const CsvRow& row, std::size_
   const std::string last = FirstValue(plan, ColumnTarget::LastName, row.values);
   const std::string first = FirstValue(plan, ColumnTarget::FirstName, row.values);
   std::string name = FirstValue(plan, ColumnTarget::Name, row.values);
-  if (name.empty() && (!last.empty() || !first.empty()))
-    name = last.empty() ? first : first.empty() ? last : last + " " + first;
-  if (name.empty()) name = FamilyNameFirst(FirstValue(plan, ColumnTarget::FullName, row.values));
+  if (name.empty() && (!last.empty() || !first.empty())) name = StoredName(last, first);
+  if (name.empty()) {
+    const std::string full = FirstValue(plan, ColumnTarget::FullName, row.values);
+    name = FamilyNameFirst(full);
+    if (std::string note = TurnedNameNote(full); !note.empty()) p.notes.push_back(std::move(note));
+  }
   p[PersonField::Name] = name;
   p[PersonField::Street] = FirstValue(plan, ColumnTarget::Street, row.values);
   p[PersonField::City] = FirstValue(plan, ColumnTarget::City, row.values);

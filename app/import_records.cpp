@@ -1,5 +1,7 @@
 #include "app/import_records.h"
 
+#include "app/person_names.h"
+
 namespace {
 
 constexpr std::array<FieldInfo, kPersonFieldCount> kFields{{
@@ -25,13 +27,13 @@ std::string TrimBlanks(std::string_view text) {
 }
 
 std::string FamilyNameFirst(std::string_view naturalName) {
-  const std::string name = TrimBlanks(naturalName);
-  if (const std::size_t comma = name.find(','); comma != std::string::npos) {
-    const std::string family = TrimBlanks(std::string_view(name).substr(0, comma));
-    const std::string given = TrimBlanks(std::string_view(name).substr(comma + 1));
-    return given.empty() ? family : family.empty() ? given : family + " " + given;
-  }
-  const std::size_t blank = name.find_last_of(" \t");
-  if (blank == std::string::npos) return name;
-  return name.substr(blank + 1) + " " + TrimBlanks(std::string_view(name).substr(0, blank));
+  const TurnedName turned = TurnFullName(TrimBlanks(naturalName));
+  return StoredName(turned.family, turned.given);
+}
+
+std::string TurnedNameNote(std::string_view naturalName) {
+  const TurnedName turned = TurnFullName(TrimBlanks(naturalName));
+  if (turned.given.empty()) return {};
+  return "name \"" + TrimBlanks(naturalName) + "\" turned around: family name \"" + turned.family +
+         "\", given names \"" + turned.given + "\"";
 }

@@ -33,9 +33,14 @@ struct ImportReading {
 };
 
 // "John Paul Smith" -> "Smith John Paul"; "Smith, John" -> "Smith John"; a
-// single word stays. Names in natural order (a spreadsheet's full name, a
-// vCard's FN) are turned this way to be stored family name first.
+// single word stays; "Mary van der Berg" -> "van der Berg Mary" with the
+// family name's blanks hard (TurnFullName). Names in natural order (a
+// spreadsheet's full name, a vCard's FN) are turned this way to be stored
+// family name first.
 std::string FamilyNameFirst(std::string_view naturalName);
+// The report line that says how a natural name was turned around; empty
+// when there was nothing to turn.
+std::string TurnedNameNote(std::string_view naturalName);
 
 // Leading and trailing blanks and tabs removed.
 std::string TrimBlanks(std::string_view text);

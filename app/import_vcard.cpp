@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "app/person_names.h"
 #include "app/text_convert.h"
 
 namespace {
@@ -207,12 +208,13 @@ void TakeProperty(Card& card, Property property, const VcardLine& line) {
   switch (property) {
     case Property::Name: {
       const std::vector<std::string> parts = VcardComponents(value);
-      std::string name = Component(parts, 0);
+      std::string given;
       for (std::size_t k : {std::size_t{1}, std::size_t{2}}) {
         const std::string part = Component(parts, k);
-        if (!part.empty()) name += (name.empty() ? "" : " ") + part;
+        if (!part.empty()) given += (given.empty() ? "" : " ") + part;
       }
-      if (!name.empty()) p[PersonField::Name] = OuterTrimmed(name), card.haveName = true;
+      const std::string name = StoredName(OuterTrimmed(Component(parts, 0)), OuterTrimmed(given));
+      if (!name.empty()) p[PersonField::Name] = name, card.haveName = true;
       break;
     }
     case Property::FormattedName: {
@@ -393,7 +395,11 @@ ImportReading ReadVcard(std::string_view bytes) {
       return reading;
     }
     if (property == Property::End) {
-      if (!card->haveName) card->person[PersonField::Name] = FamilyNameFirst(card->formattedName);
+      if (!card->haveName) {
+        card->person[PersonField::Name] = FamilyNameFirst(card->formattedName);
+        if (std::string note = TurnedNameNote(card->formattedName); !note.empty())
+          card->person.notes.push_back(std::move(note));
+      }
       reading.people.push_back(std::move(card->person));
       card.reset();
       continue;

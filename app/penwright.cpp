@@ -11,6 +11,7 @@
 #include "app/record_files.h"
 #include "app/sender.h"
 #include "app/shell.h"
+#include "app/text_convert.h"
 #include "platform/safe_file.h"
 #include "services/screen_areas.h"
 #include "services/screen_context.h"
@@ -87,6 +88,7 @@ void MainLoop(AppState& app, ScreenContext& ctx) {
 }  // namespace
 
 int RunPenwright() {
+  UseTextConversionForTyping();
   ScreenContext ctx;
   AppState app;
   InitScreenAndMouse(ctx);

@@ -2,8 +2,16 @@
 
 #include <iconv.h>
 #include <locale.h>
+#include <unicode/normalizer2.h>
+#include <unicode/translit.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
 
 #include <cerrno>
+
+#include "platform/cp437.h"
+#include "platform/typed_text.h"
 
 namespace {
 
@@ -68,12 +76,152 @@ class LocaleScope {
   locale_t previous_ = static_cast<locale_t>(nullptr);
 };
 
-constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+// ============================ Romanizing ============================
+
+// ICU's transforms to Latin, built once per process (building one reads
+// ICU's rule data and takes milliseconds). Chinese loses its tone marks, as
+// names are written in letters; Greek follows the modern (UN) romanization;
+// accents left over without a letter to sit on go.
+class Romanizers {
+ public:
+  static const Romanizers& get() {
+    static const Romanizers instance;  // the process's one set, built on first use
+    return instance;
+  }
+  // Latin letters for `text`, one run of a script other than Latin.
+  std::u32string romanize(std::u32string_view text, bool han) const;
+
+ private:
+  Romanizers() {
+    general_ = make("Greek-Latin/UNGEGN; Any-Latin; NFC; [:Mn:] Remove");
+    han_ = make("Han-Latin; Any-Latin; NFD; [:Mn:] Remove; NFC");
+  }
+  static std::unique_ptr<icu::Transliterator> make(const char* id) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> t(
+        icu::Transliterator::createInstance(icu::UnicodeString(id), UTRANS_FORWARD, status));
+    if (U_FAILURE(status)) t.reset();
+    return t;
+  }
+  std::unique_ptr<icu::Transliterator> general_;
+  std::unique_ptr<icu::Transliterator> han_;
+};
+
+std::u32string Romanizers::romanize(std::u32string_view text, bool han) const {
+  const icu::Transliterator* t = han ? han_.get() : general_.get();
+  if (t == nullptr) return std::u32string(text);
+  icu::UnicodeString s = icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(text.data()),
+                                                       static_cast<int32_t>(text.size()));
+  t->transliterate(s);
+  std::u32string out(static_cast<std::size_t>(s.countChar32()), U'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t n = s.toUTF32(reinterpret_cast<UChar32*>(out.data()), static_cast<int32_t>(out.size()), status);
+  out.resize(U_FAILURE(status) ? 0 : static_cast<std::size_t>(n));
+  return out;
+}
+
+// A letter (or a mark on one) of a script that is written in other letters
+// than Latin: Greek, Cyrillic, Han, Arabic ...
+bool OfOtherScript(char32_t c) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &status);
+  if (U_FAILURE(status)) return false;
+  return script != USCRIPT_COMMON && script != USCRIPT_INHERITED && script != USCRIPT_LATIN &&
+         script != USCRIPT_UNKNOWN;
+}
+
+bool IsMark(char32_t c) {
+  const int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
+bool IsHan(char32_t c) {
+  UErrorCode status = U_ZERO_ERROR;
+  return uscript_getScript(static_cast<UChar32>(c), &status) == USCRIPT_HAN;
+}
+
+// Composes letters typed as a letter and its accents ("e" + U+0301 as "é").
+std::u32string Composed(std::u32string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return std::u32string(text);
+  icu::UnicodeString s = icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(text.data()),
+                                                       static_cast<int32_t>(text.size()));
+  if (nfc->isNormalized(s, status)) return std::u32string(text);
+  const icu::UnicodeString composed = nfc->normalize(s, status);
+  if (U_FAILURE(status)) return std::u32string(text);
+  std::u32string out(static_cast<std::size_t>(composed.countChar32()), U'\0');
+  const int32_t n =
+      composed.toUTF32(reinterpret_cast<UChar32*>(out.data()), static_cast<int32_t>(out.size()), status);
+  out.resize(U_FAILURE(status) ? 0 : static_cast<std::size_t>(n));
+  return out;
+}
+
+// Stands for a byte that was no UTF-8 among the characters.
+constexpr char32_t kInvalidByte = 0x110000;
+constexpr char32_t kNoBreakSpace = 0xA0;
+
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-8 as characters; each byte that starts no valid character is one kInvalidByte.
+std::u32string DecodeUtf8(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (std::size_t at = 0; at < s.size();) {
+    const auto b0 = static_cast<uint8_t>(s[at]);
+    const int len = b0 < 0x80                   ? 1
+                    : b0 >= 0xC2 && b0 <= 0xDF ? 2
+                    : b0 >= 0xE0 && b0 <= 0xEF ? 3
+                    : b0 >= 0xF0 && b0 <= 0xF4 ? 4
+                                               : -1;
+    char32_t c = len == 1 ? b0 : len > 1 ? static_cast<char32_t>(b0 & (0x7F >> len)) : 0;
+    bool ok = len > 0 && at + static_cast<std::size_t>(len) <= s.size();
+    for (int k = 1; ok && k < len; ++k) {
+      const auto b = static_cast<uint8_t>(s[at + static_cast<std::size_t>(k)]);
+      ok = (b & 0xC0) == 0x80;
+      c = (c << 6) | (b & 0x3F);
+    }
+    ok = ok && !(len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) &&
+         !(len == 4 && (c < 0x10000 || c > 0x10FFFF));
+    if (!ok) {
+      out += kInvalidByte;
+      ++at;
+      continue;
+    }
+    out += c;
+    at += static_cast<std::size_t>(len);
+  }
+  return out;
+}
+
+bool AllAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
 
 }  // namespace
 
+// ============================ The converter ============================
+
 struct TextConverter::Descriptors {
-  Converter inward{"CP437//TRANSLIT", "UTF-8"};
+  Converter lookAlike{"CP437//TRANSLIT", "UTF-8"};
   Converter outward{"UTF-8", "CP437"};
   locale_t utf8Ctype = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
   ~Descriptors() {
@@ -84,43 +232,139 @@ struct TextConverter::Descriptors {
 TextConverter::TextConverter() : descriptors_(std::make_unique<Descriptors>()) {}
 TextConverter::~TextConverter() = default;
 
+const TextConverter::Form& TextConverter::formOf(char32_t c) {
+  if (auto it = forms_.find(c); it != forms_.end()) return it->second;
+  Form form;
+  if (const int code = platform::TypedUnicodeToCp437(c); code >= 0) {
+    form.cp437 = std::string(1, static_cast<char>(code));
+  } else if (!IsMark(c) && descriptors_->lookAlike.ok()) {
+    // glibc's look-alikes; it writes "?" where it knows none.
+    std::string utf8;
+    AppendUtf8(c, utf8);
+    std::string out;
+    bool bad = false;
+    {
+      LocaleScope utf8Ctype(descriptors_->utf8Ctype);
+      descriptors_->lookAlike.run(utf8, out, [&](std::string&) { bad = true; });
+    }
+    bool usable = !bad && !out.empty() && out.find('?') == std::string::npos;
+    for (char b : out) {
+      const auto code = static_cast<uint8_t>(b);
+      usable = usable && code >= 32 && code != 127 && code != 255;
+    }
+    if (usable) form = Form{out, true};
+  } else if (IsMark(c)) {
+    // An accent CP437 cannot put on its letter: the letter stands alone.
+    form = Form{"", true};
+  }
+  return forms_.emplace(c, std::move(form)).first->second;
+}
+
+void TextConverter::convert(std::u32string_view input, bool romanizeKept, ConvertedText& out, bool hardBlanks) {
+  const std::u32string text = Composed(input);
+  const Romanizers& romanizers = Romanizers::get();
+  auto putLatin = [&](char32_t c) {
+    if (c < 0x80) {
+      out.text += static_cast<char>(c);
+      return;
+    }
+    if (c == kInvalidByte) {
+      out.text += '?';
+      out.invalid = true;
+      return;
+    }
+    if (c == kNoBreakSpace) {
+      out.text += hardBlanks ? '\xFF' : ' ';
+      return;
+    }
+    const Form& form = formOf(c);
+    if (form.lookAlike) {
+      out.text += form.cp437;
+      out.transliterated = true;
+    } else if (form.cp437.empty()) {
+      AppendUtf8(c, out.leftOut);
+    } else {
+      out.text += form.cp437;
+    }
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    if (!OfOtherScript(text[at])) {
+      putLatin(text[at++]);
+      continue;
+    }
+    // A word of another script, with its marks.
+    std::size_t end = at;
+    bool han = false, allKept = true;
+    while (end < text.size() && (OfOtherScript(text[end]) || IsMark(text[end]))) {
+      han = han || IsHan(text[end]);
+      allKept = allKept && platform::TypedUnicodeToCp437(text[end]) >= 0;
+      ++end;
+    }
+    const std::u32string_view word = std::u32string_view(text).substr(at, end - at);
+    // CP437's few Greek letters stand for themselves as symbols ("π r²",
+    // "Σ"), alone between other characters; a word of two or more Greek
+    // letters is Greek, and romanized.
+    if (allKept && !romanizeKept && end - at == 1) {
+      for (char32_t c : word) putLatin(c);
+    } else {
+      const bool before = out.transliterated;
+      for (char32_t c : romanizers.romanize(word, han)) putLatin(c);
+      out.transliterated = before;  // the romanized letters' own accents are part of romanizing
+      out.romanized = true;
+    }
+    at = end;
+  }
+}
+
 ConvertedText TextConverter::toCp437(std::string_view utf8) {
   ConvertedText result;
-  // A no-break space is a blank here, so iconv never sees it.
-  std::string input;
-  input.reserve(utf8.size());
-  for (std::size_t at = 0; at < utf8.size();) {
-    if (utf8.substr(at, kNoBreakSpace.size()) == kNoBreakSpace) {
-      input += ' ';
-      at += kNoBreakSpace.size();
-    } else {
-      input += utf8[at++];
+  if (AllAscii(utf8)) {  // the same bytes in both: most fields of most files
+    result.text = std::string(utf8);
+    return result;
+  }
+  convert(DecodeUtf8(utf8), false, result);
+  return result;
+}
+
+ConvertedText TextConverter::toCp437Name(std::string_view utf8) {
+  ConvertedText result;
+  if (AllAscii(utf8)) {
+    result.text = std::string(utf8);
+    return result;
+  }
+  convert(DecodeUtf8(utf8), false, result, true);
+  return result;
+}
+
+ConvertedText TextConverter::typedToCp437(std::u32string_view typed, bool wordGoesOn, bool pasted) {
+  // A word of another script typed letter by letter is romanized as a word
+  // ("ου" is "ou", where "υ" alone is "y"): each letter adds what the whole
+  // word's romanization adds to what is already typed.
+  if (wordGoesOn && typedWord_.romanized) {
+    const std::u32string word = typedWord_.letters + std::u32string(typed);
+    ConvertedText whole;
+    convert(word, true, whole);
+    if (whole.leftOut.empty() && !whole.invalid && whole.text.starts_with(typedWord_.cp437)) {
+      ConvertedText added = whole;
+      added.text = whole.text.substr(typedWord_.cp437.size());
+      typedWord_ = {word, whole.text, true};
+      return added;
     }
   }
-  bool ascii = true;
-  for (char c : input) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {  // the same bytes in both: most fields of most files
-    result.text = std::move(input);
-    return result;
-  }
-  if (!descriptors_->inward.ok()) {  // no CP437 in this C library: keep ASCII only
-    for (char c : input) result.text += static_cast<unsigned char>(c) < 0x80 ? c : '?';
-    result.transliterated = true;
-    return result;
-  }
-  LocaleScope utf8Ctype(descriptors_->utf8Ctype);
-  const std::size_t irreversible = descriptors_->inward.run(input, result.text, [&](std::string& out) {
-    out += '?';
-    result.invalid = true;
-  });
-  result.transliterated = irreversible > 0;
+  // A letter cannot be taken back once it has gone in, and the first
+  // letter of a typed Greek word ("Σ" of "Σοφία") would stand as a symbol:
+  // typed letters of other scripts are all romanized.
+  ConvertedText result;
+  convert(typed, !pasted || (wordGoesOn && typedWord_.romanized), result);
+  if (result.romanized)
+    typedWord_ = {std::u32string(typed), result.text, true};
+  else
+    typedWord_ = {};
   return result;
 }
 
 std::string TextConverter::toUtf8(std::string_view cp437) {
-  bool ascii = true;
-  for (char c : cp437) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) return std::string(cp437);
+  if (AllAscii(cp437)) return std::string(cp437);
   std::string out;
   out.reserve(cp437.size() + cp437.size() / 4);
   if (!descriptors_->outward.ok()) {
@@ -145,4 +389,13 @@ bool CharsetToUtf8(const std::string& charset, std::string_view text, std::strin
     bad = true;
   });
   return !bad;
+}
+
+void UseTextConversionForTyping() {
+  // One converter for the whole session, so each character is worked out once.
+  auto converter = std::make_shared<TextConverter>();
+  platform::SetTypedTextConversion([converter](std::u32string_view run, bool wordGoesOn, bool pasted) {
+    const ConvertedText t = converter->typedToCp437(run, wordGoesOn, pasted);
+    return platform::TypedText{t.text, !t.leftOut.empty() || t.invalid};
+  });
 }

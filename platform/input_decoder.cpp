@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 
 #include "platform/cp437.h"
@@ -198,6 +199,15 @@ int DecodeUtf8(std::string_view s, char32_t& cp) {
   return len;
 }
 
+// The first byte of a combining accent's UTF-8.
+bool IsAccentLead(char c) { return c == '\xCC' || c == '\xCD'; }
+
+// The UTF-8 of a combining accent (U+0300-U+036F) starts `s`.
+bool IsCombiningAccent(std::string_view s) {
+  const auto b0 = static_cast<uint8_t>(s[0]), b1 = static_cast<uint8_t>(s[1]);
+  return (b0 == 0xCC && b1 >= 0x80 && b1 <= 0xBF) || (b0 == 0xCD && b1 >= 0x80 && b1 <= 0xAF);
+}
+
 // A Unicode character typed with modifiers.
 Key KeyOfCodepoint(char32_t cp, unsigned mods) {
   if (cp < 128) return PcKeyOfChar(cp, mods);
@@ -254,6 +264,13 @@ struct InputDecoder::Step {
     Step s{Status::Done, n};
     s.hasEvent = k.scan != 0 || k.ch != 0;  // keys the PC has no code for have no effect
     s.event.key = k;
+    return s;
+  }
+  static Step other(std::size_t n, InputEvent::Kind kind, char32_t text = 0) {
+    Step s{Status::Done, n};
+    s.hasEvent = true;
+    s.event.kind = kind;
+    s.event.text = text;
     return s;
   }
   static Step mouse(std::size_t n, MouseReport::Action action, uint8_t button, int row, int col) {
@@ -439,16 +456,34 @@ InputDecoder::Step InputDecoder::parseTyped(std::string_view buf, unsigned mods)
     s.event.kind = InputEvent::Kind::Suspend;
     return s;
   }
-  if (b < 0x80) return Step::key(1, PcKeyOfChar(b, mods));
-  if (!options_.utf8) {
-    char32_t cp = options_.highBytes[static_cast<std::size_t>(b - 0x80)];
-    return cp == 0 ? Step::swallow(1) : Step::key(1, KeyOfCodepoint(cp, mods));
+  if (b < 0x80) {
+    // A letter with combining accents after it (text from a Mac is often
+    // written so) goes in with them, as the one letter they make.
+    // In a paste the letter waits for what follows; typed, it goes at once
+    // and only a read that holds its accents too composes them.
+    if (options_.utf8 && mods == 0 && std::isalpha(b)) {
+      if (buf.size() < 3 && pasting_ && (buf.size() == 1 || IsAccentLead(buf[1]))) return Step::needMore();
+      if (buf.size() >= 3 && IsCombiningAccent(buf.substr(1))) return Step::other(1, InputEvent::Kind::Text, b);
+    }
+    return Step::key(1, PcKeyOfChar(b, mods));
   }
   char32_t cp = 0;
-  int len = DecodeUtf8(buf, cp);
-  if (len == 0) return Step::needMore();
-  if (len < 0) return Step::swallow(1);
-  return Step::key(static_cast<std::size_t>(len), KeyOfCodepoint(cp, mods));
+  std::size_t len = 1;
+  if (!options_.utf8) {
+    cp = options_.highBytes[static_cast<std::size_t>(b - 0x80)];
+    if (cp == 0) {  // a byte this locale leaves undefined: its code page 437 character
+      if (b == 0xFF) return Step::other(1, InputEvent::Kind::Refused);  // the paragraph mark
+      return Step::key(1, PcKeyOfChar(b, mods));
+    }
+  } else {
+    const int n = DecodeUtf8(buf, cp);
+    if (n == 0) return Step::needMore();
+    if (n < 0) return Step::other(1, InputEvent::Kind::Refused);
+    len = static_cast<std::size_t>(n);
+  }
+  // With Alt or Ctrl a character is a key of its own; plain, it is text.
+  if (mods != 0) return Step::key(len, KeyOfCodepoint(cp, mods));
+  return Step::other(len, InputEvent::Kind::Text, cp);
 }
 
 InputDecoder::Step InputDecoder::parsePasted(std::string_view buf) {
@@ -473,6 +508,7 @@ InputDecoder::Step InputDecoder::parsePasted(std::string_view buf) {
   else
     s = parseTyped(buf, 0);
   if (s.status == Step::Status::Done) pasteAfterCr_ = b == '\r';
+  if (s.hasEvent && s.event.kind == InputEvent::Kind::Text) s.event.pasted = true;
   return s;
 }
 
@@ -511,6 +547,13 @@ void InputDecoder::expire(int64_t nowMs, std::vector<InputEvent>& out) {
     for (std::size_t i = 0; i < pending_.size(); ++i) out.push_back(InputEvent{InputEvent::Kind::Key, PcKeyOfChar(ch::Esc, 0)});
     pending_.clear();
   } else if (age >= options_.incompleteMs) {
+    // A character cut off is refused; an escape sequence cut off was no key.
+    auto first = static_cast<uint8_t>(pending_[0]);
+    if (pasting_ && first >= 32 && first < 0x80) {  // a pasted letter that waited for accents
+      out.push_back(InputEvent{InputEvent::Kind::Key, PcKeyOfChar(first, 0)});
+      first = pending_.size() > 1 ? static_cast<uint8_t>(pending_[1]) : 0;
+    }
+    if (first >= 0x80) out.push_back(InputEvent{InputEvent::Kind::Refused});
     pending_.clear();
   }
 }

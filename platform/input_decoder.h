@@ -46,10 +46,15 @@ struct MouseReport {
 };
 
 struct InputEvent {
-  enum class Kind : uint8_t { Key, Mouse, Suspend };
+  // Text: a character outside ASCII, typed or pasted without modifiers; it
+  // goes through the text conversion (TypeForeignText) on its way in.
+  // Refused: bytes that are no character (broken UTF-8): the bell says so.
+  enum class Kind : uint8_t { Key, Mouse, Suspend, Text, Refused };
   Kind kind = Kind::Key;
   Key key{};
   MouseReport mouse{};
+  char32_t text = 0;
+  bool pasted = false;  // Text inside a bracketed paste
   bool operator==(const InputEvent&) const = default;
 };
 
@@ -60,7 +65,10 @@ HighByteTable Latin1HighBytes();
 struct DecoderOptions {
   int escDelayMs = 25;     // a lone ESC is the ESC key after this long
   int incompleteMs = 150;  // an unfinished sequence is dropped after this long
-  bool utf8 = true;        // bytes from 0x80 on are UTF-8; else single bytes of highBytes
+  // Bytes from 0x80 on are UTF-8; else each is one character: the one
+  // highBytes gives, or the code page 437 character of that code where it
+  // gives none.
+  bool utf8 = true;
   HighByteTable highBytes = Latin1HighBytes();
   bool suspendKey = true;  // Ctrl+Z (byte 26) suspends instead of typing
 };

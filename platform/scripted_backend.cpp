@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/input_decoder.h"
 #include "platform/terminal_signals.h"
+#include "platform/typed_text.h"
 
 namespace platform {
 
@@ -27,6 +29,36 @@ void ScriptedBackend::key(Key key) {
   Event e = make(Kind::Key);
   e.key = key;
   events_.push_back(std::move(e));
+}
+
+void ScriptedBackend::terminalBytes(std::string bytes) {
+  Event e = make(Kind::Bytes);
+  e.bytes = std::move(bytes);
+  events_.push_back(std::move(e));
+}
+
+// As the terminal backend takes them: characters in a row are one run.
+void ScriptedBackend::typeBytes(Pc& pc, const std::string& bytes) {
+  InputDecoder decoder;
+  std::vector<InputEvent> events;
+  decoder.feed(bytes, 0, events);
+  decoder.expire(1000000, events);
+  bool& typedText = typedText_;
+  for (std::size_t k = 0; k < events.size(); ++k) {
+    const InputEvent& e = events[k];
+    if (e.kind == InputEvent::Kind::Text) {
+      std::u32string run;
+      for (; k < events.size() && events[k].kind == InputEvent::Kind::Text && events[k].pasted == e.pasted; ++k)
+        run += events[k].text;
+      --k;
+      if (!TypeForeignText(pc.keyboard, run, typedText, e.pasted)) ++bells_;
+      typedText = true;
+      continue;
+    }
+    typedText = false;
+    if (e.kind == InputEvent::Kind::Key) pc.keyboard.type(e.key);
+    if (e.kind == InputEvent::Kind::Refused) ++bells_;
+  }
 }
 
 void ScriptedBackend::mouseDown(int button, int row, int col) {
@@ -92,6 +124,10 @@ bool ScriptedBackend::pump(Pc& pc, int timeoutMs) {
         return false;
       case Kind::Key:
         pc.keyboard.type(e.key);
+        typedText_ = false;
+        return true;
+      case Kind::Bytes:
+        typeBytes(pc, e.bytes);
         return true;
       case Kind::Down:
         pc.mouse.buttons = static_cast<uint8_t>(pc.mouse.buttons | e.button);

@@ -7,6 +7,7 @@
 // throws ScriptExhausted, which the test harness catches: no test can hang.
 #include <deque>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/pc.h"
@@ -38,6 +39,10 @@ class ScriptedBackend : public Backend {
   void mouseDown(int button, int row, int col);  // button: 1 left, 2 right, 4 middle
   void mouseMove(int row, int col);
   void mouseUp(int button);
+  // Bytes as a UTF-8 terminal sends them (typed text, a bracketed paste),
+  // through the terminal's decoder and text conversion; what the terminal
+  // would refuse with its bell counts in bells().
+  void terminalBytes(std::string bytes);
   void wait(int ms);                         // time passes with no input
   void call(std::function<void()> check);   // runs when the program reaches this point of the script
   // An ending signal reaches the program: it ends at once (ScriptEnded), or,
@@ -53,23 +58,28 @@ class ScriptedBackend : public Backend {
   int64_t wallClockMs() const override { return options_.startWallMs + nowMs_; }
 
   int presents() const { return presents_; }
+  int bells() const { return bells_; }
   // Runs at every present with the screen as the display would show it.
   void onPresent(std::function<void(const Pc&)> watcher) { presentWatcher_ = std::move(watcher); }
 
  private:
-  enum class Kind { Key, Down, Move, Up, Wait, Call, Ending };
+  enum class Kind { Key, Bytes, Down, Move, Up, Wait, Call, Ending };
   struct Event {
     Kind kind = Kind::Wait;
     Key key{};
+    std::string bytes;
     int button = 0, row = 0, col = 0, ms = 0;
     std::function<void()> check;
   };
   static Event make(Kind kind);
   static void endIfLetGo();
+  void typeBytes(Pc& pc, const std::string& bytes);
   ScriptedOptions options_;
   std::deque<Event> events_;
   int64_t nowMs_ = 0;
   int presents_ = 0;
+  int bells_ = 0;
+  bool typedText_ = false;  // the last key came from text outside ASCII
   std::function<void(const Pc&)> presentWatcher_;
 };
 

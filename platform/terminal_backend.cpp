@@ -18,6 +18,7 @@
 #include "platform/input_decoder.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_signals.h"
+#include "platform/typed_text.h"
 
 namespace platform {
 namespace {
@@ -81,6 +82,8 @@ class TerminalBackend final : public Backend {
   // arrive in one read must not collapse into one state that no poller ever
   // sees as "down", so at most one button change is applied per look.
   std::deque<InputEvent> pending_;
+  // The last key typed came from text outside ASCII: more of it continues its word.
+  bool typedText_ = false;
 };
 
 bool TerminalBackend::open(const std::string& term, std::string& error) {
@@ -262,7 +265,26 @@ bool TerminalBackend::applyPending(Pc& pc) {
           break;
         }
         pc.keyboard.type(e.key);
+        typedText_ = false;
         any = true;
+        break;
+      case InputEvent::Kind::Text: {
+        // The characters in a row go through the conversion together, so a
+        // word is romanized as a word.
+        std::u32string run(1, e.text);
+        while (!pending_.empty() && pending_.front().kind == InputEvent::Kind::Text &&
+               pending_.front().pasted == e.pasted) {
+          run += pending_.front().text;
+          pending_.pop_front();
+        }
+        if (screen_.tooSmall() || !TypeForeignText(pc.keyboard, run, typedText_, e.pasted)) refused = true;
+        typedText_ = !screen_.tooSmall();
+        any = true;
+        break;
+      }
+      case InputEvent::Kind::Refused:
+        refused = true;
+        typedText_ = false;
         break;
       case InputEvent::Kind::Mouse:
         if (screen_.tooSmall() && e.mouse.action == MouseReport::Action::Press) refused = true;

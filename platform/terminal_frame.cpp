@@ -10,6 +10,15 @@ namespace {
 // in screen order, which is good enough for a redraw.
 constexpr std::size_t kOrderedRunsAtMost = 4;
 
+// Where the glyph of cell `cells` starts in a run's UTF-8 text (one code
+// point a cell).
+std::size_t ByteOfCell(std::string_view utf8, int cells) {
+  std::size_t i = 0;
+  for (; i < utf8.size(); ++i)
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && cells-- == 0) break;
+  return i;
+}
+
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
 void AppendParam(std::string& params, int n) {
@@ -141,34 +150,81 @@ void FrameComposer::emit(const CellRun& r) {
   text(r.text, r.cells);
 }
 
-std::size_t FrameComposer::orderCost(const std::vector<CellRun>& runs, const std::vector<std::size_t>& order,
-                                     int cursorRow, int cursorCol) const {
+FrameComposer::Plan FrameComposer::plan(const std::vector<CellRun>& runs, const std::vector<std::size_t>& order,
+                                         int cursorRow, int cursorCol) const {
   State s = state_;
-  std::size_t bytes = 0;
-  for (std::size_t i : order) {
-    const CellRun& r = runs[i];
-    bytes += moveBytes(s, r.row, r.col).size() + styleBytes(s, r.sgr).size();
+  Plan p;
+  // The first moment the cursor stands where the frame leaves it, in a known
+  // style: a place and style worth saving for the end.
+  Sgr saved;
+  auto atTheCursor = [&] {
+    return cursorRow >= 0 && s.styleKnown && s.row == cursorRow && s.col == cursorCol && s.col < cols_;
+  };
+  if (atTheCursor()) p.saveRun = Plan::kAtStart, saved = s.sgr;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const CellRun& r = runs[order[k]];
+    p.bytes += moveBytes(s, r.row, r.col).size() + styleBytes(s, r.sgr).size();
     s.row = r.row, s.col = r.col, s.sgr = r.sgr, s.styleKnown = true;
+    if (p.saveRun == Plan::kNone && r.row == cursorRow && cursorCol >= r.col && cursorCol <= r.col + r.cells) {
+      p.saveRun = static_cast<int>(k), p.saveCells = cursorCol - r.col;
+      s.col = cursorCol;
+      if (atTheCursor()) saved = s.sgr;
+      else p.saveRun = Plan::kNone;  // the last column: the place after it is unknown
+      s.col = r.col;
+    }
     advance(s, r.cells);
   }
-  if (cursorRow >= 0) bytes += moveBytes(s, cursorRow, cursorCol).size();
-  return bytes;
+  if (cursorRow < 0) return p;
+  std::size_t back = moveBytes(s, cursorRow, cursorCol).size();
+  if (p.saveRun != Plan::kNone) {
+    // A move back keeps the style of the last run, which the next frame (the
+    // next key typed at the cursor) pays to change again; restoring the saved
+    // cursor brings place and style back in two bytes.
+    back += styleBytes(s, saved).size();
+    if (kSaveCursor.size() + kRestoreCursor.size() < back) {
+      p.bytes += kSaveCursor.size() + kRestoreCursor.size();
+      return p;
+    }
+    p.saveRun = Plan::kNone;
+  }
+  p.bytes += back;
+  return p;
 }
 
 void FrameComposer::frame(std::vector<CellRun> runs, int cursorRow, int cursorCol) {
   std::vector<std::size_t> order(runs.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  Plan best = plan(runs, order, cursorRow, cursorCol);
   if (runs.size() > 1 && runs.size() <= kOrderedRunsAtMost) {
-    std::vector<std::size_t> best = order;
-    std::size_t bestCost = orderCost(runs, order, cursorRow, cursorCol);
+    std::vector<std::size_t> bestOrder = order;
     while (std::next_permutation(order.begin(), order.end())) {
-      const std::size_t cost = orderCost(runs, order, cursorRow, cursorCol);
-      if (cost < bestCost) best = order, bestCost = cost;
+      const Plan p = plan(runs, order, cursorRow, cursorCol);
+      if (p.bytes < best.bytes) best = p, bestOrder = order;
     }
-    order = best;
+    order = bestOrder;
   }
-  for (std::size_t i : order) emit(runs[i]);
-  if (cursorRow >= 0) moveTo(cursorRow, cursorCol);
+  State saved;
+  auto save = [&] { raw(kSaveCursor), saved = state_; };
+  if (best.saveRun == Plan::kAtStart) save();
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const CellRun& r = runs[order[k]];
+    if (static_cast<int>(k) != best.saveRun) {
+      emit(r);
+      continue;
+    }
+    moveTo(r.row, r.col);
+    style(r.sgr);
+    const std::size_t split = ByteOfCell(r.text, best.saveCells);
+    text(std::string_view(r.text).substr(0, split), best.saveCells);
+    save();
+    text(std::string_view(r.text).substr(split), r.cells - best.saveCells);
+  }
+  if (best.saveRun != Plan::kNone) {
+    raw(kRestoreCursor);
+    state_ = saved;
+  } else if (cursorRow >= 0) {
+    moveTo(cursorRow, cursorCol);
+  }
 }
 
 std::string FrameComposer::take() {

@@ -27,6 +27,9 @@ struct CellRun {
 
 class FrameComposer {
  public:
+  // Save and restore the cursor's place and style (DECSC, DECRC).
+  static constexpr std::string_view kSaveCursor = "\x1b" "7", kRestoreCursor = "\x1b" "8";
+
   // `cols`: the terminal's width (writing its last column leaves the cursor
   // in the margin, so its place is then unknown).
   explicit FrameComposer(int cols = 80) : cols_(cols) {}
@@ -37,7 +40,8 @@ class FrameComposer {
   void setWidth(int cols) { cols_ = cols, forget(); }
 
   // Appends the runs in a cheap order, then places the cursor at (row, col)
-  // when `cursorRow` >= 0.
+  // when `cursorRow` >= 0: moved there, or saved there on the way and
+  // restored at the end, which also brings back the style it had there.
   void frame(std::vector<CellRun> runs, int cursorRow, int cursorCol);
 
   // Building blocks, for the clear of a whole screen and for tests.
@@ -62,9 +66,18 @@ class FrameComposer {
   static std::string moveBytes(const State& s, int row, int col);
   static std::string styleBytes(const State& s, const Sgr& sgr);
   void advance(State& s, int cells) const;
-  // Bytes the runs would cost in this order, the final cursor move included.
-  std::size_t orderCost(const std::vector<CellRun>& runs, const std::vector<std::size_t>& order, int cursorRow,
-                        int cursorCol) const;
+  // How the runs go out in one order: their bytes, the cursor's way back
+  // included, and whether the cursor is saved (DECSC) where the frame leaves
+  // it, before the runs or after `saveCells` cells of run `saveRun` of the
+  // order, and restored (DECRC) at the end instead of moved back.
+  struct Plan {
+    static constexpr int kNone = -2, kAtStart = -1;
+    std::size_t bytes = 0;
+    int saveRun = kNone;
+    int saveCells = 0;
+  };
+  Plan plan(const std::vector<CellRun>& runs, const std::vector<std::size_t>& order, int cursorRow,
+            int cursorCol) const;
   void emit(const CellRun& run);
 
   int cols_;

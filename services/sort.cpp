@@ -25,9 +25,13 @@ struct KeyRule {
     return length == 0 ? rest : rest.substr(0, length);
   }
 
+  // Without regard to case, the hard blank (255) that joins the words of a
+  // family name also sorts as the blank it shows as.
   unsigned char fold(char c) const {
     auto b = static_cast<unsigned char>(c);
-    return (foldCase && b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - ('a' - 'A')) : b;
+    if (!foldCase) return b;
+    if (b == 255) return ' ';
+    return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - ('a' - 'A')) : b;
   }
 
   // <0, 0, >0 in the sort's order.

@@ -270,8 +270,10 @@ void Box::setAllTags(int mode) {
 
 namespace {
 
+// The hard blank (255) inside a family name is found by typing a blank.
 unsigned char FoldCase(char c) {
   const auto b = static_cast<unsigned char>(c);
+  if (b == 255) return ' ';
   return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - ('a' - 'A')) : b;
 }
 

@@ -22,6 +22,7 @@
 #include "app/recipient_store.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
+#include "tests/support/environment.h"
 #include "tests/support/session.h"
 #include "widgets/screen_defaults.h"
 
@@ -42,7 +43,8 @@ struct Outcome {
   std::string err;
 };
 
-Outcome Penwright(std::vector<std::string> args) {
+// The command line with the environment as the test left it.
+Outcome PenwrightAsIs(std::vector<std::string> args) {
   args.insert(args.begin(), "penwright");
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
@@ -52,6 +54,12 @@ Outcome Penwright(std::vector<std::string> args) {
   o.out = out.str();
   o.err = err.str();
   return o;
+}
+
+// The command line working on the current directory, whatever it holds.
+Outcome Penwright(std::vector<std::string> args) {
+  testing_support::ScopedEnv here("PENWRIGHT_DIR", ".");
+  return PenwrightAsIs(std::move(args));
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -341,6 +349,39 @@ TEST(PrintCommand, PrintsWhatMergeWritesAndReportsEachLetter) {
   EXPECT_EQ(notReady.out, "Smith John: printer not ready, not printed\n");
 }
 
+// The program and the subcommands that date letters refuse a date format
+// that cannot work before they do anything; the others do not need one.
+TEST(MergeCommand, ARefusedDateFormatStopsTheProgramMergeAndPrint) {
+  Session s;
+  StoreLetterDesk(s, kLetter);
+  const testing_support::ScopedEnv format("PENWRIGHT_DATE", "today");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"merge", "1", "--all"}, {"print", "1", "--all"}}) {
+    const Outcome o = Penwright(args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "penwright: PENWRIGHT_DATE=today holds no conversion such as %d, %m or %Y\n");
+  }
+  EXPECT_EQ(Penwright({"export"}).status, 0);
+}
+
+TEST(MergeCommand, CheckReportsBrokenConditionsWithTheirLines) {
+  Session s;
+  StoreLetterDesk(s, "<IF NOTE1>a\r\n<ELSE>b\r\n<ELSE>c<ENDIF>\r\n<ENDIF>\r\n<IF FOO>x<ENDIF>\r\n\x1A");
+  const Outcome o = Penwright({"merge", "1", "--check"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(Has(o.out, "  line 3: a second <ELSE> for one <IF ...> (the letter prints as it stands)\n")) << o.out;
+  EXPECT_TRUE(Has(o.out, "  line 4: <ENDIF> without <IF ...> (the letter prints as it stands)\n")) << o.out;
+  EXPECT_TRUE(Has(o.out, "  line 5: unknown name in <IF FOO> (the letter prints as it stands)\n")) << o.out;
+  EXPECT_FALSE(Has(o.out, "unknown placeholder: <ELSE>")) << o.out;
+  // Such a letter prints as it stands.
+  const Outcome text = Penwright({"merge", "1", "-r", "Smith", "--text"});
+  const std::string asItStands = "<IF NOTE1>a\n<ELSE>b\n<ELSE>c<ENDIF>\n<ENDIF>\n<IF FOO>x<ENDIF>\n";
+  EXPECT_EQ(text.out.substr(0, asItStands.size()), asItStands);
+  StoreLetterDesk(s, "<IF NOTE1>a<ELSE>b<ENDIF>\r\n\x1A");
+  EXPECT_EQ(Penwright({"merge", "1", "--check"}).status, 0);
+}
+
 TEST(MergeCommand, AFifoInPlaceOfADataFileIsRefusedAtOnce) {
   Session s;
   StoreLetterDesk(s, kLetter);
@@ -451,3 +492,125 @@ TEST(CheckCommand, RepairMakesTheStartupRepairsAndRemovesLeftoversOnly) {
 }
 
 }  // namespace
+
+// ===== The data directory =====
+
+// Scratch layout: the user works in here/ (which has sub/); env/, xdg/ and
+// home/ lie beside it. Paths in the table are relative to the scratch root.
+struct DirectoryCase {
+  const char* what;
+  std::vector<std::string> options;  // before the subcommand
+  const char* penwrightDir;          // nullptr: unset
+  const char* xdgDataHome;
+  bool relativeEnvironment;          // the two above as given, else under the scratch root
+  bool senderHere;                   // here/ holds user.dat
+  const char* data;                  // where the data files must be
+  const char* names;                 // where relative names given are taken from
+  const char* source;                // what check says of the choice
+  std::vector<const char*> private_; // made on first use, with mode 0700
+};
+
+TEST(DataDirectory, EachSourceInItsOrderAndWhereTheNamesGiven) {
+  const DirectoryCase cases[] = {
+      {"-C before everything", {"-C", "sub"}, "env", "xdg", false, true, "here/sub", "here/sub", "(from -C)", {}},
+      {"PENWRIGHT_DIR before user.dat here", {}, "env", "xdg", false, true, "env", "here", "(from PENWRIGHT_DIR)",
+       {}},
+      {"a relative PENWRIGHT_DIR", {}, "../env", nullptr, true, false, "env", "here", "(from PENWRIGHT_DIR)", {}},
+      {"user.dat here before the user's directory", {}, nullptr, "xdg", false, true, "here", "here",
+       "(the current directory, which holds user.dat)", {}},
+      {"XDG_DATA_HOME without user.dat here", {}, nullptr, "xdg", false, false, "xdg/penwright", "here",
+       "(the user's data directory", {"xdg/penwright"}},
+      {"a relative XDG_DATA_HOME is ignored", {}, nullptr, "xdg", true, false, "home/.local/share/penwright", "here",
+       "(the user's data directory", {"home/.local", "home/.local/share", "home/.local/share/penwright"}},
+      {"HOME alone", {}, nullptr, nullptr, false, false, "home/.local/share/penwright", "here",
+       "(the user's data directory", {"home/.local", "home/.local/share", "home/.local/share/penwright"}},
+  };
+  for (const DirectoryCase& c : cases) {
+    Session s;
+    const std::filesystem::path root = s.dir();
+    for (const char* dir : {"here/sub", "env", "xdg", "home"}) std::filesystem::create_directories(root / dir);
+    std::filesystem::current_path(root / "here");
+    if (c.senderHere) s.writeFile("here/user.dat", testing_support::PersonBytes({"Writer Wendy", "", "", "", "", "", "", ""}));
+    s.writeFile(std::string(c.names) + "/people.csv", kCsv);
+    auto value = [&](const char* v) {
+      return v == nullptr || c.relativeEnvironment ? (v ? std::string(v) : "") : (root / v).string();
+    };
+    const std::string dirValue = value(c.penwrightDir), xdgValue = value(c.xdgDataHome);
+    testing_support::ScopedEnv dir("PENWRIGHT_DIR", c.penwrightDir ? dirValue.c_str() : nullptr);
+    testing_support::ScopedEnv xdg("XDG_DATA_HOME", c.xdgDataHome ? xdgValue.c_str() : nullptr);
+    testing_support::ScopedEnv home("HOME", (root / "home").c_str());
+    auto run = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), c.options.begin(), c.options.end());
+      const Outcome o = PenwrightAsIs(args);
+      std::filesystem::current_path(root / "here");
+      return o;
+    };
+
+    const Outcome imported = run({"import", "people.csv"});
+    EXPECT_EQ(imported.status, 0) << c.what << ": " << imported.err;
+    EXPECT_EQ(s.readFile(std::string(c.data) + "/recip.dat").size(), 2u * 196) << c.what;
+    for (const char* other : {"here", "here/sub", "env", "xdg/penwright", "home/.local/share/penwright"})
+      if (std::string(other) != c.data) {
+        EXPECT_FALSE(s.fileExists(std::string(other) + "/recip.dat")) << c.what << ": " << other;
+      }
+    EXPECT_EQ(run({"export", "--output", "out.csv"}).status, 0) << c.what;
+    EXPECT_TRUE(s.fileExists(std::string(c.names) + "/out.csv")) << c.what;
+
+    const Outcome check = run({"check"});
+    const std::string firstLine = check.out.substr(0, check.out.find('\n'));
+    EXPECT_EQ(firstLine.rfind("data directory: " + (root / c.data).string() + " " + c.source, 0), 0u)
+        << c.what << ": " << firstLine;
+    for (const char* made : c.private_) {
+      struct stat st{};
+      ASSERT_EQ(::stat((root / made).c_str(), &st), 0) << c.what << ": " << made;
+      EXPECT_EQ(st.st_mode & 07777, 0700u) << c.what << ": " << made;
+    }
+  }
+}
+
+TEST(DataDirectory, PrinterPathsFollowTheNamesGiven) {
+  for (const bool withOption : {true, false}) {
+    Session s;
+    std::filesystem::create_directory("desk");
+    s.writeFile("desk/user.dat", testing_support::PersonBytes({"Writer Wendy", "", "", "", "", "", "", ""}));
+    s.writeFile("desk/recip.dat", testing_support::PersonBytes({"Smith John", "", "", "", "", "", "", ""}));
+    s.writeFile("desk/recip.idx", Padded("Smith John", 30));
+    s.writeFile("desk/letter.idx", Padded("Note", 50) + Padded("1.frm", 12));
+    s.writeFile("desk/1.frm", "Dear <NAME>\r\n\x1A");
+    testing_support::PrinterTarget printer("file:printed");
+    testing_support::ScopedEnv dir("PENWRIGHT_DIR", withOption ? nullptr : "desk");
+    std::vector<std::string> args = {"print", "1", "--all"};
+    if (withOption) args.insert(args.begin(), {"-C", "desk"});
+    const Outcome o = PenwrightAsIs(args);
+    std::filesystem::current_path(s.dir());
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(s.fileExists("desk/printed"), withOption);
+    EXPECT_EQ(s.fileExists("printed"), !withOption);
+  }
+}
+
+TEST(DataDirectory, MessagesSayWhereNamesAreTakenFromAndHelpSaysWhichDirectory) {
+  Session s;
+  std::filesystem::create_directory("sub");
+  testing_support::ScopedEnv home("HOME", (s.dir() / "home").c_str());
+  testing_support::ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+  testing_support::ScopedEnv dir("PENWRIGHT_DIR", nullptr);
+
+  const Outcome missing = PenwrightAsIs({"-C", "sub", "import", "people.csv"});
+  std::filesystem::current_path(s.dir());
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(Has(missing.err, "people.csv: No such file or directory (names are taken from -C sub)\n")) << missing.err;
+  const Outcome noDir = PenwrightAsIs({"-C", "nowhere", "check"});
+  EXPECT_EQ(noDir.status, 2);
+  EXPECT_EQ(noDir.err, "penwright: -C nowhere: No such file or directory\n");
+
+  // Help tells the choice and makes nothing.
+  const Outcome help = PenwrightAsIs({"--help"});
+  EXPECT_TRUE(Has(help.out, "Data directory: " + (s.dir() / "home/.local/share/penwright").string() +
+                                " (the user's data directory"))
+      << help.out;
+  EXPECT_TRUE(Has(help.out, "-C DIR; PENWRIGHT_DIR; the current directory when it holds user.dat; else"));
+  EXPECT_TRUE(Has(PenwrightAsIs({"-C", "sub", "--help"}).out, "Data directory: " + (s.dir() / "sub").string() + " (from -C)"));
+  EXPECT_FALSE(std::filesystem::exists(s.dir() / "home"));
+  EXPECT_EQ(std::filesystem::current_path(), s.dir());
+}

@@ -163,7 +163,7 @@ TEST(TextConversion, TransliteratesWhatCodePage437Lacks) {
       {"\xC5\x81ukasz", "Lukasz", true},           // Ł
       {"\xE2\x82\xAC" "5", "EUR5", true},          // €
       {"a\xC2\xA0" "b", "a b", false},             // no-break space: a blank, never byte 255
-      {"\xE6\x97\xA5", "?", true},                 // nothing fits
+      {"\xE6\x97\xA5", "ri", false},               // romanized
   };
   for (const Case& c : cases) {
     const ConvertedText t = Utf8ToCp437(c.utf8);

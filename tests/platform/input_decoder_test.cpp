@@ -17,6 +17,10 @@ void PrintTo(const InputEvent& e, std::ostream* os) {
   else if (e.kind == InputEvent::Kind::Mouse)
     *os << "Mouse{action " << int(e.mouse.action) << ", button " << int(e.mouse.button) << ", row " << e.mouse.row
         << ", col " << e.mouse.col << "}";
+  else if (e.kind == InputEvent::Kind::Text)
+    *os << (e.pasted ? "Pasted{U+" : "Text{U+") << std::hex << uint32_t(e.text) << std::dec << "}";
+  else if (e.kind == InputEvent::Kind::Refused)
+    *os << "Refused";
   else
     *os << "Suspend";
 }
@@ -33,6 +37,10 @@ InputEvent M(Action action, int button, int row, int col) {
   return InputEvent{InputEvent::Kind::Mouse, {}, MouseReport{action, uint8_t(button), row, col}};
 }
 const InputEvent kSuspend{InputEvent::Kind::Suspend, {}, {}};
+// A character for the text conversion, and bytes refused with the bell.
+InputEvent T(char32_t c) { return InputEvent{InputEvent::Kind::Text, {}, {}, c}; }
+InputEvent P(char32_t c) { return InputEvent{InputEvent::Kind::Text, {}, {}, c, true}; }  // pasted
+const InputEvent kRefused{InputEvent::Kind::Refused, {}, {}};
 
 constexpr int G = kGreyKey;
 constexpr int S = kLeftShift, C = kCtrl, A = kAlt;
@@ -144,12 +152,15 @@ const std::vector<Case> kCases = {
     {"modifyOtherKeys Ctrl+a", "\x1b[27;5;97~", {K(30, 1, C)}},
     {"modifyOtherKeys Ctrl+Enter", "\x1b[27;5;13~", {K(28, 10, C)}},
     // Typed non-ASCII characters
-    {"e acute", "\xc3\xa9", {K(scan::Foreign, 130)}},
-    {"sharp s", "\xc3\x9f", {K(scan::Foreign, 225)}},
-    {"box drawing typed", "\xe2\x94\x80", {K(scan::Foreign, 196)}},
-    {"euro is not in CP437", "\xe2\x82\xac", {}},
-    {"no-break space is not typed as 255", "\xc2\xa0", {}},
-    {"invalid UTF-8 byte", "\xff" "a", {K(30, 'a')}},
+    {"e acute", "\xc3\xa9", {T(0xE9)}},
+    {"sharp s", "\xc3\x9f", {T(0xDF)}},
+    {"box drawing typed", "\xe2\x94\x80", {T(0x2500)}},
+    {"euro goes to the conversion", "\xe2\x82\xac", {T(0x20AC)}},
+    {"emoji goes to the conversion", "\xf0\x9f\x98\x80", {T(0x1F600)}},
+
+    {"no-break space goes to the conversion", "\xc2\xa0", {T(0xA0)}},
+    {"invalid UTF-8 byte", "\xff" "a", {kRefused, K(30, 'a')}},
+    {"lone continuation byte", "\x80" "a", {kRefused, K(30, 'a')}},
     // Unknown sequences are swallowed
     {"unknown tilde", "\x1b[99~", {}},
     {"device attributes reply", "\x1b[?1;2c", {}},
@@ -176,7 +187,9 @@ const std::vector<Case> kCases = {
     {"X10 release", std::string("\x1b[M") + char(35) + char(42) + char(37), {M(Action::Release, 0, 5, 10)}},
     // Bracketed paste: typed characters, sequences inside are not keys
     {"paste", "\x1b[200~ab\r\nc\x1b[201~", {K(30, 'a'), K(48, 'b'), K(28, 13), K(46, 'c')}},
-    {"paste with UTF-8 and tab", "\x1b[200~\xc3\xa9\t\x1b[201~", {K(scan::Foreign, 130), K(15, 9)}},
+    {"paste of a letter with a combining accent", "\x1b[200~e\xcc\x81" "a\x1b[201~", {P('e'), P(0x301), K(30, 'a')}},
+    {"paste ending in a letter", "\x1b[200~ab\x1b[201~", {K(30, 'a'), K(48, 'b')}},
+    {"paste with UTF-8 and tab", "\x1b[200~\xc3\xa9\t\x1b[201~", {P(0xE9), K(15, 9)}},
     {"paste drops controls", "\x1b[200~a\x01\x1b" "b\x1b[201~", {K(30, 'a'), K(48, 'b')}},
     {"Ctrl+Z pasted is dropped", "\x1b[200~\x1a\x1b[201~\x1b[A", {K(72, G)}},
 };
@@ -254,7 +267,15 @@ TEST(DecoderTiming, SlowSequenceCompletesWithinTheLimit) {
 
 TEST(DecoderTiming, StaleFragmentIsDroppedNotTyped) {
   EXPECT_EQ(Timeline({{0, "\x1b[1;5"}, {149, ""}, {150, ""}, {160, "D"}}), (Events{K(32, 'D', S)}));
-  EXPECT_EQ(Timeline({{0, "\xc3"}, {200, "a"}}), (Events{K(30, 'a')}));
+  EXPECT_EQ(Timeline({{0, "\xc3"}, {200, "a"}}), (Events{kRefused, K(30, 'a')}));  // a character cut off
+}
+
+TEST(DecoderTiming, APastedLetterWaitsForItsAccentsButIsNeverLost) {
+  EXPECT_EQ(Timeline({{0, "\x1b[200~e"}, {10, "\xcc\x81\x1b[201~"}}), (Events{P('e'), P(0x301)}));
+  EXPECT_EQ(Timeline({{0, "\x1b[200~e"}, {400, "\x1b[201~"}}), (Events{K(18, 'e')}));
+  // Typed, a letter goes at once; its accents compose only when they come in the same read.
+  EXPECT_EQ(Decode({"e\xcc\x81"}), (Events{T('e'), T(0x301)}));
+  EXPECT_EQ(Decode({"e", "\xcc\x81"}), (Events{K(18, 'e'), T(0x301)}));
 }
 
 TEST(DecoderTiming, PasteStaysOpenAcrossReads) {
@@ -274,14 +295,15 @@ TEST(DecoderKeyStrings, TerminfoStringWinsAndCanBeSplit) {
   }
 }
 
-TEST(DecoderOptionsTest, SingleByteLocaleTypesItsOwnCharacters) {
+TEST(DecoderOptionsTest, SingleByteLocaleTypesItsOwnCharactersAndCodePage437ForTheRest) {
   DecoderOptions latin1;
   latin1.utf8 = false;
-  EXPECT_EQ(Decode({"\xe9"}, latin1), (Events{K(scan::Foreign, 130)}));
+  EXPECT_EQ(Decode({"\xe9"}, latin1), (Events{T(0xE9)}));
   DecoderOptions other = latin1;
   other.highBytes[0xe9 - 0x80] = U'\u0394';  // a locale where 0xE9 is not e acute
-  other.highBytes[0xa4 - 0x80] = 0;          // and 0xA4 means nothing
-  EXPECT_EQ(Decode({"\xe9\xa4" "a"}, other), (Events{K(30, 'a')}));
+  other.highBytes[0xa4 - 0x80] = 0;          // and 0xA4 means nothing: CP437's n tilde
+  other.highBytes[0xff - 0x80] = 0;          // 255 is the paragraph mark, never typed
+  EXPECT_EQ(Decode({"\xe9\xa4\xff" "a"}, other), (Events{T(0x394), K(scan::Foreign, 0xA4), kRefused, K(30, 'a')}));
 }
 
 TEST(DecoderOptionsTest, CtrlZTypesWhenSuspendIsOff) {

@@ -135,5 +135,35 @@ TEST(FrameComposer, ATypedGlyphAndAStatusDigitFitInTwentyFiveBytes) {
   }
 }
 
+// Keys typed one by one at the end of a line: each frame writes the glyph,
+// moves the end-of-text blank along and changes a digit of the status, whose
+// colours differ from the text's. Saving the cursor at its place and
+// restoring it saves both the move back and the next key's colour change.
+TEST(FrameComposer, KeysTypedOneByOneCostTheGlyphsAndOneTripToTheStatus) {
+  const Sgr text = Colours(11, 0), status = Colours(1, 6);
+  testing_support::ModelTerminal term(25, 80);
+  FrameComposer c;
+  c.moveTo(4, 14);
+  c.style(status);
+  term.feed(c.take());
+  for (int key = 0; key < 10; ++key) {
+    const std::string glyph(1, static_cast<char>('a' + key));
+    c.frame({CellRun{4, 14 + key, 2, text, glyph + "\xc2\xa0"},
+             CellRun{24, 19, 1, status, std::string(1, static_cast<char>('0' + key))}},
+            4, 15 + key);
+    const std::string bytes = c.take();
+    term.feed(bytes);
+    ASSERT_EQ(term.cells[static_cast<std::size_t>(4 * 80 + 14 + key)].glyph, glyph);
+    ASSERT_EQ(term.cells[static_cast<std::size_t>(4 * 80 + 15 + key)].glyph, "\xc2\xa0");
+    ASSERT_EQ(term.cells[static_cast<std::size_t>(4 * 80 + 14 + key)].sgr, text);
+    ASSERT_EQ(term.cells[static_cast<std::size_t>(24 * 80 + 19)].sgr, status);
+    ASSERT_EQ(term.row, 4);
+    ASSERT_EQ(term.col, 15 + key);
+    // The glyphs (3), a save and a restore (4), the move to the status (8),
+    // its colours (8) and the digit; the first key also sets the text's colours.
+    EXPECT_LE(bytes.size(), key == 0 ? 32u : 24u) << "key " << key;
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -49,6 +49,15 @@ TEST(Sort, NamesIgnoringCaseOrExactly) {
   EXPECT_EQ(Elements(b), (std::vector<std::string>{Entry("Adams Bob", 3), Entry("Smith John", 1), Entry("adams mary", 2)}));
 }
 
+TEST(Sort, AHardBlankInAFamilyNameSortsAsABlank) {
+  Array<std::string> a{Entry("Garcia Zapata Eva", 1), Entry("Garcia\xFFMarquez Jose", 2), Entry("garcia Lopez Ana", 3),
+                       Entry("Garcias Tom", 4)};
+  ScreenContext ctx = NameSort(4);
+  ASSERT_EQ(SortArray(a, ctx), 0);
+  EXPECT_EQ(Elements(a), (std::vector<std::string>{Entry("garcia Lopez Ana", 3), Entry("Garcia\xFFMarquez Jose", 2),
+                                                   Entry("Garcia Zapata Eva", 1), Entry("Garcias Tom", 4)}));
+}
+
 TEST(Sort, RangeResults) {
   struct Case {
     int option1, lastIndex;  // the range sorted

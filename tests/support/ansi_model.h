@@ -15,7 +15,7 @@ namespace testing_support {
 using platform::Sgr;
 
 // A terminal that knows exactly the forms the composed frames use: cursor
-// moves, SGR, erase of the display, text; private modes and the cursor
+// moves, cursor save and restore, SGR, erase of the display, text; private modes and the cursor
 // shape are taken and ignored.
 struct ModelTerminal {
   struct Cell {
@@ -25,6 +25,11 @@ struct ModelTerminal {
   };
   int rows, cols, row = 0, col = 0;
   Sgr sgr;
+  struct Saved {
+    int row = 0, col = 0;
+    Sgr sgr;
+    bool valid = false;
+  } saved;
   std::vector<Cell> cells;
   ModelTerminal(int r, int c) : rows(r), cols(c), cells(static_cast<std::size_t>(r * c)) {}
 
@@ -53,6 +58,13 @@ struct ModelTerminal {
       const unsigned char b = static_cast<unsigned char>(bytes[i]);
       if (b == '\r') { col = 0; ++i; continue; }
       if (b == '\b') { col = std::max(col - 1, 0); ++i; continue; }
+      if (b == 0x1b && (bytes[i + 1] == '7' || bytes[i + 1] == '8')) {  // save, restore the cursor
+        if (bytes[i + 1] == '7') saved = {row, col, sgr, true};
+        else if (saved.valid) row = saved.row, col = saved.col, sgr = saved.sgr;
+        else ADD_FAILURE() << "cursor restored that was never saved";
+        i += 2;
+        continue;
+      }
       if (b == 0x1b) {
         ASSERT_EQ(bytes[i + 1], '[');
         std::size_t j = i + 2;

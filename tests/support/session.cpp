@@ -61,6 +61,11 @@ Session& Session::type(std::string_view text) {
   return *this;
 }
 
+Session& Session::terminal(std::string_view bytes) {
+  backend_->terminalBytes(std::string(bytes));
+  return *this;
+}
+
 Session& Session::key(NamedKey k, int times) {
   for (int i = 0; i < times; ++i) backend_->key(platform::Key{k.scan, k.ch, k.shift});
   return *this;

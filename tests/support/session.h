@@ -70,6 +70,9 @@ class Session {
 
   // Script building; each returns *this so calls chain.
   Session& type(std::string_view text);  // CP437 bytes, each as the key that types it
+  // Bytes as a UTF-8 terminal sends them: typed or pasted text goes through
+  // the terminal's decoder and the text conversion the program installed.
+  Session& terminal(std::string_view bytes);
   Session& key(NamedKey k, int times = 1);
   Session& key(uint8_t scan, uint8_t ch, uint8_t shift = 0);
   Session& click(int row, int col, int button = 1);  // press and release at one cell

@@ -23,6 +23,10 @@ PENWRIGHT_KEYS="$(realpath -m -- "${2:-penwright-keys}")"
 
 # A private server, whether or not the test itself runs inside tmux.
 unset TMUX TMUX_PANE
+
+# The program works on the data files of the directory it starts in (the
+# test's own), never on those of the user's data directory.
+export PENWRIGHT_DIR=.
 TT_NAME="pw-$$-${RANDOM}"
 TT_DIR="$(mktemp -d "${TMPDIR:-/tmp}/penwright-tt.XXXXXX")"
 TT_TIMEOUT="${TT_TIMEOUT:-10}"   # seconds a wait may take

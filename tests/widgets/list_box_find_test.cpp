@@ -23,7 +23,7 @@ std::vector<std::string> Names() {
     std::snprintf(filler, sizeof filler, "Filler %03d", i);
     names.push_back(filler);
   }
-  for (const char* name : {"Miller Ann", "miller John", "Millet Max", "Milton Sue", "Moore Tim", "Zulu Zed"})
+  for (const char* name : {"Miller Ann", "miller John", "Millet Max", "Milton Sue", "Moore Tim", "van\xFF" "Dyke Vera", "Zulu Zed"})
     names.push_back(name);
   return names;
 }
@@ -101,6 +101,7 @@ TEST(ListBoxTypeAhead, JumpsToTheFirstEntryStartingWithTheTypedText) {
       {"milt", "Milton Sue", false},             // a later match after more letters
       {"miller j", "miller John", false},        // a blank inside the text (pick mode)
       {" z", "Zulu Zed", false},                 // a text never begins with a blank
+      {"van d", "van\xFF" "Dyke Vera", false},    // a blank finds the hard blank of a family name
       {"q", "Adams Amy", true},                  // no match: nothing moves
       {"mixlt", "Milton Sue", true},             // x dropped, the text kept as "mi"
       {"mil|b", "Baker Bob", false},             // a pause of a second starts anew
