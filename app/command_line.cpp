@@ -156,19 +156,29 @@ int ShowHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::os
 
 // ===== The data directory =====
 
-// The file names a subcommand was given, so they can be taken from where
-// the user is when the data directory is elsewhere.
-std::vector<std::string*> PathArguments(Choices& c) {
-  std::vector<std::string*> paths;
-  for (std::string& file : c.import.files) paths.push_back(&file);
-  paths.push_back(&c.exportOptions.output);
-  paths.push_back(&c.merge.output);
-  return paths;
-}
-
 // A relative name made absolute against `base`; empty stays empty.
 void Anchor(std::string& path, const std::filesystem::path& base) {
   if (!path.empty() && path.front() != '/') path = (base / path).lexically_normal().string();
+}
+
+// Every file name the line gave (an option or positional that names a
+// FILE), as Anchor does. The parsed values are given to the option again, so
+// its variable holds the new names.
+void AnchorFileArguments(CLI::App& app, const std::filesystem::path& base) {
+  std::vector<CLI::App*> commands = app.get_subcommands();
+  commands.push_back(&app);
+  for (CLI::App* command : commands) {
+    for (CLI::Option* option : command->get_options()) {
+      if (option->count() == 0 || !NamesAFile(option)) continue;
+      std::vector<std::string> values = option->results();
+      option->clear();
+      for (std::string& value : values) {
+        Anchor(value, base);
+        option->add_result(value);
+      }
+      option->run_callback();
+    }
+  }
 }
 
 // The paths of PENWRIGHT_PRINTER and PENWRIGHT_STATS, as Anchor does.
@@ -195,7 +205,7 @@ void AnchorEnvironmentPaths(const std::filesystem::path& base) {
 // into it. With -C every relative name is taken from DIR, as other programs
 // with -C do; from the other sources the names given stay relative to where
 // the user is. Returns the exit status (0 to go on).
-int EnterDataDirectory(Choices& c, DataDirectory& chosen, std::ostream& err) {
+int EnterDataDirectory(CLI::App& app, const Choices& c, DataDirectory& chosen, std::ostream& err) {
   std::string problem;
   std::optional<DataDirectory> directory = ChooseDataDirectory(CurrentDataDirectoryInputs(c.directory), problem);
   if (!directory) {
@@ -221,7 +231,7 @@ int EnterDataDirectory(Choices& c, DataDirectory& chosen, std::ostream& err) {
   const bool moved = !knowBefore || ::stat(".", &after) != 0 || after.st_dev != before.st_dev ||
                      after.st_ino != before.st_ino;
   if (directory->source != DataDirectorySource::Option && moved && !ec) {
-    for (std::string* path : PathArguments(c)) Anchor(*path, from);
+    AnchorFileArguments(app, from);
     AnchorEnvironmentPaths(from);
   }
   const std::filesystem::path here = std::filesystem::current_path(ec);
@@ -345,7 +355,7 @@ int RunCommandLine(int argc, const char* const* argv, const std::function<int()>
   }
 
   DataDirectory directory;
-  if (int status = EnterDataDirectory(c, directory, err); status != kExitOk) return status;
+  if (int status = EnterDataDirectory(app, c, directory, err); status != kExitOk) return status;
   if (directory.source != DataDirectorySource::Option) return RunInDataDirectory(app, c, directory, interactive, out, err);
   DirectoryHintBuffer hinted(err, " (names are taken from -C " + c.directory + ")");
   std::ostream hintedErr(&hinted);

@@ -223,6 +223,11 @@ CompletionReply CompleteCommandLine(CLI::App& app, std::vector<std::string> word
   return reply;
 }
 
+bool NamesAFile(CLI::Option* option) {
+  std::vector<std::string> choices;
+  return KindOfValue(option, choices) == ValueKind::Files;
+}
+
 std::string CompletionText(const CompletionReply& reply) {
   std::string text = reply.kind == CompletionReply::Kind::Files         ? "files\n"
                      : reply.kind == CompletionReply::Kind::Directories ? "directories\n"
