@@ -161,19 +161,36 @@ void Anchor(std::string& path, const std::filesystem::path& base) {
   if (!path.empty() && path.front() != '/') path = (base / path).lexically_normal().string();
 }
 
+// A printer target's path (device:, file:, pdf:, or a bare path where a
+// target may be one), as Anchor does; queues and unknown kinds stay.
+void AnchorPrinterTarget(std::string& value, const std::filesystem::path& base) {
+  const platform::PrinterTarget target = platform::ParsePrinterTarget(value.c_str());
+  const bool isPath = target.kind == platform::TargetKind::Device || target.kind == platform::TargetKind::File ||
+                      target.kind == platform::TargetKind::Pdf;
+  if (isPath) {
+    std::string where = target.where;
+    Anchor(where, base);
+    value = value.substr(0, value.size() - target.where.size()) + where;
+  } else if (target.kind == platform::TargetKind::Unknown && value.find(':') == std::string::npos) {
+    Anchor(value, base);
+  }
+}
+
 // Every file name the line gave (an option or positional that names a
-// FILE), as Anchor does. The parsed values are given to the option again, so
-// its variable holds the new names.
+// FILE, or a printer TARGET), as Anchor does. The parsed values are given to
+// the option again, so its variable holds the new names.
 void AnchorFileArguments(CLI::App& app, const std::filesystem::path& base) {
   std::vector<CLI::App*> commands = app.get_subcommands();
   commands.push_back(&app);
   for (CLI::App* command : commands) {
     for (CLI::Option* option : command->get_options()) {
-      if (option->count() == 0 || !NamesAFile(option)) continue;
+      const bool file = NamesAFile(option), target = NamesAPrinterTarget(option);
+      if (option->count() == 0 || !(file || target)) continue;
       std::vector<std::string> values = option->results();
       option->clear();
       for (std::string& value : values) {
-        Anchor(value, base);
+        if (file) Anchor(value, base);
+        else AnchorPrinterTarget(value, base);
         option->add_result(value);
       }
       option->run_callback();
@@ -183,16 +200,10 @@ void AnchorFileArguments(CLI::App& app, const std::filesystem::path& base) {
 
 // The paths of PENWRIGHT_PRINTER and PENWRIGHT_STATS, as Anchor does.
 void AnchorEnvironmentPaths(const std::filesystem::path& base) {
-  if (const char* value = std::getenv("PENWRIGHT_PRINTER")) {
-    const platform::PrinterTarget target = platform::ParsePrinterTarget(value);
-    const bool isPath = target.kind == platform::TargetKind::Device || target.kind == platform::TargetKind::File ||
-                        target.kind == platform::TargetKind::Pdf;
-    if (isPath && !target.where.empty() && target.where.front() != '/') {
-      const std::string text = value;
-      std::string where = target.where;
-      Anchor(where, base);
-      ::setenv("PENWRIGHT_PRINTER", (text.substr(0, text.size() - target.where.size()) + where).c_str(), 1);
-    }
+  if (const char* value = std::getenv("PENWRIGHT_PRINTER"); value != nullptr && *value != '\0') {
+    std::string target = value;
+    AnchorPrinterTarget(target, base);
+    ::setenv("PENWRIGHT_PRINTER", target.c_str(), 1);
   }
   if (const char* value = std::getenv("PENWRIGHT_STATS"); value != nullptr && *value != '\0') {
     std::string path = value;
