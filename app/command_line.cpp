@@ -20,6 +20,7 @@
 #include "app/file_errors.h"
 #include "app/import.h"
 #include "app/merge_command.h"
+#include "app/merge_print.h"
 #include "platform/pc.h"
 #include "platform/printer_target.h"
 
@@ -299,6 +300,13 @@ int RunInDataDirectory(CLI::App& app, Choices& c, const DataDirectory& directory
                        const std::function<int()>& interactive, std::ostream& out, std::ostream& err) {
   auto chosen = [&](const char* name) { return app.got_subcommand(name); };
   int status = kExitOk;
+  // A date format that cannot work is said at once, before any letter.
+  if (app.get_subcommands().empty() || chosen("merge") || chosen("print")) {
+    if (const std::string problem = DateFormatProblem(); !problem.empty()) {
+      err << "penwright: " << problem << "\n";
+      return kExitBadInput;
+    }
+  }
   if (app.get_subcommands().empty()) {
     std::optional<DirectoryLock> lock = Lock(err, status);
     if (!lock) return status;

@@ -5,6 +5,7 @@
 
 #include "app/deletion.h"
 #include "app/file_errors.h"
+#include "app/merge_print.h"
 #include "app/new_letter_file.h"
 #include "app/pick_list.h"
 #include "app/record_files.h"
@@ -219,7 +220,8 @@ std::vector<std::string> LetterheadTemplate(const PersonRecord& sender) {
   return {
       LeftJustify(30, TurnedName(sender)),
       FieldText(sender.street),
-      Trim(FieldText(sender.city)) + " , " + FieldText(sender.state) + " " + FieldText(sender.zip),
+      // Written as a person writes it: "Springfield, IL 62701".
+      Trim(MergedLine("<CITY>, <STATE> <ZIP>", sender, sender, "")),
       FieldText(sender.phone),
       " ",
       "<DATE>",

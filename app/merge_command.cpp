@@ -1,5 +1,6 @@
 #include "app/merge_command.h"
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <ostream>
@@ -134,6 +135,10 @@ PersonRecord RecipientOf(const MergeData& data, int n) {
 }
 
 std::string NameOf(const PersonRecord& r) { return Cp437ToUtf8(Trim(FieldText(r.name))); }
+// The same with a converter kept for a run's many names.
+std::string NameOf(const PersonRecord& r, TextConverter& converter) {
+  return converter.toUtf8(Trim(FieldText(r.name)));
+}
 
 int CheckLetterCommand(const MergeData& data, const std::string& date, std::ostream& out) {
   out << "letter \"" << Cp437ToUtf8(data.letterDescription) << "\"\n";
@@ -144,13 +149,24 @@ int CheckLetterCommand(const MergeData& data, const std::string& date, std::ostr
   // The unknown ones do not depend on the recipient.
   const LetterFindings general = CheckLetter(data.letterLines, PersonRecord{}, data.sender, date);
   for (const std::string& u : general.unknownPlaceholders) out << "  unknown placeholder: " << Cp437ToUtf8(u) << "\n";
+  for (const std::string& problem : ConditionProblemLines(general.conditionProblems))
+    out << "  " << Cp437ToUtf8(problem) << " (the letter prints as it stands)\n";
+  const std::vector<ValueFinding> spelling = CheckPlaceholderSpelling(data.letterLines);
+  for (const ValueFinding& f : spelling) out << "  " << Cp437ToUtf8(f.text) << "\n";
+  bool readsWrong = false;
   for (int n : data.chosen) {
     const PersonRecord r = RecipientOf(data, n);
     for (const DroppedLine& d : CheckLetter(data.letterLines, r, data.sender, date).dropped)
       out << "  " << NameOf(r) << ": line " << d.line << " dropped (empty): "
           << Cp437ToUtf8(data.letterLines[static_cast<std::size_t>(d.line - 1)]) << "\n";
+    for (const ValueFinding& f : CheckValues(data.letterLines, r, data.sender, date)) {
+      out << "  " << NameOf(r) << ": " << Cp437ToUtf8(f.text) << "\n";
+      readsWrong = true;
+    }
   }
-  return general.unknownPlaceholders.empty() ? kExitOk : kExitBadInput;
+  return general.unknownPlaceholders.empty() && general.conditionProblems.empty() && spelling.empty() && !readsWrong
+             ? kExitOk
+             : kExitBadInput;
 }
 
 std::string AsText(const std::string& printed) {
@@ -192,14 +208,19 @@ int ChooseByNumberOrPrefix(const std::vector<std::string>& texts, const std::str
     error = "no record " + wanted + " (there are " + std::to_string(texts.size()) + ")";
     return 0;
   }
-  const std::string key = Lower(Trim(Utf8ToCp437(wanted).text));
+  // A hard blank inside a family name is matched by a blank.
+  auto folded = [](std::string text) {
+    std::replace(text.begin(), text.end(), '\xFF', ' ');
+    return Lower(Trim(text));
+  };
+  const std::string key = folded(Utf8ToCp437(wanted).text);
   if (key.empty()) {
     error = "empty name";
     return 0;
   }
   std::vector<int> matches;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    const std::string text = Lower(Trim(texts[i]));
+    const std::string text = folded(texts[i]);
     if (text == key) return static_cast<int>(i + 1);
     if (text.compare(0, key.size(), key) == 0) matches.push_back(static_cast<int>(i + 1));
   }
@@ -236,12 +257,13 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
   int status = kExitOk;
   platform::PrinterRun run;  // one target for the run: a pdf: target makes one PDF of all letters
   LetterMerge merge(data.letterLines);
+  TextConverter names;
   std::string bytes;
   for (int n : data.chosen) {
     const PersonRecord r = RecipientOf(data, n);
     if (const platform::PrinterReport report = platform::QueryPrinter(1); report.status != kReadyStatus) {
       err << "penwright: printer not ready: " << report.reason << "\n";
-      out << NameOf(r) << ": printer not ready, not printed\n";
+      out << NameOf(r, names) << ": printer not ready, not printed\n";
       status = kExitFileError;
       continue;
     }
@@ -250,11 +272,11 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
     bytes.clear();
     merge.appendPages(r, data.sender, date, bytes);
     if (!job || !job->write(bytes, error) || !job->finish(error)) {
-      out << NameOf(r) << ": not printed: " << error << "\n";
+      out << NameOf(r, names) << ": not printed: " << error << "\n";
       status = kExitFileError;
       continue;
     }
-    out << NameOf(r) << ": printed\n";
+    out << NameOf(r, names) << ": printed\n";
   }
   if (std::string error; !run.finish(error)) {
     err << "penwright: " << error << "\n";

@@ -10,6 +10,7 @@
 #include "app/deletion.h"
 #include "app/file_errors.h"
 #include "app/letters.h"
+#include "app/merge_conditions.h"
 #include "app/pick_list.h"
 #include "app/preview.h"
 #include "app/recipient_store.h"
@@ -55,25 +56,23 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, last - first);
 }
 
+constexpr std::size_t kFirstNameIndex = 1, kLastNameIndex = 2;
 constexpr std::size_t kDateIndex = 10;  // "<DATE>" among the values
 
-// The placeholders in the order of replacement: a later one is searched for
-// in the line as the earlier values left it.
-constexpr std::array<std::string_view, 13> kPlaceholders = {
-    "<NAME>",  "<FIRSTNAME>", "<LASTNAME>", "<STREET>",        "<CITY>",    "<STATE>",  "<ZIP>",
-    "<PHONE>", "<NOTE1>",     "<NOTE2>",    kDatePlaceholder, "<MYNOTE1>", "<MYNOTE2>"};
+constexpr const auto& kPlaceholders = kMergePlaceholders;
+static_assert(kPlaceholders[kFirstNameIndex] == "<FIRSTNAME>" && kPlaceholders[kLastNameIndex] == "<LASTNAME>");
 static_assert(kPlaceholders[kDateIndex] == kDatePlaceholder);
 
 // What the substitution keeps from one letter to the next: the values, each
 // worked out when a line first needs it.
 struct MergeScratch {
-  std::array<std::string_view, kPlaceholders.size()> values;
-  uint32_t ready = 0;         // bit k: values[k] is this letter's
-  uint32_t withBracket = 0;   // bit k: values[k] holds a '<'
+  PlaceholderValues values;
+  uint32_t ready = 0;  // bit k: values[k] is this letter's
   const PersonRecord* recipient = nullptr;
   const PersonRecord* sender = nullptr;
   std::string_view date;
   std::string first, last;
+  std::vector<uint8_t> textAfter;  // per placeholder of a line: something to print follows it
 };
 
 void SetPlaceholderValues(MergeScratch& m, const PersonRecord& r, const PersonRecord& sender, std::string_view date) {
@@ -81,20 +80,20 @@ void SetPlaceholderValues(MergeScratch& m, const PersonRecord& r, const PersonRe
   m.sender = &sender;
   m.date = date;
   m.ready = 0;
-  m.withBracket = 0;
 }
 
 std::string_view ValueOf(MergeScratch& m, std::size_t k) {
   const PersonRecord& r = *m.recipient;
   switch (k) {
     case 0: return Trimmed(FieldView(r.name));
-    case 1:
-    case 2: {
+    case kFirstNameIndex:
+    case kLastNameIndex: {
       const std::string_view name = Trimmed(FieldView(r.name));
       const std::size_t blank = name.find(' ');
-      std::string& part = k == 1 ? m.first : m.last;
+      std::string& part = k == kFirstNameIndex ? m.first : m.last;
       part.clear();
-      if (blank != std::string_view::npos) part.append(k == 1 ? name.substr(blank + 1) : name.substr(0, blank)).push_back(' ');
+      if (blank != std::string_view::npos)
+        part.append(k == kFirstNameIndex ? name.substr(blank + 1) : name.substr(0, blank)).push_back(' ');
       return part;
     }
     case 3: return Trimmed(FieldView(r.street));
@@ -110,8 +109,30 @@ std::string_view ValueOf(MergeScratch& m, std::size_t k) {
   }
 }
 
+// Makes the values of the placeholders in `wanted` this letter's.
+void NeedValues(MergeScratch& m, uint32_t wanted) {
+  for (uint32_t todo = wanted & ~m.ready; todo != 0; todo &= todo - 1) {
+    const auto k = static_cast<std::size_t>(std::countr_zero(todo));
+    m.values[k] = ValueOf(m, k);
+    m.ready |= 1u << k;
+  }
+}
+
 // Empty once trimmed: nothing but blanks, tabs and NUL bytes.
 bool OnlyBlanks(std::string_view text) { return std::all_of(text.begin(), text.end(), IsBlank); }
+
+std::string_view RightTrimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Letters and digits of code page 437: A-Z, a-z, 0-9 and the accented and
+// Greek letters.
+bool IsLetterOrDigit(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || (u >= 0x80 && u <= 0x9A) ||
+         (u >= 0xA0 && u <= 0xA5) || (u >= 0xE0 && u <= 0xEB) || u == 0xED || u == 0xEE;
+}
 
 // Only A-Z and a-z have a case.
 char LowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
@@ -127,15 +148,10 @@ bool MatchesCaselessAt(std::string_view line, std::size_t at, std::string_view t
 // print run does it once however many letters the line goes into.
 //
 // Only a placeholder the line holds in its exact spelling is replaced, and
-// then wherever it stands in any case. Replacing them one after the other
-// could make a later placeholder appear that is not in the line: from a
-// value holding '<', or from a '<' of the line that no '>' closes before a
-// replaced placeholder (the replacement joins it to what follows). Neither
-// is ever the case in an ordinary letter, whose line is then the text
-// between its placeholders and their values, in one pass.
+// then wherever it stands in any case. The line is read once from left to
+// right: the values are text, never searched again.
 struct LinePlan {
   uint32_t found = 0;  // bit k: the line holds kPlaceholders[k]
-  bool onePass = false;  // the pieces hold, whenever no value holds a '<'
   struct Piece {
     std::size_t from, length;  // the line's text from `from`
     std::size_t value;         // then the value of this placeholder; kPlaceholders.size() for none
@@ -149,77 +165,106 @@ LinePlan PlanLine(std::string_view line) {
     for (std::size_t k = 0; k < kPlaceholders.size(); ++k)
       if (line.substr(at).starts_with(kPlaceholders[k])) plan.found |= 1u << k;
   if (plan.found == 0) return plan;
-  std::size_t open = std::string_view::npos;  // the last '<' that starts no replaced placeholder
-  std::size_t text = 0;                       // where the text of the next piece begins
+  std::size_t text = 0;  // where the text of the next piece begins
   for (std::size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at)) {
     std::size_t match = kPlaceholders.size();
     for (std::size_t k = 0; k < kPlaceholders.size() && match == kPlaceholders.size(); ++k)
       if ((plan.found >> k & 1u) != 0 && MatchesCaselessAt(line, at, kPlaceholders[k])) match = k;
     if (match == kPlaceholders.size()) {
-      open = at++;
+      ++at;
       continue;
     }
-    if (open != std::string_view::npos && line.substr(open, at - open).find('>') == std::string_view::npos)
-      return plan;
-    open = std::string_view::npos;  // the placeholder ends with '>'
     plan.pieces.push_back({text, at - text, match});
     at += kPlaceholders[match].size();
     text = at;
   }
   plan.pieces.push_back({text, line.size() - text, kPlaceholders.size()});
-  plan.onePass = true;
   return plan;
+}
+
+// The pieces of `plan` with their values put in as a person writes them:
+// a value is used without its trailing blanks where something to print
+// follows it on the line (at the end of the line it stays whole); the
+// blank after a first or last name stays only before a letter, a digit or
+// another placeholder; an empty value takes one blank beside it with it
+// (the one after it, else the one before).
+void PutTogether(std::string_view from, const LinePlan& plan, MergeScratch& m, std::string& out) {
+  const std::vector<LinePlan::Piece>& pieces = plan.pieces;
+  std::vector<uint8_t>& textAfter = m.textAfter;
+  textAfter.resize(pieces.size());
+  bool more = false;
+  for (std::size_t j = pieces.size(); j-- > 0;) {
+    textAfter[j] = more;
+    const LinePlan::Piece& p = pieces[j];
+    if (p.value < kPlaceholders.size() && !RightTrimmed(m.values[p.value]).empty()) more = true;
+    if (!OnlyBlanks(from.substr(p.from, p.length))) more = true;
+  }
+  out.clear();
+  bool takeBlank = false;  // the text that comes next gives up its first blank
+  for (std::size_t j = 0; j < pieces.size(); ++j) {
+    const LinePlan::Piece& p = pieces[j];
+    std::string_view text = from.substr(p.from, p.length);
+    if (takeBlank && text.starts_with(' ')) text.remove_prefix(1);
+    takeBlank = false;
+    out.append(text);
+    if (p.value == kPlaceholders.size()) break;
+    const std::string_view value = m.values[p.value];
+    const std::string_view core = RightTrimmed(value);
+    const LinePlan::Piece& next = pieces[j + 1];
+    if (core.empty()) {
+      if (next.length > 0 && from[next.from] == ' ')
+        takeBlank = true;
+      else if (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    } else if (p.value == kFirstNameIndex || p.value == kLastNameIndex) {
+      out.append(core);
+      const bool joined = next.length > 0 ? IsLetterOrDigit(from[next.from]) : next.value < kPlaceholders.size();
+      if (joined) out.push_back(' ');
+    } else {
+      out.append(textAfter[j] ? core : value);
+    }
+  }
 }
 
 // The line `from` with its placeholders replaced as `plan` (made from it)
 // says: `from` itself when it holds none, otherwise the text made in
 // `buffer` (whose storage is used again). `dropped` is set when the line
 // should be dropped (emptied by a placeholder other than the date).
-std::string_view Substituted(const std::string& from, const LinePlan& plan, std::string& buffer, MergeScratch& m,
+std::string_view Substituted(std::string_view from, const LinePlan& plan, std::string& buffer, MergeScratch& m,
                              bool& dropped) {
   dropped = false;
   if (plan.found == 0) return from;  // most lines hold no placeholder
-  for (uint32_t todo = plan.found & ~m.ready; todo != 0; todo &= todo - 1) {
-    const auto k = static_cast<std::size_t>(std::countr_zero(todo));
-    m.values[k] = ValueOf(m, k);
-    if (m.values[k].find('<') != std::string_view::npos) m.withBracket |= 1u << k;
-    m.ready |= 1u << k;
-  }
-  if (plan.onePass && (plan.found & m.withBracket) == 0) {
-    buffer.clear();
-    for (const LinePlan::Piece& piece : plan.pieces) {
-      buffer.append(from, piece.from, piece.length);
-      if (piece.value < kPlaceholders.size()) buffer.append(m.values[piece.value]);
-    }
-    SetLastError(0);  // as the replacement leaves it
-  } else {
-    buffer.assign(from);
-    for (uint32_t todo = plan.found; todo != 0; todo &= todo - 1) {
-      const auto k = static_cast<std::size_t>(std::countr_zero(todo));
-      int16_t count = 0;
-      buffer = ReplaceAllUncut(count, buffer, kPlaceholders[k], m.values[k]);  // a letter's line is never cut
-    }
-  }
+  NeedValues(m, plan.found);
+  PutTogether(from, plan, m, buffer);
+  SetLastError(0);  // as the replacement leaves it
   dropped = (plan.found & ~(1u << kDateIndex)) != 0 && OnlyBlanks(buffer);
   return buffer;
 }
 
-// The same into `to`; true when the line should be dropped.
-bool SubstituteLine(const std::string& from, std::string& to, MergeScratch& m) {
-  bool dropped = false;
-  const std::string_view text = Substituted(from, PlanLine(from), to, m, dropped);
-  if (text.data() != to.data()) to.assign(text);
-  return dropped;
+// The start of a letter: its values, and its conditions decided by them.
+void StartLetter(MergeScratch& m, LetterConditions& conditions, const PersonRecord& recipient,
+                 const PersonRecord& sender, std::string_view date) {
+  SetPlaceholderValues(m, recipient, sender, date);
+  if (!conditions.active()) return;
+  NeedValues(m, conditions.tested());
+  conditions.decide(m.values);
 }
 
-// The letter's lines `from`, substituted, into the first elements of `to`
-// (as many as `from` has, their storage used again); the number kept.
-std::size_t SubstituteLines(const std::vector<std::string>& from, std::vector<std::string>& to, MergeScratch& m) {
-  if (to.size() < from.size()) to.resize(from.size());
-  std::size_t kept = 0;
-  for (const std::string& line : from)
-    if (!SubstituteLine(line, to[kept], m)) ++kept;
-  return kept;
+// Letter line `index` merged: the conditions applied (into `conditioned`
+// where they change it), then the placeholders (into `buffer` where there
+// are any); `plan` is the line's own when the conditions leave it alone.
+// The text in `out`; false when the line goes.
+bool MergeLetterLine(const LetterConditions& conditions, std::size_t index, const std::string& line,
+                     const LinePlan& plan, std::string& conditioned, std::string& buffer, MergeScratch& m,
+                     std::string_view& out) {
+  bool dropped = false;
+  if (!conditions.affects(index)) {
+    out = Substituted(line, plan, buffer, m, dropped);
+    return !dropped;
+  }
+  const bool touched = conditions.lineText(index, line, conditioned);
+  out = Substituted(conditioned, PlanLine(conditioned), buffer, m, dropped);
+  return !dropped && !(touched && OnlyBlanks(out));
 }
 
 // Where a line longer than the margin breaks: just after its last blank
@@ -316,36 +361,39 @@ class PageLayout {
 };
 
 // A letter's lines as a print run reads them, once for the whole run: with
-// the plan of each line's placeholders.
+// the plan of each line's placeholders and the letter's conditions.
 struct RunLetter {
   const std::vector<std::string>* lines = nullptr;
   std::vector<LinePlan> plans;
+  LetterConditions conditions;
+  explicit RunLetter(const std::vector<std::string>& letterLines) : lines(&letterLines), conditions(letterLines) {
+    plans.reserve(letterLines.size());
+    for (const std::string& line : letterLines) plans.push_back(PlanLine(line));
+  }
 };
 
-RunLetter ForTheRun(const std::vector<std::string>& lines) {
-  RunLetter letter;
-  letter.lines = &lines;
-  letter.plans.reserve(lines.size());
-  for (const std::string& line : lines) letter.plans.push_back(PlanLine(line));
-  return letter;
-}
+// Two lines at a time, where they changed: the one being laid out and the
+// one after it.
+struct LineBuffers {
+  std::array<std::string, 2> substituted, conditioned;
+};
 
-// The letter merged with the values set in `m` (substituted, the emptied
-// lines dropped, re-wrapped) and laid out as pages, in one pass, appended to
-// `out`: the bytes of AppendPrintedPages over MergeLines. A line that holds
-// no placeholder is read where it is. `buffers` keep their storage from one
-// letter to the next.
-void AppendMergedPages(const RunLetter& letter, MergeScratch& m, RewrapScratch& scratch,
-                       std::array<std::string, 2>& buffers, std::string& out) {
+// The letter merged with the values set in `m` and its conditions decided
+// (substituted, the emptied lines dropped, re-wrapped) and laid out as
+// pages, in one pass, appended to `out`: the bytes of AppendPrintedPages
+// over MergeLines. A line that holds no placeholder is read where it is.
+// `buffers` keep their storage from one letter to the next.
+void AppendMergedPages(const RunLetter& letter, MergeScratch& m, RewrapScratch& scratch, LineBuffers& buffers,
+                       std::string& out) {
   const std::vector<std::string>& lines = *letter.lines;
   std::size_t next = 0;
-  // The next line that is kept, substituted (in `buffer` where it changed).
-  const auto take = [&](std::string& buffer, std::string_view& line) {
+  // The next line that is kept, merged.
+  const auto take = [&](std::size_t b, std::string_view& line) {
     while (next < lines.size()) {
       const std::size_t k = next++;
-      bool dropped = false;
-      line = Substituted(lines[k], letter.plans[k], buffer, m, dropped);
-      if (!dropped) return true;
+      if (MergeLetterLine(letter.conditions, k, lines[k], letter.plans[k], buffers.conditioned[b],
+                          buffers.substituted[b], m, line))
+        return true;
     }
     return false;
   };
@@ -353,8 +401,8 @@ void AppendMergedPages(const RunLetter& letter, MergeScratch& m, RewrapScratch& 
   LineRewrap rewrap(scratch);
   std::size_t current = 0;
   std::string_view line, after;
-  for (bool more = take(buffers[current], line); more; current = 1 - current) {
-    more = take(buffers[1 - current], after);
+  for (bool more = take(current, line); more; current = 1 - current) {
+    more = take(1 - current, after);
     rewrap.feed(line, more && !OnlyBlanks(after),
                 [&page](std::string_view text, bool blankAfter) { page.line(text, blankAfter); });
     line = after;
@@ -478,21 +526,42 @@ void MergeLetterInRun(AppState& app, ScreenContext& ctx, PrintRunState& run) {
 
 std::vector<std::string> LetterFileLines(std::string_view bytes) { return SplitLetterLines(bytes); }
 
-std::string DateText(const std::tm& date) {
-  auto digits = [](int value, int width) {
-    std::string text = std::to_string(value);
-    return std::string(text.size() < static_cast<std::size_t>(width) ? width - text.size() : 0, '0') + text;
-  };
-  return digits(date.tm_mon + 1, 2) + "-" + digits(date.tm_mday, 2) + "-" + digits(date.tm_year + 1900, 4);
+
+std::vector<std::optional<std::string>> MergedLetterLines(const std::vector<std::string>& lines,
+                                                          const PersonRecord& recipient, const PersonRecord& sender,
+                                                          std::string_view date) {
+  LetterConditions conditions(lines);
+  MergeScratch m;
+  StartLetter(m, conditions, recipient, sender, date);
+  std::vector<std::optional<std::string>> merged;
+  merged.reserve(lines.size());
+  std::string conditioned, buffer;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    std::string_view text;
+    const LinePlan plan = conditions.affects(k) ? LinePlan{} : PlanLine(lines[k]);
+    if (MergeLetterLine(conditions, k, lines[k], plan, conditioned, buffer, m, text))
+      merged.emplace_back(std::string(text));
+    else
+      merged.emplace_back(std::nullopt);
+  }
+  return merged;
+}
+
+std::string MergedLine(std::string_view line, const PersonRecord& person, const PersonRecord& sender,
+                       std::string_view date) {
+  MergeScratch m;
+  SetPlaceholderValues(m, person, sender, date);
+  std::string buffer;
+  bool dropped = false;
+  return std::string(Substituted(line, PlanLine(line), buffer, m, dropped));
 }
 
 void SubstitutePlaceholders(std::vector<std::string>& lines, const PersonRecord& recipient,
                             const PersonRecord& sender, const std::string& date) {
-  MergeScratch m;
-  SetPlaceholderValues(m, recipient, sender, date);
-  const std::vector<std::string> letter = std::move(lines);
+  std::vector<std::optional<std::string>> merged = MergedLetterLines(lines, recipient, sender, date);
   lines.clear();
-  lines.resize(SubstituteLines(letter, lines, m));
+  for (std::optional<std::string>& line : merged)
+    if (line) lines.push_back(std::move(*line));
 }
 
 void RewrapLines(std::vector<std::string>& lines) {
@@ -544,22 +613,22 @@ void AppendPrintedPages(const std::vector<std::string>& lines, std::string& out)
 }
 
 struct LetterMerge::State {
+  explicit State(const std::vector<std::string>& letterLines) : letter(letterLines) {}
   RunLetter letter;
   MergeScratch values;
   RewrapScratch rewrap;
-  std::array<std::string, 2> substituted;  // a line and the one after it, where they changed
+  LineBuffers buffers;
 };
 
-LetterMerge::LetterMerge(const std::vector<std::string>& letterLines) : s_(std::make_unique<State>()) {
-  s_->letter = ForTheRun(letterLines);
-}
+LetterMerge::LetterMerge(const std::vector<std::string>& letterLines)
+    : s_(std::make_unique<State>(letterLines)) {}
 
 LetterMerge::~LetterMerge() = default;
 
 void LetterMerge::appendPages(const PersonRecord& recipient, const PersonRecord& sender, std::string_view date,
                               std::string& out) {
-  SetPlaceholderValues(s_->values, recipient, sender, date);
-  AppendMergedPages(s_->letter, s_->values, s_->rewrap, s_->substituted, out);
+  StartLetter(s_->values, s_->letter.conditions, recipient, sender, date);
+  AppendMergedPages(s_->letter, s_->values, s_->rewrap, s_->buffers, out);
 }
 
 std::string PrintedPages(const std::vector<std::string>& lines) {

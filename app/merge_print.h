@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,9 +47,28 @@ std::vector<std::string> LetterFileLines(std::string_view bytes);
 // The lines of the letter file a letter.idx record names; false after an
 // error is reported (a name that is not plain, a file that cannot be read).
 bool ReadLetterLines(const LetterIndexRecord& letter, ScreenContext& ctx, std::vector<std::string>& lines);
-// "<DATE>": MM-DD-YYYY.
+// "<DATE>": MM-DD-YYYY, or the date in the strftime format of
+// PENWRIGHT_DATE (month and day names in the language of LC_TIME).
 std::string DateText(const std::tm& date);
-// Replaces the placeholders of every line and drops the lines they emptied.
+// What is wrong with PENWRIGHT_DATE, for a start-up error (empty, no
+// conversion, dates longer than kMostDateCharacters); empty when unset or
+// usable.
+std::string DateFormatProblem();
+inline constexpr std::size_t kMostDateCharacters = 40;
+// Each line of a letter as the merge leaves it for one recipient, before
+// the re-wrap: its conditions worked out, then its placeholders replaced;
+// nothing for a line that goes (emptied by its placeholders, or left blank
+// by its conditions).
+std::vector<std::optional<std::string>> MergedLetterLines(const std::vector<std::string>& lines,
+                                                          const PersonRecord& recipient, const PersonRecord& sender,
+                                                          std::string_view date);
+// One line of text with the placeholders of `person` (as recipient) and
+// `sender` put in as a person writes them: without stray blanks, so
+// "<CITY>, <STATE> <ZIP>" reads "Springfield, IL 62701" and an empty value
+// leaves no run of blanks. No conditions; a line emptied is returned blank.
+std::string MergedLine(std::string_view line, const PersonRecord& person, const PersonRecord& sender,
+                       std::string_view date);
+// The kept lines of MergedLetterLines, in place.
 void SubstitutePlaceholders(std::vector<std::string>& lines, const PersonRecord& recipient,
                             const PersonRecord& sender, const std::string& date);
 // Breaks lines longer than kPrintWidth after their last blank in reach,

@@ -98,7 +98,11 @@ bool Preview::merge() {
   rows_ = PreviewRows(printed);
   widest_ = 0;
   for (const PreviewRow& row : rows_) widest_ = std::max(widest_, row.text.size());
-  findings_ = FindingsText(CheckLetter(letterLines_, recipient, app_.sender, date_));
+  const LetterFindings findings = CheckLetter(letterLines_, recipient, app_.sender, date_);
+  std::vector<ValueFinding> readsWrong = CheckPlaceholderSpelling(letterLines_);
+  for (ValueFinding& f : CheckValues(letterLines_, recipient, app_.sender, date_)) readsWrong.push_back(std::move(f));
+  const std::string more = ValueFindingsText(readsWrong);
+  findings_ = more.empty() ? FindingsText(findings) : findings.empty() ? more : FindingsText(findings) + "; " + more;
   top_ = left_ = 0;
   return true;
 }

@@ -77,7 +77,7 @@ class SinkPty {
 
 // `utf8`: in a UTF-8 locale, where frames are composed by the backend;
 // otherwise in the C locale, where ncurses draws them.
-void PresentFrames(benchmark::State& state, bool change, bool utf8 = false) {
+void PresentFrames(benchmark::State& state, bool change, bool utf8 = false, bool wholeScreen = false) {
   const std::string previous = std::setlocale(LC_ALL, nullptr);
   if (utf8 && std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
     state.SkipWithError("no C.UTF-8 locale");
@@ -100,6 +100,9 @@ void PresentFrames(benchmark::State& state, bool change, bool utf8 = false) {
     uint8_t ch = 'a';
     for (auto _ : state) {
       if (change) pc.video.at(12, 40).ch = ch = static_cast<uint8_t>(ch == 'z' ? 'a' : ch + 1);
+      if (wholeScreen)
+        for (int cell = 0; cell < platform::kScreenRows * platform::kScreenCols; ++cell)
+          pc.video.cell(cell).ch = static_cast<uint8_t>('a' + (cell + ch) % 26);
       pc.backend().present(pc);
     }
     const platform::PresentStats after = platform::TerminalStats();
@@ -119,6 +122,9 @@ BENCHMARK(BM_PresentOneChangedCell);
 BENCHMARK(BM_PresentUnchanged);
 BENCHMARK(BM_PresentOneChangedCellComposed);
 BENCHMARK(BM_PresentUnchangedComposed);
+// Every cell changed: one whole redraw of the screen.
+void BM_PresentWholeScreenComposed(benchmark::State& state) { PresentFrames(state, true, true, true); }
+BENCHMARK(BM_PresentWholeScreenComposed);
 
 // Composing the frame of a key typed in the middle of a line: the glyph and
 // one digit of the status line, in two colours.

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "platform/cp437.h"
+#include "platform/printer_cups.h"
 #include "platform/printer_media.h"
 
 namespace platform {
@@ -55,6 +56,7 @@ std::string PrinterSettingsProblem() {
   std::string problem;
   PrinterCharsetOverride(&problem);
   if (problem.empty()) ConfiguredMedia(&problem);
+  if (problem.empty()) ConfiguredCupsFormat(&problem);
   return problem;
 }
 

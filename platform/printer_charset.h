@@ -15,7 +15,7 @@ enum class PrinterCharset { Cp437, Utf8 };
 std::optional<PrinterCharset> PrinterCharsetOverride(std::string* problem = nullptr);
 
 // What is wrong with the printing settings of the environment
-// (PENWRIGHT_PRINTER_CHARSET, PENWRIGHT_MEDIA), for a start-up error; empty
+// (PENWRIGHT_PRINTER_CHARSET, PENWRIGHT_MEDIA, PENWRIGHT_CUPS_FORMAT), for a start-up error; empty
 // when nothing is.
 std::string PrinterSettingsProblem();
 

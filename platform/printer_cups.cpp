@@ -2,8 +2,14 @@
 
 #include <cups/cups.h>
 
-#include <memory>
+#include <strings.h>
 
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "platform/pdf_pages.h"
+#include "platform/printer_media.h"
 #include "platform/printer_sigpipe.h"
 
 namespace platform {
@@ -95,51 +101,165 @@ bool SchedulerAnswered() {
   return Succeeded(status) || status == IPP_STATUS_ERROR_NOT_FOUND;
 }
 
+// A job created on the scheduler; withdrawn unless it was finished.
+struct CreatedJob {
+  Http http;
+  Dest dest;
+  DestInfo info;
+  int jobId = 0;
+  bool done = false;
+
+  CreatedJob() = default;
+  CreatedJob(CreatedJob&&) = default;
+  ~CreatedJob() {
+    if (done || !dest) return;
+    const SigpipeGuard guard;
+    http.reset();
+    if (Http again = Connect(kCupsAnswerMs)) cupsCancelDestJob(again.get(), dest.get(), jobId);
+  }
+  std::string failed(const char* what) const {
+    return std::string(what) + " " + std::string(dest->name) + ": " + LastError();
+  }
+};
+
+// Options of a job, given both when it is created and with its document.
+class JobOptions {
+ public:
+  JobOptions() = default;
+  ~JobOptions() { cupsFreeOptions(count_, options_); }
+  JobOptions(const JobOptions&) = delete;
+  JobOptions& operator=(const JobOptions&) = delete;
+  void add(const char* name, const std::string& value) {
+    count_ = cupsAddOption(name, value.c_str(), count_, &options_);
+  }
+  int count() const { return count_; }
+  cups_option_t* options() const { return options_; }
+
+ private:
+  int count_ = 0;
+  cups_option_t* options_ = nullptr;
+};
+
+// A new job on queue `name` (empty: the default destination); no value with `error` set.
+std::optional<CreatedJob> CreateJob(const std::string& name, const JobOptions& options, std::string& error) {
+  const SigpipeGuard guard;
+  CreatedJob job;
+  job.http = Connect(kCupsJobMs);
+  if (!job.http) {
+    error = "cannot reach the print system at " + std::string(cupsServer()) + ": " + LastError();
+    return std::nullopt;
+  }
+  job.dest = FindDest(job.http.get(), name);
+  if (!job.dest) {
+    error = (name.empty() ? std::string("no default printer") : "no printer " + name) + ": " + LastError();
+    return std::nullopt;
+  }
+  job.info = DestInfo(cupsCopyDestInfo(job.http.get(), job.dest.get()));
+  if (!job.info) {
+    error = job.failed("printer");
+    job.dest.reset();
+    return std::nullopt;
+  }
+  const ipp_status_t created = cupsCreateDestJob(job.http.get(), job.dest.get(), job.info.get(), &job.jobId,
+                                                 "Penwright letter", options.count(), options.options());
+  if (!Succeeded(created)) {
+    error = job.failed("printer");
+    job.dest.reset();
+    return std::nullopt;
+  }
+  return job;
+}
+
+bool StartDocument(CreatedJob& job, const char* format, const JobOptions& options, std::string& error) {
+  const http_status_t started = cupsStartDestDocument(job.http.get(), job.dest.get(), job.info.get(), job.jobId,
+                                                      "letter", format, options.count(), options.options(), 1);
+  if (started == HTTP_STATUS_CONTINUE) return true;
+  error = job.failed("printer");
+  return false;
+}
+
+bool FinishDocument(CreatedJob& job, std::string& error) {
+  const ipp_status_t status = cupsFinishDestDocument(job.http.get(), job.dest.get(), job.info.get());
+  if (!Succeeded(status)) {
+    error = job.failed("printing to");
+    return false;
+  }
+  job.done = true;
+  return true;
+}
+
+bool WriteDocument(CreatedJob& job, std::string_view bytes, std::string& error) {
+  if (cupsWriteRequestData(job.http.get(), bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE) return true;
+  error = job.failed("printing to");
+  return false;
+}
+
+// A letter as text, sent as it is written.
 class CupsJob final : public PrinterJob {
  public:
-  CupsJob(Http http, Dest dest, DestInfo info, int jobId, PrinterCharset charset)
-      : http_(std::move(http)), dest_(std::move(dest)), info_(std::move(info)), jobId_(jobId), charset_(charset) {}
-  CupsJob(const CupsJob&) = delete;
-  CupsJob& operator=(const CupsJob&) = delete;
-
-  // A letter that was not finished is withdrawn, not printed in part.
-  ~CupsJob() override {
-    if (done_) return;
-    const SigpipeGuard guard;
-    http_.reset();
-    if (Http http = Connect(kCupsAnswerMs)) cupsCancelDestJob(http.get(), dest_.get(), jobId_);
-  }
+  CupsJob(CreatedJob job, PrinterCharset charset) : job_(std::move(job)), charset_(charset) {}
 
   bool write(std::string_view cp437, std::string& error) override {
     const SigpipeGuard guard;
-    const std::string_view bytes = Encoded(cp437, charset_, scratch_);
-    if (cupsWriteRequestData(http_.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
-      error = "printing to " + std::string(dest_->name) + ": " + LastError();
-      return false;
-    }
-    return true;
+    return WriteDocument(job_, Encoded(cp437, charset_, scratch_), error);
   }
-
   bool finish(std::string& error) override {
     const SigpipeGuard guard;
-    const ipp_status_t status = cupsFinishDestDocument(http_.get(), dest_.get(), info_.get());
-    if (!Succeeded(status)) {
-      error = "printing to " + std::string(dest_->name) + ": " + LastError();
-      return false;
-    }
-    done_ = true;
-    return true;
+    return FinishDocument(job_, error);
   }
 
  private:
-  Http http_;
-  Dest dest_;
-  DestInfo info_;
-  int jobId_;
+  CreatedJob job_;
   PrinterCharset charset_;
   std::string scratch_;
-  bool done_ = false;
 };
+
+// A letter, or pages, drawn as a PDF and sent whole when the job finishes.
+class CupsPdfJob final : public PrinterJob {
+ public:
+  CupsPdfJob(CreatedJob job, Media media) : job_(std::move(job)), media_(media) {}
+
+  bool write(std::string_view cp437, std::string&) override {
+    text_.append(cp437);
+    return true;
+  }
+  bool drawPages(const std::vector<PaperPage>& pages, std::string&) override {
+    pages_.insert(pages_.end(), pages.begin(), pages.end());
+    return true;
+  }
+  bool finish(std::string& error) override {
+    std::string pdf;
+    PdfPages drawing([&pdf](std::string_view bytes) {
+      pdf.append(bytes);
+      return 0;
+    });
+    drawing.letterPages(text_, media_);
+    for (const PaperPage& page : pages_) drawing.page(page);
+    if (std::string reason = drawing.finish(); !reason.empty()) {
+      error = "the PDF for " + std::string(job_.dest->name) + ": " + reason;
+      return false;
+    }
+    const SigpipeGuard guard;
+    const JobOptions none;
+    return StartDocument(job_, "application/pdf", none, error) && WriteDocument(job_, pdf, error) &&
+           FinishDocument(job_, error);
+  }
+
+ private:
+  CreatedJob job_;
+  Media media_;
+  std::string text_;
+  std::vector<PaperPage> pages_;
+};
+
+std::unique_ptr<PrinterJob> OpenCupsPdfJob(const std::string& name, const std::string& media, Media letterMedia,
+                                           std::string& error) {
+  JobOptions options;
+  options.add("media", media);
+  std::optional<CreatedJob> job = CreateJob(name, options, error);
+  if (!job) return nullptr;
+  return std::make_unique<CupsPdfJob>(std::move(*job), letterMedia);
+}
 
 class CupsTarget final : public PrinterSession {
  public:
@@ -152,9 +272,21 @@ class CupsTarget final : public PrinterSession {
   }
   std::unique_ptr<PrinterJob> openJob(std::string& error) override {
     ShowScreenBeforeBlocking();
-    return OpenCupsJob(name_, error, charset_);
+    if (ConfiguredCupsFormat() != CupsFormat::Pdf) return OpenCupsJob(name_, error, charset_);
+    std::string problem;
+    const std::optional<Media> media = ConfiguredMedia(&problem);
+    if (!media) {
+      error = problem;
+      return nullptr;
+    }
+    return OpenCupsPdfJob(name_, MediaName(*media), *media, error);
   }
   bool finish(std::string&) override { return true; }
+  bool takesPages() override { return true; }
+  std::unique_ptr<PrinterJob> openPageJob(const std::string& media, std::string& error) override {
+    ShowScreenBeforeBlocking();
+    return OpenCupsPdfJob(name_, media, Media::A4, error);
+  }
 
  private:
   std::string name_;
@@ -195,43 +327,22 @@ std::unique_ptr<PrinterSession> OpenCupsTarget(const std::string& name, PrinterC
 }
 
 std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& name, std::string& error, PrinterCharset charset) {
+  JobOptions options;
+  options.add("lpi", kLinesPerInch);
+  std::optional<CreatedJob> job = CreateJob(name, options, error);
+  if (!job) return nullptr;
   const SigpipeGuard guard;
-  Http http = Connect(kCupsJobMs);
-  if (!http) {
-    error = "cannot reach the print system at " + std::string(cupsServer()) + ": " + LastError();
-    return nullptr;
-  }
-  Dest dest = FindDest(http.get(), name);
-  if (!dest) {
-    error = (name.empty() ? std::string("no default printer") : "no printer " + name) + ": " +
-            LastError();
-    return nullptr;
-  }
-  const std::string queue = dest->name;
-  DestInfo info(cupsCopyDestInfo(http.get(), dest.get()));
-  if (!info) {
-    error = "printer " + queue + ": " + LastError();
-    return nullptr;
-  }
-  cups_option_t* options = nullptr;
-  int count = cupsAddOption("lpi", kLinesPerInch, 0, &options);
-  int jobId = 0;
-  const ipp_status_t created = cupsCreateDestJob(http.get(), dest.get(), info.get(), &jobId,
-                                                 "Penwright letter", count, options);
-  if (!Succeeded(created)) {
-    cupsFreeOptions(count, options);
-    error = "printer " + queue + ": " + LastError();
-    return nullptr;
-  }
-  const http_status_t started = cupsStartDestDocument(http.get(), dest.get(), info.get(), jobId,
-                                                      "letter", CupsDocumentFormat(charset), count, options, 1);
-  cupsFreeOptions(count, options);
-  auto job = std::make_unique<CupsJob>(std::move(http), std::move(dest), std::move(info), jobId, charset);
-  if (started != HTTP_STATUS_CONTINUE) {
-    error = "printer " + queue + ": " + LastError();
-    return nullptr;  // the job withdraws itself
-  }
-  return job;
+  if (!StartDocument(*job, CupsDocumentFormat(charset), options, error)) return nullptr;  // the job withdraws itself
+  return std::make_unique<CupsJob>(std::move(*job), charset);
+}
+
+std::optional<CupsFormat> ConfiguredCupsFormat(std::string* problem) {
+  const char* value = std::getenv("PENWRIGHT_CUPS_FORMAT");
+  if (value == nullptr || *value == '\0' || ::strcasecmp(value, "text") == 0) return CupsFormat::Text;
+  if (::strcasecmp(value, "pdf") == 0) return CupsFormat::Pdf;
+  if (problem != nullptr)
+    *problem = "PENWRIGHT_CUPS_FORMAT=" + std::string(value) + " is not a format for the print system (use text or pdf)";
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // The CUPS printer target, always on a connection of our own with a
 // timeout, so a stuck scheduler can never hang the program.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/printer_session.h"
@@ -28,8 +29,15 @@ const char* CupsDocumentFormat(PrinterCharset charset);
 std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& name, std::string& error,
                                         PrinterCharset charset = PrinterCharset::Utf8);
 
+// What a letter's job carries (PENWRIGHT_CUPS_FORMAT): plain text for the
+// queue's own text filter, or the PDF the pdf: target draws. Unset or
+// empty is text; any other value gives nullopt and the reason in `problem`.
+enum class CupsFormat { Text, Pdf };
+std::optional<CupsFormat> ConfiguredCupsFormat(std::string* problem = nullptr);
+
 // Queue `name` (empty: the default destination) for a print run: one job
-// per letter; the status asks the scheduler each time.
+// per letter; the status asks the scheduler each time. Pages (envelopes,
+// labels) always go as PDF.
 std::unique_ptr<PrinterSession> OpenCupsTarget(const std::string& name, PrinterCharset charset);
 
 }  // namespace platform

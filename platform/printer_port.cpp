@@ -12,6 +12,9 @@
 #include "platform/printer_target.h"
 
 namespace platform {
+
+const char* const kLinesOnly = "this printer takes lines of text only (use pdf:FILE or a CUPS queue)";
+
 namespace {
 
 constexpr const char* kAutomaticDevice = "/dev/lp0";
@@ -37,6 +40,10 @@ class NoTarget final : public PrinterSession {
     return nullptr;
   }
   bool finish(std::string&) override { return true; }
+  std::unique_ptr<PrinterJob> openPageJob(const std::string&, std::string& error) override {
+    error = reason_;
+    return nullptr;
+  }
 
  private:
   std::string reason_;
@@ -72,6 +79,18 @@ class AutomaticTarget final : public PrinterSession {
     return chosen_->openJob(error);
   }
   bool finish(std::string& error) override { return !chosen_ || chosen_->finish(error); }
+  bool takesPages() override {
+    if (!chosen_) status();
+    return chosen_ && chosen_->takesPages();
+  }
+  std::unique_ptr<PrinterJob> openPageJob(const std::string& media, std::string& error) override {
+    if (!chosen_) status();
+    if (!chosen_) {
+      error = kNothing;
+      return nullptr;
+    }
+    return chosen_->openPageJob(media, error);
+  }
 
  private:
   static constexpr const char* kNothing = "no printer: CUPS has no default destination and /dev/lp0 cannot be opened";
@@ -93,7 +112,7 @@ std::unique_ptr<PrinterSession> OpenTarget(const PrinterTarget& target) {
     case TargetKind::File:
       return OpenFileTarget(target.where, charset);
     case TargetKind::Pdf:
-      return OpenPdfTarget(target.where, charset);
+      return OpenPdfTarget(target.where);
     case TargetKind::Unknown:
       break;
   }
@@ -107,6 +126,9 @@ class SingleJob final : public PrinterJob {
   SingleJob(std::unique_ptr<PrinterSession> target, std::unique_ptr<PrinterJob> job)
       : target_(std::move(target)), job_(std::move(job)) {}
   bool write(std::string_view bytes, std::string& error) override { return job_->write(bytes, error); }
+  bool drawPages(const std::vector<PaperPage>& pages, std::string& error) override {
+    return job_->drawPages(pages, error);
+  }
   bool finish(std::string& error) override {
     if (!job_->finish(error)) return false;
     job_.reset();
@@ -120,6 +142,16 @@ class SingleJob final : public PrinterJob {
 };
 
 }  // namespace
+
+bool PrinterJob::drawPages(const std::vector<PaperPage>&, std::string& error) {
+  error = kLinesOnly;
+  return false;
+}
+
+std::unique_ptr<PrinterJob> PrinterSession::openPageJob(const std::string&, std::string& error) {
+  error = kLinesOnly;
+  return nullptr;
+}
 
 void ShowScreenBeforeBlocking() {
   if (pcInstalled()) pc().presentNow();
@@ -137,6 +169,21 @@ int PrinterStatusByte(int printer) { return QueryPrinter(printer).status; }
 
 std::unique_ptr<PrinterJob> OpenSingleJob(std::unique_ptr<PrinterSession> target, std::string& error) {
   std::unique_ptr<PrinterJob> job = target->openJob(error);
+  if (!job) return nullptr;
+  return std::make_unique<SingleJob>(std::move(target), std::move(job));
+}
+
+bool PrinterTakesPages() {
+  if (g_openRun != nullptr) return g_openRun->target().takesPages();
+  const SigpipeGuard sigpipe;
+  return OpenTarget(ConfiguredTarget())->takesPages();
+}
+
+std::unique_ptr<PrinterJob> OpenPageJob(const std::string& media, std::string& error) {
+  if (g_openRun != nullptr) return g_openRun->target().openPageJob(media, error);
+  ShowScreenBeforeBlocking();
+  std::unique_ptr<PrinterSession> target = OpenTarget(ConfiguredTarget());
+  std::unique_ptr<PrinterJob> job = target->openPageJob(media, error);
   if (!job) return nullptr;
   return std::make_unique<SingleJob>(std::move(target), std::move(job));
 }

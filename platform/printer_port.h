@@ -25,6 +25,11 @@ PrinterReport QueryPrinter(int printer);
 // of its own, finished with the job.
 std::unique_ptr<PrinterJob> OpenPrinterJob(std::string& error);
 
+// Whether printer 1's target draws pages (PrinterSession::takesPages).
+bool PrinterTakesPages();
+// A job of pages on printer 1 on paper `media`, as OpenPrinterJob.
+std::unique_ptr<PrinterJob> OpenPageJob(const std::string& media, std::string& error);
+
 // A job with a target of its own: finishing the job finishes the target.
 std::unique_ptr<PrinterJob> OpenSingleJob(std::unique_ptr<PrinterSession> target, std::string& error);
 

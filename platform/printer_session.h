@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/paper_page.h"
 #include "platform/printer_charset.h"
 #include "platform/printer_status_map.h"
 
@@ -17,6 +19,9 @@ struct PrinterReport {
   std::string reason;
 };
 
+// Why a target that takes lines of text cannot take pages.
+extern const char* const kLinesOnly;
+
 // One print job on printer 1 (one letter). Each failure gives the system's reason.
 class PrinterJob {
  public:
@@ -28,6 +33,9 @@ class PrinterJob {
   virtual std::string* collectedBytes() { return nullptr; }
   // Ends the job (sends it); false with a reason when that fails.
   virtual bool finish(std::string& error) = 0;
+  // Pages with text placed on them, in a job of a target that takes pages
+  // (PrinterSession::takesPages); false with the reason elsewhere.
+  virtual bool drawPages(const std::vector<PaperPage>& pages, std::string& error);
 };
 
 class PrinterSession {
@@ -41,6 +49,12 @@ class PrinterSession {
   // Ends the run's output (what is held back is written, a PDF is made);
   // false with the reason when not all of it arrived.
   virtual bool finish(std::string& error) = 0;
+  // Whether the target draws pages, so that text can stand anywhere on them
+  // (a PDF, a print system sent PDF); a device or a file takes lines.
+  virtual bool takesPages() { return false; }
+  // A job for drawPages() on paper `media` (the print system's name for
+  // the sheet or envelope); null with the reason where takesPages() is false.
+  virtual std::unique_ptr<PrinterJob> openPageJob(const std::string& media, std::string& error);
 };
 
 // The job of a target that collects its letters (a file's held-back bytes,
@@ -70,6 +84,12 @@ class CollectedJob final : public PrinterJob {
   bool finish(std::string& error) override {
     done_ = true;
     return target_.letterDone(start_, error);
+  }
+  bool drawPages(const std::vector<PaperPage>& pages, std::string& error) override {
+    if constexpr (requires(Target& t) { t.drawPages(pages, error); })
+      return target_.drawPages(pages, error);
+    else
+      return PrinterJob::drawPages(pages, error);
   }
 
  private:

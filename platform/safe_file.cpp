@@ -350,6 +350,56 @@ bool SameFile(const std::string& a, const std::string& b) {
   return ::lstat(a.c_str(), &x) == 0 && ::lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
+AtomicFileWriter::~AtomicFileWriter() { abandon(); }
+
+void AtomicFileWriter::abandon() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  RemoveFile(tmpName_);
+}
+
+int AtomicFileWriter::open(const std::string& path) {
+  abandon();
+  if (path.empty()) return ENOENT;
+  struct stat old{};
+  const bool existed = ::stat(path.c_str(), &old) == 0;
+  if (existed) {
+    if (int e = KindError(old)) return e;
+  } else if (errno == ENOENT && ::lstat(path.c_str(), &old) == 0) {
+    return ENOENT;  // a dangling link, as ReplaceFileAtomically
+  }
+  int fd = -1;
+  if (int e = CreateTemporaryBeside(path, tmpName_, fd)) return e;
+  fd_ = fd;
+  path_ = path;
+  if (existed && ::fchmod(fd_, old.st_mode & 07777) != 0) {
+    const int e = errno;
+    abandon();
+    return e;
+  }
+  return 0;
+}
+
+int AtomicFileWriter::write(std::string_view bytes) {
+  if (fd_ < 0) return EBADF;
+  return WriteAll(tmpName_, fd_, bytes, 0, false);
+}
+
+int AtomicFileWriter::commit() {
+  if (fd_ < 0) return EBADF;
+  int e = Sync(tmpName_, fd_);
+  const int closeError = ::close(fd_) == 0 ? 0 : errno;
+  fd_ = -1;
+  if (e == 0) e = closeError;
+  if (e == 0) e = RenameFile(tmpName_, path_);
+  if (e != 0) {
+    RemoveFile(tmpName_);
+    return e;
+  }
+  return SyncDirectory(DirectoryOf(path_));
+}
+
 bool IsPlainFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;

@@ -94,6 +94,36 @@ bool IsTemporaryFileName(std::string_view name);
 // else of the name are left alone. Returns the names removed.
 std::vector<std::string> RemoveLeftoverTemporaries(const std::string& dir);
 
+// A file's new content written piece by piece, for content too large to
+// hold at once: the pieces go to a temporary file beside it (through the
+// fault hook, as every write of this layer), and commit() renames it over
+// the file as ReplaceFileAtomically does. Until then the old file is
+// untouched; a writer given up without commit() removes its temporary.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // Starts the new content of `path`: 0 or the error (the file's kind as
+  // for ReplaceFileAtomically, or why the temporary cannot be made).
+  int open(const std::string& path);
+  // Appends; 0 or the error, after which only the destructor is of use.
+  int write(std::string_view bytes);
+  // Syncs, renames into place and syncs the directory: 0 or the error (the
+  // temporary is removed on a failure up to the rename).
+  int commit();
+  bool isOpen() const { return fd_ >= 0; }
+
+ private:
+  void abandon();
+
+  std::string path_;
+  std::string tmpName_;
+  int fd_ = -1;
+};
+
 // True for a plain file name of the current directory: not empty, not "." or
 // "..", and no '/', '\\', ':' (drive or device form) or NUL byte.
 bool IsPlainFileName(std::string_view name);

@@ -349,6 +349,39 @@ TEST(PrintCommand, PrintsWhatMergeWritesAndReportsEachLetter) {
   EXPECT_EQ(notReady.out, "Smith John: printer not ready, not printed\n");
 }
 
+// The program and the subcommands that date letters refuse a date format
+// that cannot work before they do anything; the others do not need one.
+TEST(MergeCommand, ARefusedDateFormatStopsTheProgramMergeAndPrint) {
+  Session s;
+  StoreLetterDesk(s, kLetter);
+  const testing_support::ScopedEnv format("PENWRIGHT_DATE", "today");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"merge", "1", "--all"}, {"print", "1", "--all"}}) {
+    const Outcome o = Penwright(args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "penwright: PENWRIGHT_DATE=today holds no conversion such as %d, %m or %Y\n");
+  }
+  EXPECT_EQ(Penwright({"export"}).status, 0);
+}
+
+TEST(MergeCommand, CheckReportsBrokenConditionsWithTheirLines) {
+  Session s;
+  StoreLetterDesk(s, "<IF NOTE1>a\r\n<ELSE>b\r\n<ELSE>c<ENDIF>\r\n<ENDIF>\r\n<IF FOO>x<ENDIF>\r\n\x1A");
+  const Outcome o = Penwright({"merge", "1", "--check"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(Has(o.out, "  line 3: a second <ELSE> for one <IF ...> (the letter prints as it stands)\n")) << o.out;
+  EXPECT_TRUE(Has(o.out, "  line 4: <ENDIF> without <IF ...> (the letter prints as it stands)\n")) << o.out;
+  EXPECT_TRUE(Has(o.out, "  line 5: unknown name in <IF FOO> (the letter prints as it stands)\n")) << o.out;
+  EXPECT_FALSE(Has(o.out, "unknown placeholder: <ELSE>")) << o.out;
+  // Such a letter prints as it stands.
+  const Outcome text = Penwright({"merge", "1", "-r", "Smith", "--text"});
+  const std::string asItStands = "<IF NOTE1>a\n<ELSE>b\n<ELSE>c<ENDIF>\n<ENDIF>\n<IF FOO>x<ENDIF>\n";
+  EXPECT_EQ(text.out.substr(0, asItStands.size()), asItStands);
+  StoreLetterDesk(s, "<IF NOTE1>a<ELSE>b<ENDIF>\r\n\x1A");
+  EXPECT_EQ(Penwright({"merge", "1", "--check"}).status, 0);
+}
+
 TEST(MergeCommand, AFifoInPlaceOfADataFileIsRefusedAtOnce) {
   Session s;
   StoreLetterDesk(s, kLetter);

@@ -51,7 +51,7 @@ std::string FileOf(const std::vector<std::string>& lines, bool endMark) {
 }
 
 const std::vector<std::string> kAnneTemplate = {
-    Padded("Anne Brown ", 30), Padded("1 Main St", 30), "Salem , MA 01970     ", Padded("555-0199", 18), " ",
+    Padded("Anne Brown ", 30), Padded("1 Main St", 30), "Salem, MA 01970", Padded("555-0199", 18), " ",
     "<DATE>", " "};
 
 struct Desk {
@@ -77,6 +77,32 @@ TEST(LettersTemplate, TurnsTheSenderNameAndBuildsTheAddressLine) {
   EXPECT_EQ(TurnedName(Sender("  Le Anne Marie  ")), "Anne Marie Le ");
   EXPECT_EQ(LetterheadTemplate(Sender("Longfamilynamewithmany Givenname"))[0],  // the field keeps 30
             "Givenna Longfamilynamewithmany");
+}
+
+// The address line reads as a person writes it, whatever the fields hold.
+TEST(LettersTemplate, TheAddressLineHasNoStrayBlanks) {
+  Session s;
+  struct Case {
+    const char *city, *state, *zip, *line;
+  };
+  const Case cases[] = {
+      {"Springfield", "IL", "62701", "Springfield, IL 62701"},
+      {"Kobenhavn", "", "1165", "Kobenhavn, 1165"},
+      {"Kobenhavn", "  ", "1165", "Kobenhavn, 1165"},
+      {"Berlin", "", "10115", "Berlin, 10115"},
+      {"Salem", "MA", "", "Salem, MA"},
+      {"  Salem  ", "MA", "01970-1234", "Salem, MA 01970-1234"},
+  };
+  for (const Case& c : cases) {
+    PersonRecord sender = Sender("Brown Anne");
+    SetField(sender.city, c.city);
+    SetField(sender.state, c.state);
+    SetField(sender.zip, c.zip);
+    EXPECT_EQ(LetterheadTemplate(sender)[2], c.line) << c.city << "|" << c.state << "|" << c.zip;
+  }
+  PersonRecord unvisited = Sender("Brown Anne");
+  unvisited.state.fill('\0');  // a field the sender never visited keeps its zero bytes
+  EXPECT_EQ(LetterheadTemplate(unvisited)[2], "Salem, 01970");
 }
 
 TEST(LettersAdd, TheFirstLetterSavedAtOnceGetsTheTemplateAndAnIndexRecord) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/merge_print.h"
+#include "tests/support/environment.h"
 #include "tests/support/session.h"
 
 namespace {
@@ -49,23 +50,22 @@ struct SubstitutionCase {
 TEST(MergeSubstitution, ReplacesPlaceholdersAndDropsLinesTheyEmptied) {
   testing_support::Session session;  // the string services keep their error code on the PC
   const std::vector<SubstitutionCase> cases = {
-      {"first name", {"Dear <FIRSTNAME>,"}, {"Dear John ,"}},
+      {"first name before a comma", {"Dear <FIRSTNAME>,"}, {"Dear John,"}},
       {"last name", {"<LASTNAME>family"}, {"Smith family"}},
       {"whole name, small and capital letters", {"<name> and <NAME>"}, {"Smith John and Smith John"}},
       {"small letters alone are not a placeholder", {"<name> only"}, {"<name> only"}},
-      {"mixed case is replaced only beside the capitals", {"<Zip>|<ZIP>"}, {"62701     |62701     "}},
+      {"mixed case is replaced only beside the capitals", {"<Zip>|<ZIP>"}, {"62701|62701     "}},
       {"address fields", {"<STREET>, <CITY> <STATE> <ZIP>|<PHONE>"},
-       {"12 Oak Street, Springfield IL 62701     |555-0100"}},
+       {"12 Oak Street, Springfield IL 62701|555-0100"}},
       {"sender notes", {"<MYNOTE1>/<MYNOTE2>"}, {"my first/my second"}},
       {"an emptied line goes, an empty line without placeholders stays", {"a", "<NOTE2>", "", "b"}, {"a", "", "b"}},
       {"a date line is never removed", {"<DATE>"}, {kDate}},
       {"blank date line stays", {"  "}, {"  "}},
-      {"a note holding the date placeholder gets the date beside <DATE>", {"<NOTE1> <DATE>"},
-       {"likes " + kDate + " " + kDate}},
+      {"a note holding the date placeholder keeps it as text", {"<NOTE1> <DATE>"}, {"likes <DATE> " + kDate}},
       {"a note's date stays when the line has none", {"<NOTE1>"}, {"likes <DATE>"}},
       {"a name without a blank has no first or last name", {"<FIRSTNAME><LASTNAME>x"}, {"x"},
        Person({.name = "Cher"})},
-      {"a name with several blanks splits at the first", {"<FIRSTNAME>|<LASTNAME>"}, {"Anne Marie |Le "},
+      {"a name with several blanks splits at the first", {"<FIRSTNAME>|<LASTNAME>"}, {"Anne Marie|Le"},
        Person({.name = "Le Anne Marie"})},
       {"consecutive emptied lines all go", {"<NOTE2>", "<NOTE2><NOTE2>", "end"}, {"end"}},
   };
@@ -112,11 +112,52 @@ TEST(MergeLetterFile, ReadsLinesUpToTheEndMark) {
   EXPECT_EQ(LetterFileLines("a\rb\nc\r\nd\r\n\x1A"), (Lines{"a\rb\nc", "d"}));
 }
 
-TEST(MergeDate, IsMonthDayYear) {
+TEST(MergeDate, IsMonthDayYearOrTheWritersFormat) {
   testing_support::Session session;  // the string services keep their error code on the PC
+  const testing_support::ScopedEnv locale("LC_ALL", "C.UTF-8");
   std::tm date{};
-  date.tm_year = 2027 - 1900, date.tm_mon = 0, date.tm_mday = 5;
-  EXPECT_EQ(DateText(date), "01-05-2027");
+  date.tm_year = 2027 - 1900, date.tm_mon = 0, date.tm_mday = 2, date.tm_wday = 6;
+  struct Case {
+    const char* format;  // PENWRIGHT_DATE, nullptr: unset
+    const char* text;
+  };
+  const Case cases[] = {
+      {nullptr, "01-02-2027"},
+      {"%B %-d, %Y", "January 2, 2027"},
+      {"%d.%m.%Y", "02.01.2027"},
+      {"%A, %e %b %Y (100%%)", "Saturday,  2 Jan 2027 (100%)"},
+  };
+  for (const Case& c : cases) {
+    const testing_support::ScopedEnv format("PENWRIGHT_DATE", c.format);
+    EXPECT_EQ(DateFormatProblem(), "") << c.format;
+    EXPECT_EQ(DateText(date), c.text) << c.format;
+  }
+}
+
+TEST(MergeDate, AFormatThatCannotWorkIsRefusedWithTheReason) {
+  testing_support::Session session;
+  const testing_support::ScopedEnv locale("LC_ALL", "C.UTF-8");
+  struct Case {
+    const char* format;
+    const char* reason;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"", "PENWRIGHT_DATE is empty"},
+      {"today", "PENWRIGHT_DATE=today holds no conversion"},
+      {"100%%", "PENWRIGHT_DATE=100%% holds no conversion"},
+      // The longest day name, Wednesday, four times: 39 characters, then 40, then 41.
+      {"%A %A %A %A", ""},
+      {"%A %A %A %A.", ""},
+      {"%A %A %A %A..", "PENWRIGHT_DATE=%A %A %A %A.. gives dates of up to 41 characters; a date may have at most 40"},
+  };
+  for (const Case& c : cases) {
+    const testing_support::ScopedEnv format("PENWRIGHT_DATE", c.format);
+    const std::string problem = DateFormatProblem();
+    if (*c.reason == '\0')
+      EXPECT_EQ(problem, "") << c.format;
+    else
+      EXPECT_NE(problem.find(c.reason), std::string::npos) << c.format << ": " << problem;
+  }
 }
 
 TEST(PrintPages, PadsEachLetterToWholePagesOfSixtySixLines) {

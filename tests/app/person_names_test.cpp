@@ -116,6 +116,11 @@ TEST(PersonNames, ImportedNamesGreetByTheGivenNameAndExportAsTheyCame) {
                                       "Dear John", "Family O'Brien,\u00A0Jr.", "Dear Ludwig",
                                       "Family van\u00A0Beethoven"}));
 
+  // A blank on the command line finds the hard blank.
+  const Outcome one = Penwright({"merge", "1", "-r", "van beethoven", "--text"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(Greetings(one.out), (std::vector<std::string>{"Dear Ludwig", "Family van\u00A0Beethoven"}));
+
   const Outcome csv = Penwright({"export"});
   ASSERT_EQ(csv.status, 0) << csv.err;
   EXPECT_TRUE(Has(csv.out, "\r\nGarc\u00EDa M\u00E1rquez,Jos\u00E9 Mar\u00EDa,")) << csv.out;

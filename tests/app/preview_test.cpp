@@ -149,8 +149,8 @@ TEST(Preview, ShowsWhatThePrintRunPrintsByteForByte) {
   ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintLetters(d.app, d.ctx); }));
   const std::vector<std::string> letters = Letters(s.readFile("printed"), 132);
   ASSERT_EQ(letters.size(), 2u);
-  EXPECT_NE(letters[0].find("Dear Mary ,"), std::string::npos);
-  EXPECT_NE(letters[1].find("Dear Cy ,"), std::string::npos);
+  EXPECT_NE(letters[0].find("Dear Mary,"), std::string::npos);
+  EXPECT_NE(letters[1].find("Dear Cy,"), std::string::npos);
   ASSERT_EQ(adams.screens.size(), 7u);
   ASSERT_EQ(cole.screens.size(), 7u);
   ExpectScreens(adams.screens, ExpectedRows(letters[0]));
@@ -214,7 +214,7 @@ TEST(Preview, EscOrARightClickReturnsToTheListWithTheHighlightKept) {
     s.then([&] { EXPECT_EQ(app_script::ScreenOf(s), list) << (rightClick ? "right click" : "ESC"); });
     s.key(Enter);
     ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintLetters(d.app, d.ctx); }));
-    EXPECT_NE(s.readFile("printed").find("Dear Mary ,"), std::string::npos) << (rightClick ? "right click" : "ESC");
+    EXPECT_NE(s.readFile("printed").find("Dear Mary,"), std::string::npos) << (rightClick ? "right click" : "ESC");
   }
 }
 

@@ -62,10 +62,10 @@ TEST(PrintDay, ALetterTypedInTheEditorIsPrintedForTaggedRecipientsThenDeleted) {
 
   const std::string date = DateText(s.pc().localTime());
   const std::vector<std::string> head = {Padded("Anne Brown ", 30), Padded("12 Oak Street", 30),
-                                         "Springfield , IL 01970     ", Padded("555-0100", 18), " ", date, " "};
+                                         "Springfield, IL 01970", Padded("555-0100", 18), " ", date, " "};
   std::vector<std::string> mary = head, john = head;
-  mary.insert(mary.end(), {"Dear Mary ,", "VIP", "sender's second", ""});
-  john.insert(john.end(), {"Dear John ,", "sender's second", ""});
+  mary.insert(mary.end(), {"Dear Mary,", "VIP", "sender's second", ""});
+  john.insert(john.end(), {"Dear John,", "sender's second", ""});
   EXPECT_EQ(s.readFile("printed"), PrintedPages(mary) + PrintedPages(john));
   EXPECT_EQ(s.readFile("letter.idx"), "");
   EXPECT_FALSE(s.fileExists("1.frm"));

@@ -87,8 +87,8 @@ TEST(PrintRun, TaggedRecipientsGetOneMergedCopyEachInNameOrder) {
   s.key(Space).key(Down).key(Space).key(Enter);  // tag both
   s.key(Enter);                                  // the only letter
   ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintLetters(d.app, d.ctx); }));
-  EXPECT_EQ(s.readFile("printed"), Page({"Dear Mary ,", "second note", "sender note 12345-6789|", ""}) +
-                                       Page({"Dear John ,", "sender note 62701     |", ""}));
+  EXPECT_EQ(s.readFile("printed"), Page({"Dear Mary,", "second note", "sender note 12345-6789|", ""}) +
+                                       Page({"Dear John,", "sender note 62701|", ""}));
 }
 
 // The message is on the display while the letter is sent (a slow queue or
@@ -133,7 +133,7 @@ TEST(PrintRun, ALongParagraphPrintsEveryWord) {
     Array<int16_t> tagged{1};
     ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintTagged(d.app, d.ctx, tagged, 1); }));
     const std::string printed = s.readFile("printed");
-    const std::string expected = paragraph.substr(0, paragraph.find("<NAME>")) + "Smith John 62701     end.";
+    const std::string expected = paragraph.substr(0, paragraph.find("<NAME>")) + "Smith John 62701end.";
     EXPECT_EQ(WordsOf(printed), WordsOf(expected)) << length;
     std::size_t start = 0, longest = 0;
     for (std::size_t end; (end = printed.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -270,5 +270,5 @@ TEST(PrintRun, PrintsThroughARealCupsScheduler) {
     }
     if (captured.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  EXPECT_EQ(captured, Page({"Dear John ,", "sender note 62701     |", ""}));
+  EXPECT_EQ(captured, Page({"Dear John,", "sender note 62701|", ""}));
 }

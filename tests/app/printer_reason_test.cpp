@@ -12,7 +12,6 @@
 
 #include "app/merge_command.h"
 #include "app/merge_print.h"
-#include "platform/printer_pdf.h"
 #include "services/printer_status.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/environment.h"
@@ -94,12 +93,6 @@ TEST(PrinterNotReadyReason, IsOnRow25ForEachKindOfTarget) {
       EXPECT_TRUE(c.reason.ends_with(shown.substr(3)) && shown.starts_with("...")) << shown;
     }
   }
-  Desk d = OneLetterDesk(s);
-  const PrinterTarget printer("pdf:" + dir + "/run.pdf");
-  platform::UsePdfFilterProgram(dir + "/no-such-filter");
-  EXPECT_EQ(ReasonOnRow25(s, d), "the PDF filter is not installed (cupsfilter, texttopdf, mutool)");
-  platform::UsePdfFilterProgram("");
-  EXPECT_FALSE(fs::exists(s.dir() / "run.pdf"));
 }
 
 // The status once it is `expected` (the scheduler takes a moment to hear
@@ -158,7 +151,7 @@ TEST(PrintRunThroughCups, ALetterToMuellerArrivesInUtf8) {
   }
   std::string bytes;
   ASSERT_TRUE(cups.waitForJob("letters", 1, bytes));
-  std::string page = "Dear Jürgen Müller \r\n";
+  std::string page = "Dear Jürgen Müller\r\n";
   for (int i = 1; i < 66; ++i) page += "\r\n";
   EXPECT_EQ(bytes, page);
 }
@@ -197,8 +190,7 @@ TEST(PrintCommandRun, MakesOnePdfAndSaysWhyThePrinterIsNotReady) {
               std::string::npos)
         << err.str();
   }
-  if (platform::PdfFilterProgram().empty() || std::system("command -v pdfinfo >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "the PDF filter or pdfinfo is not installed";
+  ASSERT_EQ(std::system("command -v pdfinfo >/dev/null 2>&1"), 0) << "poppler-utils is not installed";
   const PrinterTarget printer("pdf:" + (s.dir() / "run.pdf").string());
   std::ostringstream out, err;
   ASSERT_EQ(PrintCommand(options, "12-21-2026", out, err), 0) << err.str();

@@ -1,6 +1,6 @@
 // Printer targets without a scheduler: the conversion to UTF-8 against the C
 // library's own code page 437, the settings, the reasons in words, the file
-// target's held-back letters, and the PDF run made by the real text filter.
+// target's held-back letters.
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <sys/stat.h>
@@ -17,7 +17,6 @@
 #include "platform/printer_charset.h"
 #include "platform/printer_file.h"
 #include "platform/printer_media.h"
-#include "platform/printer_pdf.h"
 #include "platform/printer_port.h"
 #include "platform/printer_status_map.h"
 #include "services/printer_status.h"
@@ -82,6 +81,15 @@ TEST(PrinterSettings, CharsetAndMediaValues) {
     const std::string problem = platform::PrinterSettingsProblem();
     EXPECT_EQ(problem.empty(), c.fine) << (c.charset ? c.charset : "-") << " " << (c.media ? c.media : "-") << ": "
                                        << problem;
+  }
+  for (const char* format : {"text", "PDF", ""}) {
+    const Env cupsFormat("PENWRIGHT_CUPS_FORMAT", format);
+    EXPECT_EQ(platform::PrinterSettingsProblem(), "") << format;
+  }
+  {
+    const Env cupsFormat("PENWRIGHT_CUPS_FORMAT", "postscript");
+    EXPECT_EQ(platform::PrinterSettingsProblem(),
+              "PENWRIGHT_CUPS_FORMAT=postscript is not a format for the print system (use text or pdf)");
   }
   const Env charset("PENWRIGHT_PRINTER_CHARSET", "latin1");
   EXPECT_NE(platform::PrinterSettingsProblem().find("PENWRIGHT_PRINTER_CHARSET=latin1"), std::string::npos);
@@ -222,156 +230,6 @@ TEST(FileTarget, AFailedWriteNamesTheLettersItLost) {
   std::string error;
   EXPECT_FALSE(run.finish(error));
   EXPECT_EQ(error, "/dev/full: No space left on device (3 letters not printed)");
-}
-
-bool Have(const char* program) {
-  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-int Pages(const fs::path& pdf) {
-  const std::string info = Output("pdfinfo '" + pdf.string() + "' 2>/dev/null");
-  int pages = -1;
-  const std::size_t at = info.find("Pages:");
-  if (at != std::string::npos) std::sscanf(info.c_str() + at, "Pages: %d", &pages);
-  return pages;
-}
-
-// A letter of `lines` lines, laid out as the print run sends it.
-std::string PrintedLetter(const std::string& name, int lines) {
-  std::vector<std::string> text;
-  for (int i = 1; i <= lines; ++i) text.push_back("Dear " + name + ", line " + std::to_string(i));
-  return PrintedPages(text);
-}
-
-// The lines with text on each page of a PDF.
-std::vector<int> TextLinesPerPage(const fs::path& pdf, int pages) {
-  std::vector<int> counts;
-  for (int page = 1; page <= pages; ++page) {
-    const std::string text = Output("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                                    " '" + pdf.string() + "' - 2>/dev/null");
-    int count = 0;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-      if (text.find_first_not_of(" \f", start) < end) ++count;
-    counts.push_back(count);
-  }
-  return counts;
-}
-
-class PdfTargetTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (platform::PdfFilterProgram().empty()) GTEST_SKIP() << "the PDF filter (cups-filters) is not installed";
-    if (!Have("pdfinfo") || !Have("pdftotext")) GTEST_SKIP() << "poppler-utils is not installed";
-  }
-  // Three letters, the second to M\x81ller and two pages long, the third with box lines.
-  void printThree(const fs::path& pdf) {
-    const Env printer("PENWRIGHT_PRINTER", ("pdf:" + pdf.string()).c_str());
-    platform::PrinterRun run;
-    for (const auto& [name, lines] : std::vector<std::pair<std::string, int>>{{"Ann", 10}, {"M\x81ller", 70}, {"Bob \xCD\xCD", 66}}) {
-      ASSERT_EQ(PrinterStatus(1), 16) << PrinterNotReadyReason();
-      ASSERT_TRUE(Print(PrintedLetter(name, lines)));
-      ASSERT_FALSE(fs::exists(pdf)) << "the PDF appears only when the run ends";
-    }
-    std::string error;
-    ASSERT_TRUE(run.finish(error)) << error;
-  }
-  Session s;
-};
-
-TEST_F(PdfTargetTest, EachLetterStartsOnANewPage) {
-  const fs::path pdf = s.dir() / "run.pdf";
-  for (const char* media : {"A4", "Letter"}) {
-    const Env paper("PENWRIGHT_MEDIA", media);
-    fs::remove(pdf);
-    printThree(pdf);
-    // 10 lines; 65, an empty line and 5 on a second sheet; 65 and 1 (a
-    // 66-line letter runs over, as on paper): each letter from a new sheet.
-    ASSERT_EQ(Pages(pdf), 5) << media;
-    EXPECT_EQ(TextLinesPerPage(pdf, 5), (std::vector<int>{10, 65, 5, 65, 1})) << media;
-  }
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(s.dir())) left.push_back(entry.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"run.pdf"}) << "no temporary file stays behind";
-}
-
-TEST_F(PdfTargetTest, TheTextReadsBackWithItsAccents) {
-  const fs::path pdf = s.dir() / "run.pdf";
-  printThree(pdf);
-  // pdffonts' "uni" column: whether a font says which character each glyph is.
-  const std::string maps = Output("pdffonts '" + pdf.string() + "' 2>/dev/null | awk 'NR>2 {print $(NF-2)}'");
-  EXPECT_EQ(maps.find("no"), std::string::npos) << maps;
-  const std::string text = Output("pdftotext '" + pdf.string() + "' - 2>/dev/null");
-  for (const char* line : {"Dear Ann, line 10", "Dear Müller, line 1\n", "Dear Müller, line 70", "Dear Bob ══, line 66"})
-    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text.substr(0, 400);
-}
-
-// What the filter is given: the run's text in UTF-8, each 66-line page
-// ended by a form feed without its trailing empty lines. A stand-in filter
-// keeps its input and answers with a token PDF.
-TEST(PdfTargetText, IsUtf8WithAFormFeedAfterEachPage) {
-  Session s;
-  const fs::path filter = s.dir() / "filter";
-  const fs::path seen = s.dir() / "seen.txt";
-  {
-    FILE* f = std::fopen(filter.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f, "#!/bin/sh\ncat > '%s'\necho token-pdf\n", seen.c_str());
-    std::fclose(f);
-    ::chmod(filter.c_str(), 0755);
-  }
-  platform::UsePdfFilterProgram(filter.string());
-  const Env media("PENWRIGHT_MEDIA", "A4");
-  const fs::path pdf = s.dir() / "run.pdf";
-  {
-    const Env printer("PENWRIGHT_PRINTER", ("pdf:" + pdf.string()).c_str());
-    platform::PrinterRun run;
-    ASSERT_TRUE(Print(PrintedLetter("M\x81ller", 2)));
-    ASSERT_TRUE(Print(PrintedLetter("Ann", 67)));
-    std::string error;
-    ASSERT_TRUE(run.finish(error)) << error;
-  }
-  platform::UsePdfFilterProgram("");
-  std::string ann;
-  for (int i = 1; i <= 65; ++i) ann += "Dear Ann, line " + std::to_string(i) + "\r\n";
-  EXPECT_EQ(Contents(seen), "Dear Müller, line 1\r\nDear Müller, line 2\r\n\f" + ann +
-                                "\fDear Ann, line 66\r\nDear Ann, line 67\r\n");
-  EXPECT_EQ(Contents(pdf), "token-pdf\n");
-}
-
-TEST_F(PdfTargetTest, NotReadyWithTheReason) {
-  {
-    const Env printer("PENWRIGHT_PRINTER", "pdf:/no/such/dir/run.pdf");
-    EXPECT_EQ(PrinterStatus(1), 2);
-    EXPECT_EQ(PrinterNotReadyReason(), "cannot write /no/such/dir: No such file or directory");
-  }
-  const Env printer("PENWRIGHT_PRINTER", ("pdf:" + (s.dir() / "run.pdf").string()).c_str());
-  platform::UsePdfFilterProgram("/no/such/cupsfilter");
-  EXPECT_EQ(PrinterStatus(1), 2);
-  EXPECT_EQ(PrinterNotReadyReason(), "the PDF filter is not installed (cupsfilter, texttopdf, mutool)");
-  platform::UsePdfFilterProgram("");
-  EXPECT_EQ(PrinterStatus(1), 16);
-  // A filter that fails leaves nothing at the path.
-  platform::UsePdfFilterProgram("/bin/false");
-  {
-    platform::PrinterRun run;
-    ASSERT_TRUE(Print(PrintedLetter("Ann", 3)));
-    std::string error;
-    EXPECT_FALSE(run.finish(error));
-    EXPECT_NE(error.find("status 1"), std::string::npos) << error;
-  }
-  platform::UsePdfFilterProgram("");
-  EXPECT_TRUE(fs::is_empty(s.dir()));
 }
 
 }  // namespace

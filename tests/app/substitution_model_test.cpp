@@ -1,11 +1,13 @@
-// The placeholder substitution against a model written straight from its
-// rules: find the placeholders in their exact spelling, then replace each in
-// turn, without regard to case, in the line as the earlier ones left it. The
-// merge replaces them all in one pass where that cannot differ; the random
-// lines and values are built from placeholder fragments and stray angle
-// brackets so that the cases where it would differ come up often.
+// The merge's text against a model written straight from its rules:
+// conditions worked out on the letter's text, then the placeholders found in
+// their exact spelling replaced in any case, values put in without stray
+// blanks. The random lines and values are built from placeholder and
+// condition fragments and stray angle brackets, so that the corner cases
+// come up often.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ TEST(SubstitutionModel, AgreesWithTheRulesOnRandomLines) {
   for (int letter = 0; letter < 4000; ++letter) {
     const Fields to = RandomFields(random), me = RandomFields(random);
     Lines lines(1 + random() % 6);
-    for (std::string& line : lines) line = RandomText(random, 1 + random() % 120);
+    for (std::string& line : lines) line = RandomText(random, 1 + random() % 120, letter % 2 == 0);
     const Lines expected = ModelSubstitute(lines, to, me, "12-20-2026");
     Lines merged = lines;
     SubstitutePlaceholders(merged, Record(to), Record(me), "12-20-2026");
@@ -41,31 +43,73 @@ TEST(SubstitutionModel, AgreesWithTheRulesOnRandomLines) {
   }
 }
 
-// The orders of replacement that a single pass over the line would get wrong.
-TEST(SubstitutionModel, LaterPlaceholdersMadeByEarlierReplacements) {
+TEST(SubstitutionModel, AgreesWithTheRulesOnLettersWithConditions) {
+  testing_support::Session session;
+  std::mt19937 random(1227);
+  for (int letter = 0; letter < 4000; ++letter) {
+    const Fields to = RandomFields(random), me = RandomFields(random);
+    const Lines lines = RandomConditionalLetter(random);
+    Lines merged = lines;
+    SubstitutePlaceholders(merged, Record(to), Record(me), "12-20-2026");
+    ASSERT_EQ(merged, ModelSubstitute(lines, to, me, "12-20-2026")) << "letter " << letter;
+  }
+}
+
+// Values come from address books and notes: whatever they hold is printed
+// as it stands, never read as a placeholder or a condition.
+TEST(SubstitutionModel, ValuesAreText) {
   testing_support::Session session;
   struct Case {
     const char* what;
-    std::string line;
+    Lines letter;
     Fields to;
-    std::string printed;
+    Lines printed;
   };
   const std::vector<Case> cases = {
-      {"a value holding a later placeholder gets it replaced", "<NAME> <CITY>", {.name = "<CITY>", .city = "Rome"},
-       "Rome Rome"},
-      {"a value holding an earlier placeholder keeps it", "<CITY> <NOTE1>", {.city = "Rome", .note1 = "<CITY>"},
-       "Rome <CITY>"},
-      {"a value joins a stray bracket before it to a later placeholder", "<FIRSTNAME>|<FIRST<NAME>",
-       {.name = "NAME>"}, "|"},
-      {"an emptied placeholder joins the text around it", "<NOTE2>|<NOTE<NAME>2>", {.note2 = "n2"}, "n2|n2"},
-      {"a stray bracket closed before the placeholder joins nothing", "<x> <NAME> <CITY>",
-       {.name = "Ann", .city = "Rome"}, "<x> Ann Rome"},
-      {"a joined placeholder that was not found stays", "<FIRST<NAME>", {.name = "NAME>"}, "<FIRSTNAME>"},
+      {"a value holding a placeholder", {"<NAME> <CITY>"}, {.name = "<CITY>", .city = "Rome"}, {"<CITY> Rome"}},
+      {"a note holding the date placeholder", {"<NOTE1> <DATE>"}, {.note1 = "due <DATE>"}, {"due <DATE> 12-20-2026"}},
+      {"a note holding a condition", {"<IF NOTE1>P.S. <NOTE1><ENDIF>"}, {.note1 = "<IF NAME>x<ENDIF>"},
+       {"P.S. <IF NAME>x<ENDIF>"}},
+      {"a note holding a broken condition", {"<NOTE1>", "<IF CITY>in <CITY><ENDIF>"},
+       {.city = "Rome", .note1 = "<ELSE>"}, {"<ELSE>", "in Rome"}},
+      {"a value joining a stray bracket", {"<FIRST<NAME>"}, {.name = "NAME>"}, {"<FIRSTNAME>"}},
   };
   for (const Case& c : cases) {
-    Lines lines = {c.line};
+    Lines lines = c.letter;
     SubstitutePlaceholders(lines, Record(c.to), Record({}), "12-20-2026");
-    EXPECT_EQ(lines, Lines{c.printed}) << c.what;
-    EXPECT_EQ(lines, ModelSubstitute({c.line}, c.to, {}, "12-20-2026")) << c.what;
+    EXPECT_EQ(lines, c.printed) << c.what;
+    EXPECT_EQ(ModelSubstitute(c.letter, c.to, {}, "12-20-2026"), c.printed) << c.what;
   }
+}
+
+// A letter of 2,000 conditions, each with placeholders and '<' in its text,
+// merges in time that grows with the letter, not with its square.
+TEST(SubstitutionModel, TwoThousandConditionsMergeInLinearTime) {
+  testing_support::Session session;
+  const auto letterOf = [](int conditions) {
+    Lines lines;
+    for (int i = 0; i < conditions; ++i)
+      lines.push_back("<IF STATE=IL>In <CITY> < 5 <NOTE1><ELSE>Elsewhere, <NAME>.<ENDIF> <IF NOTE2>" +
+                      std::to_string(i) + "<ENDIF>");
+    return lines;
+  };
+  const Fields to{.name = "Smith John", .city = "Springfield", .state = "IL", .note1 = "<IF NAME>"};
+  const auto timed = [&](const Lines& letter) {
+    const auto start = std::chrono::steady_clock::now();
+    Lines merged = letter;
+    SubstitutePlaceholders(merged, Record(to), Record({}), "12-20-2026");
+    EXPECT_EQ(merged.size(), letter.size());
+    EXPECT_EQ(merged.back(), "In Springfield < 5 <IF NAME> ");  // the false condition leaves its blank
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  // The quickest of a few runs each, against a machine that is busy: a
+  // letter 16 times as long takes about 16 times as long, far from 256.
+  const Lines small = letterOf(2000), large = letterOf(32000);
+  double t1 = 1e9, t16 = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    t1 = std::min(t1, timed(small));
+    t16 = std::min(t16, timed(large));
+  }
+  EXPECT_LT(t16, 64 * t1) << t1 << " s for 2,000, " << t16 << " s for 32,000";
+  EXPECT_LT(t1, 0.5);
 }

@@ -1,5 +1,6 @@
 // Fuzzes the merge: any letter file and any recipient and sender records.
-// The substitution may change anything, but the re-wrap only moves blanks:
+// The substitution and the conditions give what the test model written
+// from their rules gives; the re-wrap only moves blanks:
 // the non-blank characters come out in the same order, every line fits the
 // margin unless no blank lies within it, and the printed bytes are whole
 // 66-line pages, the same bytes a print run's one-pass merge of the letter
@@ -16,6 +17,7 @@
 #include "app/merge_print.h"
 #include "platform/pc.h"
 #include "platform/scripted_backend.h"
+#include "tests/support/merge_model.h"
 
 namespace {
 
@@ -39,6 +41,13 @@ PersonRecord RecordFrom(const uint8_t* data, size_t size, size_t offset) {
   return record;
 }
 
+// The record's fields as the model takes them: the stored bytes.
+testing_support::merge_model::Fields FieldsOf(const PersonRecord& r) {
+  auto text = [](const auto& field) { return std::string(field.data(), field.size()); };
+  return {text(r.name), text(r.street), text(r.city), text(r.state),
+          text(r.zip),  text(r.phone),  text(r.note1), text(r.note2)};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,7 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string inOnePass;
   LetterMerge(lines).appendPages(recipient, sender, "12-20-2026", inOnePass);
 
+  const std::vector<std::string> letter = lines;
   SubstitutePlaceholders(lines, recipient, sender, "12-20-2026");
+  Check(lines == testing_support::merge_model::ModelSubstitute(letter, FieldsOf(recipient), FieldsOf(sender),
+                                                                "12-20-2026"));
   const std::string before = NonBlanks(lines);
   RewrapLines(lines);
   Check(NonBlanks(lines) == before);

@@ -20,6 +20,8 @@
 
 #include "platform/printer_port.h"
 #include "services/printer_status.h"
+#include "tests/support/environment.h"
+#include "tests/support/pdf_reading.h"
 #include "tests/support/private_cupsd.h"
 
 namespace {
@@ -353,6 +355,43 @@ TEST_F(CupsPrinterTest, EachPageOfALetterFillsOneSheet) {
     std::string pdf;
     ASSERT_TRUE(cups().waitForJob("pdf", ++job, pdf, 30000)) << c.media << " " << c.lines;
     EXPECT_EQ(PdfPages(pdf), c.sheets) << c.media << ", " << c.lines << " lines";
+  }
+}
+
+// With PENWRIGHT_CUPS_FORMAT=pdf the queue gets the pages the pdf: target
+// draws; pages with placed text (an envelope) always go as PDF.
+TEST_F(CupsPrinterTest, AQueueCanBeSentThePdf) {
+  ASSERT_TRUE(testing_support::HavePdfTools()) << "poppler-utils is not installed";
+  target("cups:cap");
+  ASSERT_TRUE(cups().addCaptureQueue("cap"));
+  const testing_support::ScopedEnv format("PENWRIGHT_CUPS_FORMAT", "pdf");
+  const testing_support::ScopedEnv media("PENWRIGHT_MEDIA", "A4");
+  std::string letter = "Dear M\x81ller,\r\n";
+  for (int i = 1; i < 66; ++i) letter += "\r\n";
+  ASSERT_EQ(print(letter + letter), "");
+  std::string error;
+  auto job = platform::OpenPageJob("iso_dl_110x220mm", error);
+  ASSERT_TRUE(job) << error;
+  platform::PaperPage envelope{.width = 623.6, .height = 311.8, .texts = {{.x = 100, .y = 150, .size = 12, .text = "Ann Adams"}}};
+  ASSERT_TRUE(job->drawPages({envelope}, error)) << error;
+  ASSERT_TRUE(job->finish(error)) << error;
+  const std::string file = cups().dir() + "/job.pdf";
+  for (int id : {1, 2}) {
+    std::string pdf;
+    ASSERT_TRUE(cups().waitForJob("cap", id, pdf));
+    ASSERT_TRUE(pdf.starts_with("%PDF-")) << pdf.substr(0, 40);
+    std::ofstream(file, std::ios::binary) << pdf;
+    if (id == 1) {
+      EXPECT_EQ(testing_support::PdfPageCount(file), 2);
+      EXPECT_EQ(testing_support::PdfPageText(file, 2, true), "Dear Müller,\n\f");
+    } else {
+      const std::vector<testing_support::PdfPageWords> pages = testing_support::PdfWords(file);
+      ASSERT_EQ(pages.size(), 1u);
+      EXPECT_NEAR(pages[0].width, 623.6, 0.5);
+      ASSERT_EQ(pages[0].words.size(), 2u);
+      EXPECT_EQ(pages[0].words[0].text, "Ann");
+      EXPECT_NEAR(pages[0].words[0].xMin, 100, 0.5);
+    }
   }
 }
 

@@ -29,7 +29,7 @@ tt_wait_for "Select Letter To Print"
 tt_wait_for "F2 preview"
 tt_send F2
 tt_wait_for "Preview: Name 0001 Ann ─ 1 of 1,000"
-tt_wait_for "Dear 0001 Ann ,"
+tt_wait_for "Dear 0001 Ann,"
 tt_wait_for "1000 Main St"   # the first by name is the last record
 tt_send C-PageDown
 tt_wait_for "Preview: Name 0002 Ann ─ 2 of 1,000"
@@ -43,7 +43,7 @@ tt_wait_gone "PRINTING" 60
 
 lines="$(grep -c $'\r$' "$WORK/printed")"
 tt_expect_eq "$lines" 66000 "printed lines (1,000 pages of 66)"
-tt_expect_eq "$(grep -c "^Dear [0-9]* Ann ," "$WORK/printed")" 1000 "letters printed"
+tt_expect_eq "$(grep -c "^Dear [0-9]* Ann," "$WORK/printed")" 1000 "letters printed"
 tt_expect_eq "$(sed -n 2p "$WORK/printed" | tr -d '\r')" "1000 Main St" "the first letter goes to the first by name"
 tt_send q Enter
 tt_wait_for "status 0"

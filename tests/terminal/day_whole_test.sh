@@ -78,7 +78,7 @@ tt_send_raw "<NOTE2>"; tt_send Enter
 tt_send_raw "<MYNOTE2>"
 tt_send F1
 tt_wait_gone "ESC = Abort  F1 = Save"
-head_lines=("$(printf '%-30s' 'Anne Brown ')" "$(printf '%-30s' '1 Main St')" "Salem , MA 01970     "
+head_lines=("$(printf '%-30s' 'Anne Brown ')" "$(printf '%-30s' '1 Main St')" "Salem, MA 01970"
   "$(printf '%-18s' '555-0199')" " " "<DATE>" " ")
 { crlf "${head_lines[@]}" "Dear <FIRSTNAME>," "<NOTE2>" "<MYNOTE2>" ""; printf '\x1a'; } >"$TT_DIR/expected.frm"
 cmp "$WORK/1.frm" "$TT_DIR/expected.frm" >&2 || tt_fail "1.frm is not the template and the typed lines"
@@ -98,8 +98,8 @@ tt_send Enter
 today="$(date +%m-%d-%Y)"
 head_lines[5]="$today"
 {
-  page "${head_lines[@]}" "Dear Mary ," "VIP" "see you soon" ""
-  page "${head_lines[@]}" "Dear John ," "see you soon" ""
+  page "${head_lines[@]}" "Dear Mary," "VIP" "see you soon" ""
+  page "${head_lines[@]}" "Dear John," "see you soon" ""
 } >"$TT_DIR/expected.prn"
 wait_size "$PRINTED" "$(stat -c %s "$TT_DIR/expected.prn")"
 cmp "$PRINTED" "$TT_DIR/expected.prn" >&2 || tt_fail "the printed bytes differ"
