@@ -154,7 +154,6 @@ int ShowHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::os
   return kExitBadInput;
 }
 
-
 // ===== The data directory =====
 
 // A relative name made absolute against `base`; empty stays empty.
