@@ -21,6 +21,7 @@
 #include "app/import.h"
 #include "app/merge_command.h"
 #include "app/merge_print.h"
+#include "app/paper_command.h"
 #include "platform/pc.h"
 #include "platform/printer_target.h"
 
@@ -55,6 +56,7 @@ struct Choices {
   ExportOptions exportOptions;
   std::string exportFormat = "csv";
   MergeOptions merge;
+  PaperOptions paper;
   bool repair = false;
   std::string helpTopic;
 };
@@ -66,6 +68,17 @@ void AddLetterOptions(CLI::App& command, MergeOptions& merge) {
                      "A recipient by a unique prefix of the name (family name first); may be repeated")
       ->allow_extra_args(false);
   command.add_flag("--all,-a", merge.all, "Every recipient, in the order of the pick list (by name)");
+}
+
+void AddPaperOptions(CLI::App& command, PaperOptions& paper) {
+  command.add_option("--recipient,-r", paper.recipients,
+                     "A recipient by a unique prefix of the name (family name first); may be repeated")
+      ->allow_extra_args(false);
+  command.add_flag("--all,-a", paper.all, "Every recipient, in the order of the pick list (by name)");
+  command.add_option("--output,-o", paper.output,
+                     "Print to TARGET instead of PENWRIGHT_PRINTER: pdf:FILE, cups:NAME, file:PATH, device:PATH, "
+                     "or the path of a PDF")
+      ->option_text("TARGET");
 }
 
 void Describe(CLI::App& app, Choices& c) {
@@ -105,11 +118,27 @@ void Describe(CLI::App& app, Choices& c) {
   CLI::App* print = app.add_subcommand("print", "Print the letter for the recipients on PENWRIGHT_PRINTER");
   AddLetterOptions(*print, c.merge);
 
+  CLI::App* envelopes =
+      app.add_subcommand("envelopes", "Print an envelope for each recipient: the sender at the top left, the "
+                                      "recipient's address in the window");
+  AddPaperOptions(*envelopes, c.paper);
+  envelopes->add_option("--size", c.paper.size, "DL, C5, C6 or 10 (default: DL, or 10 where the paper is Letter)")
+      ->option_text("SIZE");
+  CLI::App* labels = app.add_subcommand("labels", "Print an address label for each recipient, on sheets of labels");
+  AddPaperOptions(*labels, c.paper);
+  labels->add_option("--sheet", c.paper.sheet, "The label sheet (default: a4-3x7, or letter-3x10 where the paper is Letter)")
+      ->option_text("NAME");
+  labels->add_option("--start", c.paper.start, "The first unused label of a partly used first sheet, from 1 at the "
+                                               "top left along the rows")
+      ->option_text("N");
+  labels->footer("Label sheets:\n" + LabelSheetTable() +
+                 "Labels need a printer that places text: a PDF (pdf:FILE) or a CUPS queue.");
+
   CLI::App* check = app.add_subcommand("check", "Verify the data files and report each problem");
   check->add_flag("--repair", c.repair, "Make the start-up repairs and remove leftover temporary files");
 
   CLI::App* help = app.add_subcommand("help", "Show the help of a subcommand");
-  help->add_option("SUBCOMMAND", c.helpTopic, "import, export, merge, print or check");
+  help->add_option("SUBCOMMAND", c.helpTopic, "import, export, merge, print, envelopes, labels or check");
 }
 
 bool ParseMaps(const std::vector<std::string>& maps, std::vector<ColumnMapping>& out, std::ostream& err) {
@@ -326,6 +355,8 @@ int RunInDataDirectory(CLI::App& app, Choices& c, const DataDirectory& directory
   }
   if (chosen("merge")) return MergeCommand(c.merge, TodayDateText(), out, err);
   if (chosen("print")) return PrintCommand(c.merge, TodayDateText(), out, err);
+  if (chosen("envelopes")) return EnvelopesCommand(c.paper, out, err);
+  if (chosen("labels")) return LabelsCommand(c.paper, out, err);
   if (chosen("check")) {
     out << "data directory: " << DescribeDataDirectory(directory) << "\n";
     std::optional<DirectoryLock> lock;

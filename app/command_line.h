@@ -1,6 +1,6 @@
 #pragma once
 // The command line: with no arguments the interactive program; otherwise
-// the options and subcommands (import, export, merge, print, check, help),
+// the options and subcommands (import, export, merge, print, envelopes, labels, check, help),
 // parsed with CLI11. Everything runs in the data directory: -C DIR, else
 // PENWRIGHT_DIR, else the current directory when it holds user.dat, else the
 // user's data directory (made on first use). With -C every relative name is

@@ -81,12 +81,14 @@ class LabelPages {
   bool add(const std::vector<std::string>& address);
   // The sheet being filled, or the one just filled.
   const platform::PaperPage& page() const { return page_; }
-  // Whether page() holds an address not yet handed out by a filled sheet.
-  bool partlyFilled() const { return next_ > 0 && !full_; }
+  // Whether page() holds addresses of a sheet that is not full: the last
+  // sheet, to be printed when the addresses end.
+  bool partlyFilled() const { return placed_ > 0 && !full_; }
 
  private:
   const LabelSheet& sheet_;
   platform::PaperPage page_;
-  int next_;  // the label to fill next, from 0
+  int next_;        // the label to fill next, from 0
+  int placed_ = 0;  // addresses on page_
   bool full_ = false;
 };

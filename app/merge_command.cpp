@@ -182,6 +182,34 @@ std::string AsText(const std::string& printed) {
 
 }  // namespace
 
+PersonRecord ChosenRecipients::record(int n) const {
+  return PersonFromBytes(RecordAt(people, n, kPersonRecordSize));
+}
+
+int LoadChosenRecipients(const std::vector<std::string>& names, bool all, ChosenRecipients& chosen,
+                         std::ostream& err) {
+  for (const char* file : {kRecipientFile, kRecipientIndexFile, kSenderFile}) {
+    if (std::optional<std::string> why = UnusableDataFile(file)) {
+      err << "penwright: " << file << ": " << *why << "\n";
+      return kExitFileError;
+    }
+  }
+  if (!all && names.empty()) {
+    err << "penwright: name the recipients with --recipient NAME or take every one with --all\n";
+    return kExitBadInput;
+  }
+  MergeOptions options;
+  options.recipients = names;
+  options.all = all;
+  MergeData data;
+  if (int s = LoadRecipients(options, data, err)) return s;
+  if (int s = LoadSenderRecord(data, err)) return s;
+  chosen.numbers = std::move(data.chosen);
+  chosen.people = std::move(data.people);
+  chosen.sender = data.sender;
+  return kExitOk;
+}
+
 std::string TodayDateText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

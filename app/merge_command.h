@@ -21,6 +21,18 @@ struct MergeOptions {
 int MergeCommand(const MergeOptions& options, const std::string& date, std::ostream& out, std::ostream& err);
 int PrintCommand(const MergeOptions& options, const std::string& date, std::ostream& out, std::ostream& err);
 
+// The recipients that --recipient NAME (repeated) or --all choose, in merge
+// order, and the sender (empty when there is no user.dat yet).
+struct ChosenRecipients {
+  std::vector<int> numbers;  // record numbers
+  std::string people;        // recip.dat as read
+  PersonRecord sender{};
+  PersonRecord record(int n) const;
+};
+// The exit status; problems are reported on `err`.
+int LoadChosenRecipients(const std::vector<std::string>& names, bool all, ChosenRecipients& chosen,
+                         std::ostream& err);
+
 // Today's date as "<DATE>" gives it.
 std::string TodayDateText();
 

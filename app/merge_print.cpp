@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
 
 #include "app/deletion.h"
+#include "app/envelopes_labels.h"
+#include "app/paper_command.h"
 #include "app/file_errors.h"
 #include "app/letters.h"
 #include "app/merge_conditions.h"
@@ -18,6 +21,7 @@
 #include "app/whole_screen.h"
 #include "platform/keycodes.h"
 #include "platform/pc.h"
+#include "platform/printer_media.h"
 #include "platform/printer_port.h"
 #include "platform/safe_file.h"
 #include "services/line_files.h"
@@ -522,6 +526,43 @@ void MergeLetterInRun(AppState& app, ScreenContext& ctx, PrintRunState& run) {
   PrintPagesInRun(ctx, run, [&](std::string& out) { run.merge->appendPages(app.recipient, app.sender, date, out); });
 }
 
+// Prints with send(error), or shows that the printer is not ready, as a
+// letter of the run is printed.
+template <class Send>
+void PrintInRun(ScreenContext& ctx, PrintRunState& run, const Send& send) {
+  if (PrinterStatus(1) == kReadyStatus) {
+    ShowPrinterMessage(ctx, run, kPrinting, "");
+    if (std::string error; !send(error)) {
+      TakeDownPrinterBox(ctx, run);
+      ReportFileError(ctx, kPrinterName, error);
+    }
+  } else {
+    ShowPrinterMessage(ctx, run, kNotReady, PrinterNotReadyReason());
+    WaitForKeyOrTimeout(kNotReadyWaitMs);
+  }
+}
+
+// The letter list; with `choice`, F3 and F4 choose envelopes or labels instead.
+int SelectLetter(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged, PrintChoice* choice) {
+  if (app.letterCount == 0) return 0;
+  const int screen = SaveWholeScreen(ctx);
+  PickOptions options;
+  options.preview = [&](int letter) { PreviewLetter(app, ctx, tagged, letter); };
+  if (choice != nullptr)
+    options.exits = {{platform::scan::F3, "F3", " envelopes  "}, {platform::scan::F4, "F4", " labels  "}};
+  PickResult pick = PickList(app, ctx, PickKind::Letters, "Select Letter To Print", 7, false, options);
+  RestoreWholeScreen(ctx, screen);
+  if (pick.cancelled) {
+    ctx.CharOrRow = platform::ch::Esc;
+    return 0;
+  }
+  if (choice != nullptr)
+    *choice = pick.exitScan == platform::scan::F3   ? PrintChoice::Envelopes
+              : pick.exitScan == platform::scan::F4 ? PrintChoice::Labels
+                                                    : PrintChoice::Letter;
+  return pick.chosen;
+}
+
 }  // namespace
 
 std::vector<std::string> LetterFileLines(std::string_view bytes) { return SplitLetterLines(bytes); }
@@ -695,17 +736,66 @@ void TagRecipientsForPrint(AppState& app, ScreenContext& ctx, Array<int16_t>& ta
 int SelectLetterToPrint(AppState& app, ScreenContext& ctx) { return SelectLetterToPrint(app, ctx, Array<int16_t>(1)); }
 
 int SelectLetterToPrint(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged) {
-  if (app.letterCount == 0) return 0;
-  const int screen = SaveWholeScreen(ctx);
-  PickOptions options;
-  options.preview = [&](int letter) { PreviewLetter(app, ctx, tagged, letter); };
-  PickResult pick = PickList(app, ctx, PickKind::Letters, "Select Letter To Print", 7, false, options);
-  RestoreWholeScreen(ctx, screen);
-  if (pick.cancelled) {
-    ctx.CharOrRow = platform::ch::Esc;
-    return 0;
+  return SelectLetter(app, ctx, tagged, nullptr);
+}
+
+int SelectLetterToPrint(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged, PrintChoice& choice) {
+  return SelectLetter(app, ctx, tagged, &choice);
+}
+
+void PrintEnvelopesOrLabels(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged, PrintChoice choice) {
+  const platform::Media paper = platform::ConfiguredMedia().value_or(platform::Media::A4);
+  const EnvelopeSize* size = &DefaultEnvelopeSize(paper);
+  const LabelSheet* sheet = &DefaultLabelSheet(paper);
+  if (const char* wanted = std::getenv("PENWRIGHT_ENVELOPE"); choice == PrintChoice::Envelopes && wanted && *wanted)
+    size = FindEnvelopeSize(wanted);
+  if (const char* wanted = std::getenv("PENWRIGHT_LABEL_SHEET"); choice == PrintChoice::Labels && wanted && *wanted)
+    sheet = FindLabelSheet(wanted);
+  if (size == nullptr)
+    return ShowNotice(ctx, {"PENWRIGHT_ENVELOPE names no envelope size.", "The sizes are DL, C5, C6 and 10."});
+  if (sheet == nullptr)
+    return ShowNotice(ctx, {"PENWRIGHT_LABEL_SHEET names no label sheet.", "The sheets are " + LabelSheetNames() + "."});
+  std::string recipients;
+  if (app.recipientCount > 0) {
+    if (int readError = platform::ReadWholeFile(kRecipientFile, recipients); readError != 0)
+      return ReportFileError(ctx, kRecipientFile, ReasonOfErrno(readError));
   }
-  return pick.chosen;
+  std::vector<std::vector<std::string>> addresses;
+  int empty = 0;
+  for (int i = 1; i <= app.recipientCount && i <= tagged.ubound(); ++i) {
+    if (tagged[i] == 0) continue;
+    std::vector<std::string> address = AddressBlock(PersonFromBytes(RecordAt(recipients, tagged[i], kPersonRecordSize)));
+    if (address.empty()) ++empty;
+    else addresses.push_back(std::move(address));
+  }
+  platform::PrinterRun printer;
+  PrintRunState run;
+  if (choice == PrintChoice::Envelopes) {
+    const std::vector<std::string> sender = AddressBlock(app.sender);
+    for (const std::vector<std::string>& address : addresses)
+      PrintInRun(ctx, run, [&](std::string& error) { return PrintEnvelope(*size, sender, address, error); });
+  } else if (!addresses.empty()) {
+    if (std::string refused = LabelsRefused(); !refused.empty()) {
+      TakeDownPrinterBox(ctx, run);
+      return ReportFileError(ctx, kPrinterName, refused);
+    }
+    PrintInRun(ctx, run, [&](std::string& error) {
+      LabelRun labels(*sheet, 1);
+      if (!labels.open(error)) return false;
+      for (const std::vector<std::string>& address : addresses)
+        if (!labels.add(address, error)) return false;
+      return labels.finish(error);
+    });
+  }
+  std::string printerError;
+  const bool complete = printer.finish(printerError);
+  TakeDownPrinterBox(ctx, run);
+  if (!complete) ReportFileError(ctx, kPrinterName, printerError);
+  if (empty > 0) {
+    const char* what = choice == PrintChoice::Envelopes ? "envelope" : "label";
+    ShowNotice(ctx, {"No " + std::string(what) + " for " + std::to_string(empty) +
+                     (empty == 1 ? " recipient whose" : " recipients whose") + " every field is empty."});
+  }
 }
 
 bool ReadLetterLines(const LetterIndexRecord& letter, ScreenContext& ctx, std::vector<std::string>& lines) {
@@ -729,7 +819,9 @@ void PrintLetters(AppState& app, ScreenContext& ctx) {
   Array<int16_t> tagged(1);
   TagRecipientsForPrint(app, ctx, tagged);
   if (ctx.CharOrRow == platform::ch::Esc) return;
-  const int letterNumber = SelectLetterToPrint(app, ctx, tagged);
+  PrintChoice choice = PrintChoice::Letter;
+  const int letterNumber = SelectLetterToPrint(app, ctx, tagged, choice);
   if (ctx.CharOrRow == platform::ch::Esc) return;
-  PrintTagged(app, ctx, tagged, letterNumber);
+  if (choice == PrintChoice::Letter) PrintTagged(app, ctx, tagged, letterNumber);
+  else PrintEnvelopesOrLabels(app, ctx, tagged, choice);
 }

@@ -27,6 +27,15 @@ int SelectLetterToPrint(AppState& app, ScreenContext& ctx);
 // The same, with F2 showing the highlighted letter merged for the recipients
 // of `tagged` (as TagRecipientsForPrint fills it).
 int SelectLetterToPrint(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged);
+// What the letter list was left with: the letter, or envelopes or labels
+// for the tagged recipients instead (F3, F4).
+enum class PrintChoice { Letter, Envelopes, Labels };
+int SelectLetterToPrint(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged, PrintChoice& choice);
+// Prints an envelope, or a label, for every nonzero element of `tagged`, in
+// order, with the print run's messages. The envelope size is
+// PENWRIGHT_ENVELOPE, the label sheet PENWRIGHT_LABEL_SHEET, else the
+// paper's own.
+void PrintEnvelopesOrLabels(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged, PrintChoice choice);
 // Prints one merged copy of letter `letterNumber` for every nonzero element
 // of `tagged`, in order. The letter file is read once for the whole run.
 void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged, int letterNumber);

@@ -90,12 +90,13 @@ constexpr int kScreenCols = 80;
 // A key and what it does; the key is shown in the hot-letter colour.
 using Hint = std::pair<const char*, const char*>;
 
-std::vector<Hint> HintsOf(bool tagging, bool preview) {
+std::vector<Hint> HintsOf(bool tagging, bool preview, const std::vector<PickOptions::Exit>& exits) {
   if (tagging)  // kept short so that the largest count still fits beside it
     return {{"Space", " tag "}, {"+", "all "}, {"-", "none "}, {"*", "invert  "}, {"", "type to find  "},
             {"Enter", " done"}};
   std::vector<Hint> hints{{"", "type to find  "}};
   if (preview) hints.push_back({"F2", " preview  "});
+  for (const PickOptions::Exit& exit : exits) hints.push_back({exit.key, exit.text});
   hints.push_back({"Enter", " pick  "});
   hints.push_back({"ESC", " cancel"});
   return hints;
@@ -133,12 +134,13 @@ std::string GroupedCount(int value) {
   return grouped;
 }
 
-void DrawPickHints(const ScreenContext& ctx, bool tagging, bool preview, int tagged, int n) {
+void DrawPickHints(const ScreenContext& ctx, bool tagging, bool preview, int tagged, int n,
+                   const std::vector<PickOptions::Exit>& exits) {
   const bool shown = MouseShown() != 0;
   MouseHide();
   PrintAtAttr(std::string(kScreenCols, ' '), kHintRow, 1, ctx.HelpAttr);
   int col = 2;
-  for (const Hint& hint : HintsOf(tagging, preview)) {
+  for (const Hint& hint : HintsOf(tagging, preview, exits)) {
     const std::string_view key = hint.first, text = hint.second;
     if (!key.empty()) PrintAtAttr(key, kHintRow, col, ctx.HotAttr);
     col += static_cast<int>(key.size());
@@ -163,6 +165,10 @@ PickResult PickList(AppState& app, ScreenContext& ctx, PickKind kind, const std:
   DrawTitle(title, titleColumn, ctx);
 
   Array<std::string> exitKeys{std::string(1, platform::ch::Enter), std::string(1, platform::ch::Esc)};
+  for (const PickOptions::Exit& exit : options.exits) {
+    exitKeys.resize(exitKeys.ubound() + 1);
+    exitKeys[exitKeys.ubound()] = KeyString(exit.scan, 0);
+  }
   Array<int16_t> tags(tagging ? count : 1);
   Array<int16_t> itemData(1);
   ctx.TopRow = 2, ctx.BottomRow = 24, ctx.LeftCol = 40, ctx.RightCol = 77;
@@ -172,7 +178,9 @@ PickResult PickList(AppState& app, ScreenContext& ctx, PickKind kind, const std:
   ListBoxExtras extras;
   const bool preview = static_cast<bool>(options.preview);
   const ScreenContext colours = ctx;
-  extras.shown = [&](int taggedCount, int n) { DrawPickHints(colours, tagging, preview, taggedCount, n); };
+  extras.shown = [&](int taggedCount, int n) {
+    DrawPickHints(colours, tagging, preview, taggedCount, n, options.exits);
+  };
   if (preview)
     extras.otherKey = [&](const std::string& key, int highlighted) {
       if (key != KeyString(platform::scan::F2, 0) || highlighted < 1 || highlighted > count) return false;
@@ -188,6 +196,9 @@ PickResult PickList(AppState& app, ScreenContext& ctx, PickKind kind, const std:
   const bool clickedOutside = ctx.LeftButton != 0;
   if (ctx.CharOrRow == platform::ch::Esc || clickedOutside || ctx.Choice < 1 || ctx.Choice > count) return result;
   result.cancelled = false;
+  if (ctx.CharOrRow == 0)
+    for (const PickOptions::Exit& exit : options.exits)
+      if (ctx.ScanOrCol == exit.scan) result.exitScan = exit.scan;
   result.chosen = RecordNumberOf(entries[ctx.Choice]);
   if (tagging)
     for (int k = 1; k <= count; ++k)

@@ -13,6 +13,7 @@ enum class PickKind { Recipients, Letters };
 
 struct PickResult {
   bool cancelled = true;
+  int exitScan = 0;           // the scan code of the extra key that ended the list (PickOptions::exits); 0 for Enter
   int chosen = 0;             // record number of the chosen entry
   std::vector<int> tagged;    // with tagging: record numbers of tagged entries, in list order
 };
@@ -22,6 +23,14 @@ struct PickOptions {
   // When set, F2 runs it for the record number of the highlighted entry; it
   // puts back whatever it draws, so the list goes on where it was.
   std::function<void(int recordNumber)> preview;
+  // Function keys that end the list, as Enter does, for something else to be
+  // done with the highlighted entry; each shown on row 25 ("F3", " envelopes  ").
+  struct Exit {
+    uint8_t scan;
+    const char* key;
+    const char* text;
+  };
+  std::vector<Exit> exits;
 };
 
 // Builds the sorted entries from the index file of `kind`, draws the title box
@@ -37,6 +46,7 @@ std::vector<int> RecordsInListOrder(PickKind kind, const std::string& records, i
 
 // Row 25 while a pick list runs: what the keys do and, in tag mode, how many
 // of the n entries are tagged ("12 of 1,000 tagged").
-void DrawPickHints(const ScreenContext& ctx, bool tagging, bool preview, int tagged, int n);
+void DrawPickHints(const ScreenContext& ctx, bool tagging, bool preview, int tagged, int n,
+                   const std::vector<PickOptions::Exit>& exits = {});
 // A count with commas between groups of three digits: 32,767.
 std::string GroupedCount(int value);

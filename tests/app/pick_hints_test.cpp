@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kTagHints = " Space tag +all -none *invert  type to find  Enter done";
 constexpr const char* kPickHints = " type to find  Enter pick  ESC cancel";
-constexpr const char* kPrintHints = " type to find  F2 preview  Enter pick  ESC cancel";
+constexpr const char* kPrintHints = " type to find  F2 preview  F3 envelopes  F4 labels  Enter pick  ESC cancel";
 
 // Row 25 in tag mode: the keys on the left, the count ending in column 79.
 std::string TagRow(const std::string& count) {

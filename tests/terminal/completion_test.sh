@@ -46,7 +46,7 @@ values() { reply "$@" | sed 's/  (.*)$//' | sort | paste -sd' '; }
 
 # expected | the line
 cases=(
-  "check export help import merge print|penwright|"
+  "check envelopes export help import labels merge print|penwright|"
   "import|penwright|im"
   "--directory --help --version -C -V -h|penwright|-"
   "--directory|penwright|--d"
@@ -64,7 +64,7 @@ cases=(
   "1 10 11 12|penwright|--directory|=|other|merge|1"
   "--all --check --help --output --recipient --text|penwright|merge|--"
   "a.csv|penwright|merge|1|--output|a"
-  "check export help import merge print|penwright|help|"
+  "check envelopes export help import labels merge print|penwright|help|"
   "|penwright|check|--repair|"
   "--all --help --recipient -a -h -r|penwright|print|-r|x|-"
 )
