@@ -1,6 +1,7 @@
 #include "app/paper_command.h"
 
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 
 #include "app/exit_status.h"
@@ -15,14 +16,31 @@ namespace {
 
 constexpr int kReadyStatus = 16;
 
-// --output as PENWRIGHT_PRINTER for this run: a target as PENWRIGHT_PRINTER
-// names one, or else the path of a PDF.
-void UseOutput(const std::string& output) {
-  if (output.empty()) return;
-  const platform::PrinterTarget target = platform::ParsePrinterTarget(output.c_str());
-  const std::string value = target.kind == platform::TargetKind::Unknown ? "pdf:" + output : output;
-  ::setenv("PENWRIGHT_PRINTER", value.c_str(), 1);
-}
+// --output as PENWRIGHT_PRINTER while the command runs: a target as
+// PENWRIGHT_PRINTER names one, or else the path of a PDF.
+class OutputAsPrinter {
+ public:
+  explicit OutputAsPrinter(const std::string& output) {
+    if (output.empty()) return;
+    if (const char* old = std::getenv(kVariable)) old_ = old;
+    const platform::PrinterTarget target = platform::ParsePrinterTarget(output.c_str());
+    const std::string value = target.kind == platform::TargetKind::Unknown ? "pdf:" + output : output;
+    ::setenv(kVariable, value.c_str(), 1);
+    set_ = true;
+  }
+  ~OutputAsPrinter() {
+    if (!set_) return;
+    if (old_) ::setenv(kVariable, old_->c_str(), 1);
+    else ::unsetenv(kVariable);
+  }
+  OutputAsPrinter(const OutputAsPrinter&) = delete;
+  OutputAsPrinter& operator=(const OutputAsPrinter&) = delete;
+
+ private:
+  static constexpr const char* kVariable = "PENWRIGHT_PRINTER";
+  std::optional<std::string> old_;
+  bool set_ = false;
+};
 
 std::string NameOf(const PersonRecord& r, TextConverter& converter) {
   return converter.toUtf8(Trim(FieldText(r.name)));
@@ -123,7 +141,7 @@ int EnvelopesCommand(const PaperOptions& options, std::ostream& out, std::ostrea
   }
   ChosenRecipients chosen;
   if (int s = LoadChosenRecipients(options.recipients, options.all, chosen, err)) return s;
-  UseOutput(options.output);
+  const OutputAsPrinter output(options.output);
   const std::vector<std::string> sender = AddressBlock(chosen.sender);
   TextConverter names;
   int status = kExitOk;
@@ -170,7 +188,7 @@ int LabelsCommand(const PaperOptions& options, std::ostream& out, std::ostream& 
   }
   ChosenRecipients chosen;
   if (int s = LoadChosenRecipients(options.recipients, options.all, chosen, err)) return s;
-  UseOutput(options.output);
+  const OutputAsPrinter output(options.output);
   platform::PrinterRun run;
   if (std::string refused = LabelsRefused(); !refused.empty()) {
     err << "penwright: " << refused << "\n";

@@ -9,7 +9,6 @@
 #include <unicode/uscript.h>
 
 #include <cerrno>
-#include <mutex>
 
 #include "platform/cp437.h"
 #include "platform/typed_text.h"
@@ -85,11 +84,9 @@ class LocaleScope {
 // accents left over without a letter to sit on go.
 class Romanizers {
  public:
-  static Romanizers& get() {
-    static std::once_flag once;
-    static Romanizers* instance = nullptr;
-    std::call_once(once, [] { instance = new Romanizers(); });  // lives until the process ends
-    return *instance;
+  static const Romanizers& get() {
+    static const Romanizers instance;  // the process's one set, built on first use
+    return instance;
   }
   // Latin letters for `text`, one run of a script other than Latin.
   std::u32string romanize(std::u32string_view text, bool han) const;
@@ -304,9 +301,10 @@ void TextConverter::convert(std::u32string_view input, bool romanizeKept, Conver
       ++end;
     }
     const std::u32string_view word = std::u32string_view(text).substr(at, end - at);
-    // CP437's few Greek letters stand for themselves ("π", "Σ") unless
-    // they are part of a Greek word.
-    if (allKept && !romanizeKept) {
+    // CP437's few Greek letters stand for themselves as symbols ("π r²",
+    // "Σ"), alone between other characters; a word of two or more Greek
+    // letters is Greek, and romanized.
+    if (allKept && !romanizeKept && end - at == 1) {
       for (char32_t c : word) putLatin(c);
     } else {
       const bool before = out.transliterated;
@@ -338,7 +336,7 @@ ConvertedText TextConverter::toCp437Name(std::string_view utf8) {
   return result;
 }
 
-ConvertedText TextConverter::typedToCp437(std::u32string_view typed, bool wordGoesOn) {
+ConvertedText TextConverter::typedToCp437(std::u32string_view typed, bool wordGoesOn, bool pasted) {
   // A word of another script typed letter by letter is romanized as a word
   // ("ου" is "ou", where "υ" alone is "y"): each letter adds what the whole
   // word's romanization adds to what is already typed.
@@ -353,8 +351,11 @@ ConvertedText TextConverter::typedToCp437(std::u32string_view typed, bool wordGo
       return added;
     }
   }
+  // A letter cannot be taken back once it has gone in, and the first
+  // letter of a typed Greek word ("Σ" of "Σοφία") would stand as a symbol:
+  // typed letters of other scripts are all romanized.
   ConvertedText result;
-  convert(typed, wordGoesOn && typedWord_.romanized, result);
+  convert(typed, !pasted || (wordGoesOn && typedWord_.romanized), result);
   if (result.romanized)
     typedWord_ = {std::u32string(typed), result.text, true};
   else
@@ -393,8 +394,8 @@ bool CharsetToUtf8(const std::string& charset, std::string_view text, std::strin
 void UseTextConversionForTyping() {
   // One converter for the whole session, so each character is worked out once.
   auto converter = std::make_shared<TextConverter>();
-  platform::SetTypedTextConversion([converter](std::u32string_view run, bool wordGoesOn) {
-    const ConvertedText t = converter->typedToCp437(run, wordGoesOn);
+  platform::SetTypedTextConversion([converter](std::u32string_view run, bool wordGoesOn, bool pasted) {
+    const ConvertedText t = converter->typedToCp437(run, wordGoesOn, pasted);
     return platform::TypedText{t.text, !t.leftOut.empty() || t.invalid};
   });
 }

@@ -41,9 +41,11 @@ class TextConverter {
   // (255) that holds a family name of several words together.
   ConvertedText toCp437Name(std::string_view utf8);
   // Characters typed at the terminal. `wordGoesOn`: they follow the last
-  // ones typed with no other key between, so a Greek letter that CP437
-  // has is romanized along with the word it continues.
-  ConvertedText typedToCp437(std::u32string_view typed, bool wordGoesOn);
+  // ones typed with no other key between, so they are romanized as part of
+  // the word they continue. Typed, even the Greek letters CP437 has are
+  // romanized (a Greek keyboard writes Greek words); `pasted`, such a
+  // letter standing alone ("π") goes in as itself, as in an import.
+  ConvertedText typedToCp437(std::u32string_view typed, bool wordGoesOn, bool pasted = false);
   // Code page 437 to UTF-8; every byte has a character (controls stay
   // controls, 255 is a no-break space).
   std::string toUtf8(std::string_view cp437);

@@ -46,7 +46,7 @@ void TypePaste(benchmark::State& state, bool romanized) {
         std::u32string run;
         for (; k < events.size() && events[k].kind == platform::InputEvent::Kind::Text; ++k) run += events[k].text;
         --k;
-        platform::TypeForeignText(keyboard, run, typedText);
+        platform::TypeForeignText(keyboard, run, typedText, true);
         typedText = true;
       }
     }

@@ -508,6 +508,7 @@ InputDecoder::Step InputDecoder::parsePasted(std::string_view buf) {
   else
     s = parseTyped(buf, 0);
   if (s.status == Step::Status::Done) pasteAfterCr_ = b == '\r';
+  if (s.hasEvent && s.event.kind == InputEvent::Kind::Text) s.event.pasted = true;
   return s;
 }
 

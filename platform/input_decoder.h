@@ -54,6 +54,7 @@ struct InputEvent {
   Key key{};
   MouseReport mouse{};
   char32_t text = 0;
+  bool pasted = false;  // Text inside a bracketed paste
   bool operator==(const InputEvent&) const = default;
 };
 

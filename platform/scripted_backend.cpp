@@ -48,9 +48,10 @@ void ScriptedBackend::typeBytes(Pc& pc, const std::string& bytes) {
     const InputEvent& e = events[k];
     if (e.kind == InputEvent::Kind::Text) {
       std::u32string run;
-      for (; k < events.size() && events[k].kind == InputEvent::Kind::Text; ++k) run += events[k].text;
+      for (; k < events.size() && events[k].kind == InputEvent::Kind::Text && events[k].pasted == e.pasted; ++k)
+        run += events[k].text;
       --k;
-      if (!TypeForeignText(pc.keyboard, run, typedText)) ++bells_;
+      if (!TypeForeignText(pc.keyboard, run, typedText, e.pasted)) ++bells_;
       typedText = true;
       continue;
     }

@@ -272,11 +272,12 @@ bool TerminalBackend::applyPending(Pc& pc) {
         // The characters in a row go through the conversion together, so a
         // word is romanized as a word.
         std::u32string run(1, e.text);
-        while (!pending_.empty() && pending_.front().kind == InputEvent::Kind::Text) {
+        while (!pending_.empty() && pending_.front().kind == InputEvent::Kind::Text &&
+               pending_.front().pasted == e.pasted) {
           run += pending_.front().text;
           pending_.pop_front();
         }
-        if (screen_.tooSmall() || !TypeForeignText(pc.keyboard, run, typedText_)) refused = true;
+        if (screen_.tooSmall() || !TypeForeignText(pc.keyboard, run, typedText_, e.pasted)) refused = true;
         typedText_ = !screen_.tooSmall();
         any = true;
         break;

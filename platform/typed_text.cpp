@@ -28,9 +28,9 @@ TypedText ExactOnly(std::u32string_view run) {
 
 void SetTypedTextConversion(TypedTextConversion conversion) { Installed() = std::move(conversion); }
 
-bool TypeForeignText(Keyboard& keyboard, std::u32string_view run, bool wordGoesOn) {
+bool TypeForeignText(Keyboard& keyboard, std::u32string_view run, bool wordGoesOn, bool pasted) {
   const TypedTextConversion& conversion = Installed();
-  const TypedText t = conversion ? conversion(run, wordGoesOn) : ExactOnly(run);
+  const TypedText t = conversion ? conversion(run, wordGoesOn, pasted) : ExactOnly(run);
   bool refused = t.refused;
   for (char c : t.cp437) {
     const auto code = static_cast<uint8_t>(c);

@@ -17,12 +17,13 @@ struct TypedText {
   bool refused = false;  // a character had no form and was left out
 };
 
-// `wordGoesOn`: the run follows the previous one with no other key between.
-using TypedTextConversion = std::function<TypedText(std::u32string_view run, bool wordGoesOn)>;
+// `wordGoesOn`: the run follows the previous one with no other key between;
+// `pasted`: it came in a bracketed paste.
+using TypedTextConversion = std::function<TypedText(std::u32string_view run, bool wordGoesOn, bool pasted)>;
 void SetTypedTextConversion(TypedTextConversion conversion);
 
 // Types `run` into the keyboard buffer; false when some of it was refused
 // (the caller sounds the bell). No control code is ever typed this way.
-bool TypeForeignText(Keyboard& keyboard, std::u32string_view run, bool wordGoesOn);
+bool TypeForeignText(Keyboard& keyboard, std::u32string_view run, bool wordGoesOn, bool pasted);
 
 }  // namespace platform

@@ -194,8 +194,9 @@ TEST_F(PaperCommands, EnvelopesCarryTheAddressInTheWindow) {
       const std::vector<ReadLine> window = Inside(lines, c.left, c.top, c.windowW, c.windowH);
       EXPECT_EQ(Texts(window), expected[k]) << c.size << " envelope " << k + 1;
       if (window.empty()) continue;
-      EXPECT_NEAR(window[0].xMin, c.left * kMm, 5 * kMm) << "near the window's left edge";
-      EXPECT_NEAR(window[0].yMin, c.top * kMm, 5 * kMm) << "near the window's top edge";
+      // 3 mm inside the window's top left corner.
+      EXPECT_NEAR(window[0].xMin, (c.left + 3) * kMm, 2 * kMm);
+      EXPECT_NEAR(window[0].yMin, (c.top + 3) * kMm, 2 * kMm);
       // The sender in the top left corner, above the window.
       const std::vector<ReadLine> corner = Inside(lines, 0, 0, c.left + c.windowW, c.top);
       EXPECT_EQ(Texts(corner), (std::vector<std::string>{"Wendy Writer", "9 Quill Lane", "Inkton, IN 46000"}));
@@ -250,6 +251,14 @@ TEST_F(PaperCommands, LabelsFillTheSheetFromTheFirstUnusedLabel) {
     const double above = in.front().yMin - top * kMm, below = (top + 38.1) * kMm - in.back().yMax;
     EXPECT_NEAR(above, below, 2 * kMm) << "centred in the label";
   }
+  // A label's address in 11 points; the 30-character name in the largest
+  // size that fits: as wide as the label less 4 mm each side.
+  const std::vector<ReadLine> adams = Inside(LinesOf(pages[0]), 7.2 + 66.04, 15.15 + 6 * 38.1, 63.5, 38.1);
+  ASSERT_FALSE(adams.empty());
+  EXPECT_NEAR(adams[0].xMax - adams[0].xMin, 10 * 0.602 * 11, 0.5);
+  const std::vector<ReadLine> longest = Inside(LinesOf(pages[1]), 7.2 + 2 * 66.04, 15.15, 63.5, 38.1);
+  ASSERT_FALSE(longest.empty());
+  EXPECT_NEAR(longest[0].xMax - longest[0].xMin, (63.5 - 8) * kMm, 0.5 * kMm);
   EXPECT_EQ(LinesOf(pages[0]).size(), placed[0]) << "nothing on the labels already used";
   EXPECT_EQ(LinesOf(pages[1]).size(), placed[1]);
 }
@@ -300,6 +309,7 @@ TEST_F(PaperCommands, BadInputIsRefusedWithTheReason) {
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("x.pdf: No space left on device"), std::string::npos) << o.err;
   platform::SetFileFaultHook({});
+  EXPECT_EQ(std::getenv("PENWRIGHT_PRINTER"), nullptr) << "--output holds for its command only";
   for (const auto& entry : fs::directory_iterator(s.dir()))
     EXPECT_TRUE(entry.path().extension() == ".dat" || entry.path().extension() == ".idx") << entry.path();
 }
@@ -389,6 +399,21 @@ TEST_F(LetterListPaperKeys, F3PrintsEnvelopesAndF4Labels) {
   EXPECT_NEAR(pages[0].width, 210 * kMm, 0.5);
   EXPECT_EQ(Texts(Inside(LinesOf(pages[0]), 7.2, 15.15, 63.5, 38.1)),
             (std::vector<std::string>{"Mary Adams", "2 Oak Ave", "Boston, MA 02101"}));
+}
+
+// A printer that is not ready: the print run's message, with the reason on row 25.
+TEST_F(LetterListPaperKeys, NotReadyAsForALetter) {
+  const PrinterTarget printer("pdf:" + (s.dir() / "no" / "run.pdf").string());
+  s.key(testing_support::Down).key(testing_support::Space).key(Enter).key(testing_support::FKey(3));
+  std::string box, reason;
+  s.then([&] {
+    box = s.text(12, 30, 24);
+    reason = s.text(25, 1, 80);
+  });
+  s.wait(5000);
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintLetters(app, ctx); }));
+  EXPECT_EQ(box, "   PRINTER NOT READY ...");
+  EXPECT_NE(reason.find("cannot write " + (s.dir() / "no").string()), std::string::npos) << reason;
 }
 
 TEST_F(LetterListPaperKeys, LabelsToATextTargetAreRefusedOnTheScreen) {

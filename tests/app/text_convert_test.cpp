@@ -10,11 +10,13 @@
 
 #include "app/import.h"
 #include "app/letters.h"
+#include "app/penwright.h"
 #include "app/recipient_store.h"
 #include "platform/typed_text.h"
 #include "services/field_editor.h"
 #include "services/screen_context.h"
 #include "services/strings.h"
+#include "tests/app/shell_script.h"
 #include "tests/support/session.h"
 #include "widgets/screen_defaults.h"
 
@@ -37,6 +39,10 @@ struct DoorCase {
   bool leftOut = false;  // something had no form: the bell sounds, the import says so
   bool romanized = false;
   bool oneRead = false;  // its characters only compose when they come together
+  // Typed, where it differs: a typed Greek letter is always romanized, for
+  // the first letter of a word cannot be taken back once the next one shows
+  // that it was Greek.
+  const char* typed = nullptr;
 };
 const DoorCase kDoorCases[] = {
     {.utf8 = "It\u2019s a \u201Cgreat\u201D event \u2013 don\u2019t miss it\u2026 Price: \u20AC20",
@@ -51,7 +57,10 @@ const DoorCase kDoorCases[] = {
     {.utf8 = "\u041C\u0430\u0440\u0438\u044F \u0418\u0432\u0430\u043D\u043E\u0432\u0430",
      .cp437 = "Mari\x83 Ivanova", .romanized = true},
     {.utf8 = "\u674E \u5C0F\u660E", .cp437 = "li xiao ming", .romanized = true},
-    {.utf8 = "\u03C0 r\u00B2 \u03A3", .cp437 = "\xE3 r\xFD \xE4"},  // CP437's own Greek letters alone
+    {.utf8 = "\u03A3\u03BF\u03C6\u03AF\u03B1", .cp437 = "Sof\xA1" "a", .romanized = true},  // starts with CP437's Sigma
+    {.utf8 = "\u03C3\u03C4\u03B1", .cp437 = "sta", .romanized = true},  // a word of CP437's Greek letters
+    // CP437's own Greek letters alone, as symbols:
+    {.utf8 = "\u03C0 r\u00B2 \u03A3", .cp437 = "\xE3 r\xFD \xE4", .typed = "p r\xFD S"},
     {.utf8 = "Hi \U0001F600 there", .cp437 = "Hi  there", .leftOut = true},
 };
 
@@ -114,12 +123,12 @@ TEST(TextDoors, EveryDoorGivesTheSameCodePage437) {
       const Typed keyByKey = ThroughTheField([&](Session& s) {
         for (const std::string& ch : Characters(utf8)) s.terminal(ch);
       });
-      EXPECT_EQ(keyByKey.text, c.cp437) << "typed";
+      EXPECT_EQ(keyByKey.text, c.typed ? c.typed : c.cp437) << "typed";
       EXPECT_EQ(keyByKey.bells > 0, c.leftOut) << "typed";
     }
     // Typed in one read (an input method hands over a whole word).
     const Typed word = ThroughTheField([&](Session& s) { s.terminal(utf8); });
-    EXPECT_EQ(word.text, c.cp437) << "typed at once";
+    EXPECT_EQ(word.text, c.typed ? c.typed : c.cp437) << "typed at once";
     // Pasted.
     const Typed pasted =
         ThroughTheField([&](Session& s) { s.terminal(std::string(kPasteStart) + utf8 + kPasteEnd); });
@@ -172,6 +181,19 @@ TEST(TextDoors, ADescriptionAndAPastedLineReachTheLetterFilesWhole) {
   EXPECT_EQ(s.readFile("letter.idx").substr(0, 14), "Gala - L\xA2" "dz   ");
   const std::string letter = s.readFile("1.frm");
   EXPECT_NE(letter.find("\r\n" + kDoorCases[0].cp437 + "\r\n"), std::string::npos) << letter;
+}
+
+TEST(TextDoors, ANoteTypedInTheRecipientFormKeepsEveryCharacter) {
+  Session s;
+  app_script::StoreSender(s);
+  app_script::Choose(s, 'r').key(Enter);  // Recipients -> Add Recipient
+  s.terminal("\u041C\u0430\u0440\u0438\u044F Anna").key(Enter).key(Enter).key(Enter).key(Enter).key(Enter).key(Enter);
+  s.terminal("Chairman, \u0141\u00F3d\u017A Friends Club").key(F1);
+  s.type("m").key(Enter);
+  app_script::Quit(s);
+  ASSERT_TRUE(RunsToTheEnd(s, [] { RunPenwright(); }));
+  EXPECT_EQ(s.readFile("recip.dat"),
+            app_script::PersonBytes({"Mari\x83 Anna", "", "", "", "", "", "Chairman, L\xA2" "dz Friends Club", ""}));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ void PrintTo(const InputEvent& e, std::ostream* os) {
     *os << "Mouse{action " << int(e.mouse.action) << ", button " << int(e.mouse.button) << ", row " << e.mouse.row
         << ", col " << e.mouse.col << "}";
   else if (e.kind == InputEvent::Kind::Text)
-    *os << "Text{U+" << std::hex << uint32_t(e.text) << std::dec << "}";
+    *os << (e.pasted ? "Pasted{U+" : "Text{U+") << std::hex << uint32_t(e.text) << std::dec << "}";
   else if (e.kind == InputEvent::Kind::Refused)
     *os << "Refused";
   else
@@ -39,6 +39,7 @@ InputEvent M(Action action, int button, int row, int col) {
 const InputEvent kSuspend{InputEvent::Kind::Suspend, {}, {}};
 // A character for the text conversion, and bytes refused with the bell.
 InputEvent T(char32_t c) { return InputEvent{InputEvent::Kind::Text, {}, {}, c}; }
+InputEvent P(char32_t c) { return InputEvent{InputEvent::Kind::Text, {}, {}, c, true}; }  // pasted
 const InputEvent kRefused{InputEvent::Kind::Refused, {}, {}};
 
 constexpr int G = kGreyKey;
@@ -186,9 +187,9 @@ const std::vector<Case> kCases = {
     {"X10 release", std::string("\x1b[M") + char(35) + char(42) + char(37), {M(Action::Release, 0, 5, 10)}},
     // Bracketed paste: typed characters, sequences inside are not keys
     {"paste", "\x1b[200~ab\r\nc\x1b[201~", {K(30, 'a'), K(48, 'b'), K(28, 13), K(46, 'c')}},
-    {"paste of a letter with a combining accent", "\x1b[200~e\xcc\x81" "a\x1b[201~", {T('e'), T(0x301), K(30, 'a')}},
+    {"paste of a letter with a combining accent", "\x1b[200~e\xcc\x81" "a\x1b[201~", {P('e'), P(0x301), K(30, 'a')}},
     {"paste ending in a letter", "\x1b[200~ab\x1b[201~", {K(30, 'a'), K(48, 'b')}},
-    {"paste with UTF-8 and tab", "\x1b[200~\xc3\xa9\t\x1b[201~", {T(0xE9), K(15, 9)}},
+    {"paste with UTF-8 and tab", "\x1b[200~\xc3\xa9\t\x1b[201~", {P(0xE9), K(15, 9)}},
     {"paste drops controls", "\x1b[200~a\x01\x1b" "b\x1b[201~", {K(30, 'a'), K(48, 'b')}},
     {"Ctrl+Z pasted is dropped", "\x1b[200~\x1a\x1b[201~\x1b[A", {K(72, G)}},
 };
@@ -270,7 +271,7 @@ TEST(DecoderTiming, StaleFragmentIsDroppedNotTyped) {
 }
 
 TEST(DecoderTiming, APastedLetterWaitsForItsAccentsButIsNeverLost) {
-  EXPECT_EQ(Timeline({{0, "\x1b[200~e"}, {10, "\xcc\x81\x1b[201~"}}), (Events{T('e'), T(0x301)}));
+  EXPECT_EQ(Timeline({{0, "\x1b[200~e"}, {10, "\xcc\x81\x1b[201~"}}), (Events{P('e'), P(0x301)}));
   EXPECT_EQ(Timeline({{0, "\x1b[200~e"}, {400, "\x1b[201~"}}), (Events{K(18, 'e')}));
   // Typed, a letter goes at once; its accents compose only when they come in the same read.
   EXPECT_EQ(Decode({"e\xcc\x81"}), (Events{T('e'), T(0x301)}));
