@@ -775,10 +775,6 @@ void PrintEnvelopesOrLabels(AppState& app, ScreenContext& ctx, const Array<int16
     for (const std::vector<std::string>& address : addresses)
       PrintInRun(ctx, run, [&](std::string& error) { return PrintEnvelope(*size, sender, address, error); });
   } else if (!addresses.empty()) {
-    if (std::string refused = LabelsRefused(); !refused.empty()) {
-      TakeDownPrinterBox(ctx, run);
-      return ReportFileError(ctx, kPrinterName, refused);
-    }
     PrintInRun(ctx, run, [&](std::string& error) {
       LabelRun labels(*sheet, 1);
       if (!labels.open(error)) return false;
