@@ -232,6 +232,41 @@ inline std::vector<ConditionedLine> ModelConditions(const Lines& letter, const s
   return out;
 }
 
+// The substitution as it was before values were put in as a person writes
+// them: each placeholder found in its exact spelling replaced in turn, in
+// any case, in the line as the earlier ones left it, with the values as the
+// record holds them (first and last name with a blank after them, state
+// and ZIP code at their full width). No conditions.
+inline Lines FieldWidthSubstitute(const Lines& letter, const Fields& to, const Fields& me, const std::string& date) {
+  const std::array<std::string, 13> values = ModelValues(to, me, date);
+  // Left to right, without overlap, not looking into what it inserted.
+  auto replace = [](const std::string& line, const std::string& search, const std::string& value) {
+    std::string out;
+    for (std::size_t i = 0; i < line.size();) {
+      if (SameIgnoringCase(line.substr(i, search.size()), search)) {
+        out += value;
+        i += search.size();
+      } else {
+        out += line[i++];
+      }
+    }
+    return out;
+  };
+  Lines printed;
+  for (std::string line : letter) {
+    std::vector<std::size_t> found;
+    for (std::size_t k = 0; k < kPlaceholders.size(); ++k)
+      if (line.find(kPlaceholders[k]) != std::string::npos) found.push_back(k);
+    bool emptying = false;
+    for (std::size_t k : found) {
+      line = replace(line, kPlaceholders[k], values[k]);
+      if (kPlaceholders[k] != "<DATE>") emptying = true;
+    }
+    if (!(emptying && TrimModel(line).empty())) printed.push_back(line);
+  }
+  return printed;
+}
+
 // The merge of a letter for one recipient, before the re-wrap.
 inline Lines ModelSubstitute(const Lines& letter, const Fields& to, const Fields& me, const std::string& date) {
   const std::array<std::string, 13> values = ModelValues(to, me, date);
