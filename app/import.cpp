@@ -8,6 +8,7 @@
 #include "app/exit_status.h"
 #include "app/file_errors.h"
 #include "app/import_vcard.h"
+#include "app/person_names.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "app/text_convert.h"
@@ -68,6 +69,8 @@ std::string FitField(PersonField field, const std::string& utf8, TextConverter& 
     changes.push_back(name + " cut to " + std::to_string(info.width) + " characters: " + Quoted(line) + " became " +
                       Quoted(text.toUtf8(converted.text.substr(0, static_cast<std::size_t>(info.width)))));
     converted.text.resize(static_cast<std::size_t>(info.width));
+    // A hard blank left at the cut joins nothing: it is padding like the rest.
+    for (auto c = converted.text.rbegin(); c != converted.text.rend() && *c == kHardBlank; ++c) *c = ' ';
   }
   return converted.text;
 }

@@ -79,7 +79,9 @@ TEST(CsvReader, ReportsUnknownColumnsLongRowsAndTheLineEachRowStartsOn) {
   EXPECT_EQ(r.people[1].line, 4);
   EXPECT_EQ(r.people[2].line, 6);
   EXPECT_TRUE(Mentions(r.people[1].notes, "2 values beyond the last column not imported"));
-  EXPECT_TRUE(r.people[0].notes.empty());
+  // A line break inside a name is a blank between its words.
+  EXPECT_EQ(r.people[0].notes,
+            std::vector<std::string>{"name \"Ann Bee\" turned around: family name \"Bee\", given names \"Ann\""});
 }
 
 TEST(CsvReader, MappingsOverrideTheHeaderAndBadFilesAreRefused) {

@@ -1,9 +1,10 @@
 // Fuzzes the import readers (CSV and vCard) with any file. Whatever they
-// accept converts to records whose fields hold no line break, tab, zero byte
-// or byte 255, and those records exported as CSV and read again give the
-// same records (blanks compared as single blanks, as the name's split at its
-// first blank does not keep runs of them; a record with every field blank is
-// a row without values, which the reader skips).
+// accept converts to records whose fields hold no line break, tab or zero
+// byte, and byte 255 (the hard blank) only in the name; and those records
+// exported as CSV and read again give the same records (blanks compared as
+// single blanks, as the name's split at its first blank does not keep runs
+// of them; a record with every field blank is a row without values, which
+// the reader skips).
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -60,8 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const ImportReading& reading : {ReadCsv(bytes), ReadVcard(bytes)}) {
     if (!reading.error.empty()) continue;
     const std::vector<PersonRecord> records = Converted(reading);
-    for (const PersonRecord& r : records)
-      for (char c : PersonBytes(r)) Check(c != '\r' && c != '\n' && c != '\t' && c != '\0' && c != '\xFF');
+    for (const PersonRecord& r : records) {
+      const std::string bytes = PersonBytes(r);
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        Check(c != '\r' && c != '\n' && c != '\t' && c != '\0');
+        // The hard blank joins the words of a family name, and only there.
+        Check(c != '\xFF' || i < sizeof r.name);
+      }
+    }
     const ImportReading again = ReadCsv(RecipientsAsCsv(records));
     Check(again.error.empty() || records.empty());
     if (!again.error.empty()) continue;
