@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <ostream>
 #include <streambuf>
 
@@ -156,11 +157,12 @@ bool ParseMaps(const std::vector<std::string>& maps, std::vector<ColumnMapping>&
   return true;
 }
 
-// Takes the lock on the current directory for a writing command.
-std::optional<DirectoryLock> Lock(std::ostream& err, int& status) {
+// Takes the lock on the current directory: exclusive for a writing command,
+// shared for one that only reads.
+std::optional<DirectoryLock> Lock(std::ostream& err, int& status, bool shared = false) {
   std::string message;
   bool inUse = false;
-  std::optional<DirectoryLock> lock = LockDirectory(".", message, inUse);
+  std::optional<DirectoryLock> lock = LockDirectory(".", message, inUse, shared);
   if (!lock) {
     err << "penwright: " << message << "\n";
     status = inUse ? kExitBadInput : kExitFileError;
@@ -345,22 +347,38 @@ int RunInDataDirectory(CLI::App& app, Choices& c, const DataDirectory& directory
 
   if (chosen("import")) {
     if (!ParseMaps(c.maps, c.import.mappings, err)) return kExitBadInput;
-    std::optional<DirectoryLock> lock;
-    if (!c.import.dryRun && !(lock = Lock(err, status))) return status;
+    std::optional<DirectoryLock> lock = Lock(err, status, c.import.dryRun);
+    if (!lock) return status;
     return ImportCommand(c.import, out, err);
   }
+  // The reading commands first finish what an earlier run left, as the
+  // start-up does.
+  auto settled = [&](const char* refusal) -> std::optional<DirectoryLock> {
+    std::optional<DirectoryLock> lock = Lock(err, status, true);
+    if (lock && (status = SettleForReading(*lock, refusal, err)) != kExitOk) lock.reset();
+    return lock;
+  };
   if (chosen("export")) {
     c.exportOptions.format = c.exportFormat == "vcard" ? ExportFormat::Vcard : ExportFormat::Csv;
+    std::optional<DirectoryLock> lock = settled("nothing was exported");
+    if (!lock) return status;
     return ExportCommand(c.exportOptions, out, err);
   }
-  if (chosen("merge")) return MergeCommand(c.merge, TodayDateText(), out, err);
-  if (chosen("print")) return PrintCommand(c.merge, TodayDateText(), out, err);
-  if (chosen("envelopes")) return EnvelopesCommand(c.paper, out, err);
-  if (chosen("labels")) return LabelsCommand(c.paper, out, err);
+  if (chosen("merge") || chosen("print")) {
+    std::optional<DirectoryLock> lock = settled(chosen("merge") ? "nothing was merged" : "nothing was printed");
+    if (!lock) return status;
+    return chosen("merge") ? MergeCommand(c.merge, TodayDateText(), out, err)
+                           : PrintCommand(c.merge, TodayDateText(), out, err);
+  }
+  if (chosen("envelopes") || chosen("labels")) {
+    std::optional<DirectoryLock> lock = settled("nothing was printed");
+    if (!lock) return status;
+    return chosen("envelopes") ? EnvelopesCommand(c.paper, out, err) : LabelsCommand(c.paper, out, err);
+  }
   if (chosen("check")) {
     out << "data directory: " << DescribeDataDirectory(directory) << "\n";
-    std::optional<DirectoryLock> lock;
-    if (c.repair && !(lock = Lock(err, status))) return status;
+    std::optional<DirectoryLock> lock = Lock(err, status, !c.repair);
+    if (!lock) return status;
     return CheckCommand(c.repair, out, err);
   }
   return kExitBadInput;
@@ -405,8 +423,18 @@ int RunCommandLine(int argc, const char* const* argv, const std::function<int()>
 
   DataDirectory directory;
   if (int status = EnterDataDirectory(app, c, directory, err); status != kExitOk) return status;
-  if (directory.source != DataDirectorySource::Option) return RunInDataDirectory(app, c, directory, interactive, out, err);
+  // A run that memory cannot hold ends with a message, never a signal; an
+  // output file it was writing is left as it was.
+  auto run = [&](std::ostream& errors) {
+    try {
+      return RunInDataDirectory(app, c, directory, interactive, out, errors);
+    } catch (const std::bad_alloc&) {
+      errors << "penwright: out of memory; the run was stopped\n";
+      return kExitFileError;
+    }
+  };
+  if (directory.source != DataDirectorySource::Option) return run(err);
   DirectoryHintBuffer hinted(err, " (names are taken from -C " + c.directory + ")");
   std::ostream hintedErr(&hinted);
-  return RunInDataDirectory(app, c, directory, interactive, out, hintedErr);
+  return run(hintedErr);
 }

@@ -87,7 +87,7 @@ int ReadStoredRecipients(std::vector<PersonRecord>& records, std::ostream& err) 
 
 int ReadStoredSender(std::vector<PersonRecord>& records, std::ostream& err) {
   std::string bytes;
-  if (int e = platform::ReadWholeFile(kSenderFile, bytes)) {
+  if (int e = ReadRecord(kSenderFile, kPersonRecordSize, 1, bytes)) {
     err << "penwright: " << kSenderFile << ": " << ReasonOfErrno(e) << "\n";
     return kExitFileError;
   }

@@ -7,6 +7,7 @@
 #include "app/data_directory.h"
 #include "app/exit_status.h"
 #include "app/file_errors.h"
+#include "app/import_note.h"
 #include "app/import_vcard.h"
 #include "app/person_names.h"
 #include "app/recipient_store.h"
@@ -162,15 +163,19 @@ FileOutcome AppendRecipients(int count, const std::vector<PersonRecord>& records
   }
   const RecordSnapshot oldData = TakeSnapshot(kRecipientFile, kPersonRecordSize, count + 1);
   const RecordSnapshot oldIndex = TakeSnapshot(kRecipientIndexFile, kRecipientIndexRecordSize, count + 1);
-  if (int e = WriteRecord(kRecipientFile, kPersonRecordSize, count + 1, data)) {
-    RestoreSnapshot(oldData);
-    return {e, kRecipientFile};
-  }
-  if (int e = WriteRecord(kRecipientIndexFile, kRecipientIndexRecordSize, count + 1, index)) {
+  // From the note on, a kill leaves the old files at the next start.
+  if (int e = NoteImport(oldData.length, oldIndex.length)) return {e, kImportNoteFile};
+  auto undo = [&](int e, const char* file) {
     RestoreSnapshot(oldIndex);
     RestoreSnapshot(oldData);
-    return {e, kRecipientIndexFile};
-  }
+    RecoverInterruptedImport();  // the note goes only once both files are back
+    return FileOutcome{e, file};
+  };
+  if (int e = WriteRecord(kRecipientFile, kPersonRecordSize, count + 1, data)) return undo(e, kRecipientFile);
+  if (int e = WriteRecord(kRecipientIndexFile, kRecipientIndexRecordSize, count + 1, index))
+    return undo(e, kRecipientIndexFile);
+  // While the note stays, the next start takes the records back out.
+  if (int e = ForgetImport()) return undo(e, kImportNoteFile);
   return {};
 }
 

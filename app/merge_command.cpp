@@ -12,6 +12,7 @@
 #include "app/letter_check.h"
 #include "app/letters.h"
 #include "app/merge_print.h"
+#include "services/line_files.h"
 #include "app/pick_list.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
@@ -51,9 +52,9 @@ int Fail(std::ostream& err, const std::string& file, int error) {
 
 int LoadLetter(const std::string& wanted, MergeData& data, std::ostream& err) {
   std::string index;
-  if (int e = platform::ReadWholeFile(kLetterIndexFile, index); e != 0 && e != ENOENT)
-    return Fail(err, kLetterIndexFile, e);
   const int count = CountRecords(kLetterIndexFile, kLetterIndexRecordSize);
+  if (int e = ReadRecords(kLetterIndexFile, kLetterIndexRecordSize, count, index); e != 0 && e != ENOENT)
+    return Fail(err, kLetterIndexFile, e);
   std::vector<std::string> descriptions;
   for (int n = 1; n <= count; ++n)
     descriptions.push_back(RecordAt(index, n, kLetterIndexRecordSize).substr(0, 50));
@@ -72,12 +73,14 @@ int LoadLetter(const std::string& wanted, MergeData& data, std::ostream& err) {
     return kExitFileError;
   }
   std::string bytes;
-  if (int e = platform::ReadWholeFile(fileName, bytes)) return Fail(err, fileName, e);
+  if (int e = platform::ReadWholeFile(fileName, bytes, kLetterFileLimit)) return Fail(err, fileName, e);
   data.letterLines = LetterFileLines(bytes);
   return kExitOk;
 }
 
 int LoadRecipients(const MergeOptions& options, MergeData& data, std::ostream& err) {
+  if (const std::string over = TooManyRecords(kRecipientFile, kPersonRecordSize); !over.empty())
+    err << "penwright: " << over << "; only the first " << kMaxRecordCount << " are used\n";
   const int count = CountRecords(kRecipientFile, kPersonRecordSize);
   if (count > 0) {
     if (int e = ReadRecords(kRecipientFile, kPersonRecordSize, count, data.people)) return Fail(err, kRecipientFile, e);
@@ -107,7 +110,7 @@ int LoadRecipients(const MergeOptions& options, MergeData& data, std::ostream& e
 
 int LoadSenderRecord(MergeData& data, std::ostream& err) {
   std::string bytes;
-  const int e = platform::ReadWholeFile(kSenderFile, bytes);
+  const int e = ReadRecord(kSenderFile, kPersonRecordSize, 1, bytes);
   if (e == ENOENT) return kExitOk;  // no sender yet: its notes are empty
   if (e != 0) return Fail(err, kSenderFile, e);
   data.sender = PersonFromBytes(bytes);
@@ -169,16 +172,37 @@ int CheckLetterCommand(const MergeData& data, const std::string& date, std::ostr
              : kExitBadInput;
 }
 
-std::string AsText(const std::string& printed) {
-  std::string text = Cp437ToUtf8(printed);
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
+// The printed bytes as UTF-8 text with LF line ends, a piece at a time: a CR
+// that ends one piece waits for the next.
+class TextLines {
+ public:
+  std::string operator()(const std::string& printed) {
+    std::string text = Cp437ToUtf8(printed);
+    std::string out;
+    out.reserve(text.size() + 1);
+    if (heldCr_) {
+      heldCr_ = false;
+      if (text.empty() || text[0] != '\n') out += '\r';
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 == text.size()) {
+        heldCr_ = true;
+        continue;
+      }
+      if (text[i] == '\r' && text[i + 1] == '\n') continue;
+      out += text[i];
+    }
+    return out;
   }
-  return out;
-}
+  std::string rest() {
+    const bool cr = heldCr_;
+    heldCr_ = false;
+    return cr ? "\r" : "";
+  }
+
+ private:
+  bool heldCr_ = false;
+};
 
 }  // namespace
 
@@ -268,11 +292,19 @@ int MergeCommand(const MergeOptions& options, const std::string& date, std::ostr
   MergeData data;
   if (int s = Load(options, data, err)) return s;
   if (options.check) return CheckLetterCommand(data, date, out);
-  std::string printed;
+  // Written a recipient at a time, so that no run holds more than one letter.
+  CommandOutput output(out, err);
+  if (int status = output.open(options.output)) return status;
   LetterMerge merge(data.letterLines);
-  for (int n : data.chosen) merge.appendPages(RecipientOf(data, n), data.sender, date, printed);
-  if (options.text) printed = AsText(printed);
-  return WriteCommandOutput(options.output, printed, out, err);
+  TextLines text;
+  std::string printed;
+  for (int n : data.chosen) {
+    printed.clear();
+    merge.appendPages(RecipientOf(data, n), data.sender, date, printed);
+    output.write(options.text ? text(printed) : printed);
+  }
+  if (options.text) output.write(text.rest());
+  return output.finish();
 }
 
 int PrintCommand(const MergeOptions& options, const std::string& date, std::ostream& out, std::ostream& err) {

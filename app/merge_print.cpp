@@ -719,7 +719,7 @@ void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
   if (!ReadLetterLines(app.letter, ctx, letterLines)) return;
   std::string recipients;
   if (app.recipientCount > 0) {
-    if (int readError = platform::ReadWholeFile(kRecipientFile, recipients); readError != 0)
+    if (int readError = ReadRecords(kRecipientFile, kPersonRecordSize, app.recipientCount, recipients); readError != 0)
       return ReportFileError(ctx, kRecipientFile, ReasonOfErrno(readError));
   }
   // One target for the whole run, opened at its first letter.
@@ -819,7 +819,7 @@ bool ReadLetterLines(const LetterIndexRecord& letter, ScreenContext& ctx, std::v
     return false;
   }
   std::string bytes;
-  if (int error = platform::ReadWholeFile(fileName, bytes); error != 0) {
+  if (int error = platform::ReadWholeFile(fileName, bytes, kLetterFileLimit); error != 0) {
     ReportFileError(ctx, fileName, ReasonOfErrno(error));
     return false;
   }

@@ -95,6 +95,7 @@ class PdfTarget final : public PrinterSession {
         return false;
       }
     }
+    RemoveLeftoversOf(path_);  // what a killed run left beside the same PDF
     if (const int e = writer_.open(path_)) {
       error = CannotWrite(e == ENOENT || e == EACCES || e == EROFS ? DirectoryOf(path_) : path_, e);
       return false;

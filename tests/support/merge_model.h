@@ -143,6 +143,20 @@ inline std::string ModelLine(const std::string& line, const std::array<std::stri
   return out;
 }
 
+// Conditions compare without regard to case, code page 437's accented
+// capitals and small letters included.
+inline bool SameTextModel(const std::string& a, const std::string& b) {
+  static const std::string kSmall = "\x87\x81\x82\x84\x86\x91\x94\xA4", kCapital = "\x80\x9A\x90\x8E\x8F\x92\x99\xA5";
+  auto fold = [&](std::string text) {
+    for (char& c : text) {
+      c = Lower(c);
+      if (const std::size_t at = kCapital.find(c); at != std::string::npos) c = kSmall[at];
+    }
+    return text;
+  };
+  return fold(RightTrimModel(a)) == fold(RightTrimModel(b));
+}
+
 // The letter's text as its conditions leave it for these values: a line
 // each, and whether the conditions took something from it. A letter whose
 // conditions are not well formed is left as it stands.
@@ -205,9 +219,9 @@ inline std::vector<ConditionedLine> ModelConditions(const Lines& letter, const s
       if (op == std::string::npos) {
         holds = !TrimModel(value).empty();
       } else if (body.compare(op, 1, "=") == 0) {
-        holds = SameIgnoringCase(RightTrimModel(value), RightTrimModel(body.substr(op + 1)));
+        holds = SameTextModel(value, body.substr(op + 1));
       } else if (body.compare(op, 2, "!=") == 0) {
-        holds = !SameIgnoringCase(RightTrimModel(value), RightTrimModel(body.substr(op + 2)));
+        holds = !SameTextModel(value, body.substr(op + 2));
       } else {
         return asItStands;
       }
