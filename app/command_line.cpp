@@ -71,6 +71,14 @@ void AddLetterOptions(CLI::App& command, MergeOptions& merge) {
   command.add_flag("--all,-a", merge.all, "Every recipient, in the order of the pick list (by name)");
 }
 
+// The names an option takes, for its help and the shell's completion; the
+// command checks the value itself, to say in its own words what is wrong.
+CLI::Validator NamesOf(const std::vector<std::string>& names) {
+  std::string set;
+  for (const std::string& name : names) set += (set.empty() ? "{" : ",") + name;
+  return CLI::Validator([](std::string&) { return std::string(); }, set + "}");
+}
+
 void AddPaperOptions(CLI::App& command, PaperOptions& paper) {
   command.add_option("--recipient,-r", paper.recipients,
                      "A recipient by a unique prefix of the name (family name first); may be repeated")
@@ -123,12 +131,17 @@ void Describe(CLI::App& app, Choices& c) {
       app.add_subcommand("envelopes", "Print an envelope for each recipient: the sender at the top left, the "
                                       "recipient's address in the window");
   AddPaperOptions(*envelopes, c.paper);
-  envelopes->add_option("--size", c.paper.size, "DL, C5, C6 or 10 (default: DL, or 10 where the paper is Letter)")
-      ->option_text("SIZE");
+  std::vector<std::string> sizes, sheets;
+  for (const EnvelopeSize& size : EnvelopeSizes()) sizes.emplace_back(size.name);
+  for (const LabelSheet& sheet : LabelSheets()) sheets.emplace_back(sheet.name);
+  envelopes->add_option("--size", c.paper.size, "The envelope (default: DL, or 10 where the paper is Letter)")
+      ->option_text("SIZE")
+      ->check(NamesOf(sizes));
   CLI::App* labels = app.add_subcommand("labels", "Print an address label for each recipient, on sheets of labels");
   AddPaperOptions(*labels, c.paper);
   labels->add_option("--sheet", c.paper.sheet, "The label sheet (default: a4-3x7, or letter-3x10 where the paper is Letter)")
-      ->option_text("NAME");
+      ->option_text("NAME")
+      ->check(NamesOf(sheets));
   labels->add_option("--start", c.paper.start, "The first unused label of a partly used first sheet, from 1 at the "
                                                "top left along the rows")
       ->option_text("N");

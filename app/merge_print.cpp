@@ -10,10 +10,10 @@
 
 #include "app/deletion.h"
 #include "app/envelopes_labels.h"
-#include "app/paper_command.h"
 #include "app/file_errors.h"
 #include "app/letters.h"
 #include "app/merge_conditions.h"
+#include "app/paper_command.h"
 #include "app/pick_list.h"
 #include "app/preview.h"
 #include "app/recipient_store.h"
