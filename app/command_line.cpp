@@ -103,12 +103,17 @@ void Describe(CLI::App& app, Choices& c) {
   CLI::App* import = app.add_subcommand("import", "Add recipients from CSV or vCard files");
   import->add_option("FILE", c.import.files, "CSV (comma, semicolon or TAB) or vCard 2.1/3.0/4.0 file")->required();
   import->add_option("--map", c.maps, "Take CSV column COLUMN for FIELD (name, fullname, lastname, firstname, "
-                                      "street, city, state, zip, phone, note1, note2, ignore)")
+                                      "street, city, state, zip, phone, note1, note2, ignore); COLUMN country or pobox "
+                                      "puts an address's country or PO box into that field")
       ->option_text("COLUMN=FIELD")
       ->allow_extra_args(false);
   import->add_flag("--allow-duplicates", c.import.allowDuplicates,
                    "Add records whose name and street equal a stored recipient's");
   import->add_flag("--dry-run,-n", c.import.dryRun, "Report what would be added and write nothing");
+  import->add_flag("--strict", c.import.strict, "Refuse a file with a damaged card or row instead of skipping it");
+  import->add_option("--encoding", c.import.encoding,
+                     "The files' character set when they are not UTF-8 (windows-1252, latin1, cp437, ...)")
+      ->option_text("NAME");
 
   CLI::App* exportCommand = app.add_subcommand("export", "Write every recipient (or the sender) in UTF-8");
   exportCommand->add_option("--format,-f", c.exportFormat, "csv (default) or vcard")
@@ -116,6 +121,9 @@ void Describe(CLI::App& app, Choices& c) {
   exportCommand->add_option("--output,-o", c.exportOptions.output, "Write to FILE instead of standard output")
       ->option_text("FILE");
   exportCommand->add_flag("--sender", c.exportOptions.sender, "Write the sender's personal data instead");
+  exportCommand->add_flag("--raw", c.exportOptions.raw,
+                          "Write CSV values as they are, without the ' that keeps spreadsheets from running formulas");
+  exportCommand->add_flag("--bom", c.exportOptions.bom, "Start with a UTF-8 byte order mark (for spreadsheets)");
 
   CLI::App* merge = app.add_subcommand("merge", "Write the merged letters as a print run would send them");
   AddLetterOptions(*merge, c.merge);

@@ -49,3 +49,17 @@ std::string TurnedNameNote(std::string_view naturalName) {
   return "name \"" + BlanksAsOne(naturalName) + "\" turned around: family name \"" + turned.family +
          "\", given names \"" + turned.given + "\"";
 }
+
+bool FieldOfTarget(ColumnTarget target, PersonField& field) {
+  switch (target) {
+    case ColumnTarget::Name: field = PersonField::Name; return true;
+    case ColumnTarget::Street: field = PersonField::Street; return true;
+    case ColumnTarget::City: field = PersonField::City; return true;
+    case ColumnTarget::State: field = PersonField::State; return true;
+    case ColumnTarget::Zip: field = PersonField::Zip; return true;
+    case ColumnTarget::Phone: field = PersonField::Phone; return true;
+    case ColumnTarget::Note1: field = PersonField::Note1; return true;
+    case ColumnTarget::Note2: field = PersonField::Note2; return true;
+    default: return false;
+  }
+}

@@ -12,6 +12,7 @@
 #include "app/letter_check.h"
 #include "app/letters.h"
 #include "app/merge_print.h"
+#include "app/outside_text.h"
 #include "services/line_files.h"
 #include "app/pick_list.h"
 #include "app/recipient_store.h"
@@ -68,7 +69,7 @@ int LoadLetter(const std::string& wanted, MergeData& data, std::ostream& err) {
   data.letterDescription = Trim(FieldText(letter.description));
   const std::string fileName = StoredFileName(letter);
   if (!UsableLetterFileName(fileName)) {
-    err << "penwright: letter " << n << ": \"" << Cp437ToUtf8(fileName)
+    err << "penwright: letter " << n << ": \"" << EscapedForTerminal(Cp437ToUtf8(fileName))
         << "\" is not a plain file name in the data directory\n";
     return kExitFileError;
   }
@@ -137,33 +138,34 @@ PersonRecord RecipientOf(const MergeData& data, int n) {
   return PersonFromBytes(RecordAt(data.people, n, kPersonRecordSize));
 }
 
-std::string NameOf(const PersonRecord& r) { return Cp437ToUtf8(Trim(FieldText(r.name))); }
+// A stored name as the terminal may see it: controls an old import let in are escaped.
+std::string NameOf(const PersonRecord& r) { return EscapedForTerminal(Cp437ToUtf8(Trim(FieldText(r.name)))); }
 // The same with a converter kept for a run's many names.
 std::string NameOf(const PersonRecord& r, TextConverter& converter) {
-  return converter.toUtf8(Trim(FieldText(r.name)));
+  return EscapedForTerminal(converter.toUtf8(Trim(FieldText(r.name))));
 }
 
 int CheckLetterCommand(const MergeData& data, const std::string& date, std::ostream& out) {
-  out << "letter \"" << Cp437ToUtf8(data.letterDescription) << "\"\n";
+  out << "letter \"" << EscapedForTerminal(Cp437ToUtf8(data.letterDescription)) << "\"\n";
   out << "  placeholders:";
   const std::vector<std::string> used = PlaceholdersUsed(data.letterLines);
   for (const std::string& p : used) out << " " << p;
   out << (used.empty() ? " none\n" : "\n");
   // The unknown ones do not depend on the recipient.
   const LetterFindings general = CheckLetter(data.letterLines, PersonRecord{}, data.sender, date);
-  for (const std::string& u : general.unknownPlaceholders) out << "  unknown placeholder: " << Cp437ToUtf8(u) << "\n";
+  for (const std::string& u : general.unknownPlaceholders) out << "  unknown placeholder: " << EscapedForTerminal(Cp437ToUtf8(u)) << "\n";
   for (const std::string& problem : ConditionProblemLines(general.conditionProblems))
-    out << "  " << Cp437ToUtf8(problem) << " (the letter prints as it stands)\n";
+    out << "  " << EscapedForTerminal(Cp437ToUtf8(problem)) << " (the letter prints as it stands)\n";
   const std::vector<ValueFinding> spelling = CheckPlaceholderSpelling(data.letterLines);
-  for (const ValueFinding& f : spelling) out << "  " << Cp437ToUtf8(f.text) << "\n";
+  for (const ValueFinding& f : spelling) out << "  " << EscapedForTerminal(Cp437ToUtf8(f.text)) << "\n";
   bool readsWrong = false;
   for (int n : data.chosen) {
     const PersonRecord r = RecipientOf(data, n);
     for (const DroppedLine& d : CheckLetter(data.letterLines, r, data.sender, date).dropped)
       out << "  " << NameOf(r) << ": line " << d.line << " dropped (empty): "
-          << Cp437ToUtf8(data.letterLines[static_cast<std::size_t>(d.line - 1)]) << "\n";
+          << EscapedForTerminal(Cp437ToUtf8(data.letterLines[static_cast<std::size_t>(d.line - 1)])) << "\n";
     for (const ValueFinding& f : CheckValues(data.letterLines, r, data.sender, date)) {
-      out << "  " << NameOf(r) << ": " << Cp437ToUtf8(f.text) << "\n";
+      out << "  " << NameOf(r) << ": " << EscapedForTerminal(Cp437ToUtf8(f.text)) << "\n";
       readsWrong = true;
     }
   }
@@ -283,7 +285,7 @@ int ChooseByNumberOrPrefix(const std::vector<std::string>& texts, const std::str
   }
   error = "matches " + std::to_string(matches.size()) + ":";
   for (std::size_t k = 0; k < matches.size() && k < 5; ++k)
-    error += " \"" + Cp437ToUtf8(Trim(texts[static_cast<std::size_t>(matches[k] - 1)])) + "\"";
+    error += " \"" + EscapedForTerminal(Cp437ToUtf8(Trim(texts[static_cast<std::size_t>(matches[k] - 1)]))) + "\"";
   if (matches.size() > 5) error += " ...";
   return 0;
 }
