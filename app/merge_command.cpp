@@ -1,8 +1,11 @@
 #include "app/merge_command.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <iostream>
 #include <ostream>
 
 #include "app/command_output.h"
@@ -206,6 +209,9 @@ class TextLines {
   bool heldCr_ = false;
 };
 
+// Standard output, when it is a terminal.
+bool IsTerminal(const std::ostream& out) { return &out == &std::cout && ::isatty(STDOUT_FILENO) == 1; }
+
 }  // namespace
 
 PersonRecord ChosenRecipients::record(int n) const {
@@ -298,14 +304,17 @@ int MergeCommand(const MergeOptions& options, const std::string& date, std::ostr
   CommandOutput output(out, err);
   if (int status = output.open(options.output)) return status;
   LetterMerge merge(data.letterLines);
+  // A terminal shows the text in its own character set, as --text gives it;
+  // a file or a pipe gets the printer's bytes.
+  const bool asText = options.text || ((options.output.empty() || options.output == "-") && IsTerminal(out));
   TextLines text;
   std::string printed;
   for (int n : data.chosen) {
     printed.clear();
     merge.appendPages(RecipientOf(data, n), data.sender, date, printed);
-    output.write(options.text ? text(printed) : printed);
+    output.write(asText ? text(printed) : printed);
   }
-  if (options.text) output.write(text.rest());
+  if (asText) output.write(text.rest());
   return output.finish();
 }
 
