@@ -294,6 +294,11 @@ TEST(CommandLine, NoArgumentsRunsTheProgramAndDirectoryOptionMovesIntoDir) {
     EXPECT_TRUE(Has(help.out, sub)) << sub;
     EXPECT_TRUE(Has(Penwright({"--help"}).out, sub)) << sub;
   }
+  // Without a subcommand, help lists them all, as --help does.
+  const Outcome help = Penwright({"help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, Penwright({"--help"}).out);
+  EXPECT_TRUE(Has(help.out, "Subcommands:")) << help.out;
 }
 
 // A letter and two recipients, for merging.
