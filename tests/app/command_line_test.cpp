@@ -431,6 +431,26 @@ TEST(MergeCommand, TextOutputIsUtf8WithLineFeedsAndChoicesMustBeUnique) {
   EXPECT_EQ(s.readFile("merged.prn").size(), 2u * (std::string("Pay up, Adams Mary.\r\n").size() + 65 * 2));
 }
 
+// Two recipients of one name: the error lists them with their numbers and
+// addresses, and #N picks one by its record number.
+TEST(MergeCommand, RecipientsOfOneNameAreToldApartAndPickedByNumber) {
+  Session s;
+  StoreLetterDesk(s, "<NAME>, <STREET>\r\n\x1A");
+  s.writeFile("recip.dat", PersonBytes({"Smith John", "1 Main St", "Springfield", "IL", "62701", "", "", ""}) +
+                               PersonBytes({"Adams Mary", "", "Shelbyville", "IL", "12345", "", "", ""}) +
+                               PersonBytes({"Smith John", "9 Oak Ave", "Salem", "MA", "01970", "", "", ""}));
+  s.writeFile("recip.idx", Padded("Smith John", 30) + Padded("Adams Mary", 30) + Padded("Smith John", 30));
+  const Outcome both = Penwright({"merge", "1", "-r", "smith"});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_TRUE(Has(both.err, "matches 2: #1 \"Smith John\" (1 Main St, Springfield), #3 \"Smith John\" (9 Oak Ave, Salem)"))
+      << both.err;
+  EXPECT_TRUE(Has(both.err, "--recipient '#N'")) << both.err;
+  const Outcome third = Penwright({"merge", "1", "-r", "#3", "--text"});
+  ASSERT_EQ(third.status, 0) << third.err;
+  EXPECT_EQ(third.out.substr(0, third.out.find('\n')), "Smith John, 9 Oak Ave");
+  for (const char* bad : {"#4", "#0", "#x"}) EXPECT_EQ(Penwright({"merge", "1", "-r", bad}).status, 1) << bad;
+}
+
 TEST(MergeCommand, CheckListsPlaceholdersUnknownOnesAndDroppedLines) {
   Session s;
   StoreLetterDesk(s, "Dear <NAM>,\r\n<STREET>\r\n<NOTE2>\r\n<DATE> <CITTY> <a> <NAM>\r\n\x1A");
