@@ -72,9 +72,10 @@ std::string FitField(PersonField field, const std::string& utf8, TextConverter& 
   return converted.text;
 }
 
+// A hard blank (255, inside a family name) counts as the blank it shows as.
 std::string LowerTrimmed(const std::string& text) {
   std::string out = Trim(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out) c = c == '\xFF' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 
