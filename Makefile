@@ -74,6 +74,7 @@ bench:
 	@if [ -x build/bench/penwright_bench ]; then build/bench/penwright_bench; else echo "no benchmarks yet"; fi
 	@tools/keystroke-cpu-vs-vim build/bench/penwright
 	@tools/pick-list-vs-sort build/bench/penwright
+	@tools/import-vs-python-csv build/bench/penwright
 	@tools/pdf-vs-texttopdf build/bench/penwright
 
 install: build

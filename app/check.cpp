@@ -16,7 +16,9 @@
 #include "app/deletion_journal.h"
 #include "app/exit_status.h"
 #include "app/file_errors.h"
+#include "app/import_note.h"
 #include "app/letters.h"
+#include "app/new_letter_file.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "app/sender.h"
@@ -64,16 +66,20 @@ void CheckRecipientIndexFile(bool dataReadable, std::vector<std::string>& proble
     problems.push_back("recip.idx: missing beside recip.dat");
     return;
   }
+  // Only the records the counts reach are compared (more are reported
+  // apart): a file of any length is read no further.
+  const int64_t dataCount = RecordsInLength(FileLength(kRecipientFile), kPersonRecordSize);
+  const int64_t indexCount = RecordsInLength(FileLength(kRecipientIndexFile), kRecipientIndexRecordSize);
   std::string data, index;
-  if (int e = platform::ReadWholeFile(kRecipientFile, data)) return problems.push_back("recip.dat: " + ReasonOfErrno(e));
-  if (int e = platform::ReadWholeFile(kRecipientIndexFile, index))
+  if (int e = ReadRecords(kRecipientFile, kPersonRecordSize, CountRecords(kRecipientFile, kPersonRecordSize), data))
+    return problems.push_back("recip.dat: " + ReasonOfErrno(e));
+  if (int e = ReadRecords(kRecipientIndexFile, kRecipientIndexRecordSize,
+                          CountRecords(kRecipientIndexFile, kRecipientIndexRecordSize), index))
     return problems.push_back("recip.idx: " + ReasonOfErrno(e));
-  const int64_t dataCount = RecordsInLength(static_cast<int64_t>(data.size()), kPersonRecordSize);
-  const int64_t indexCount = RecordsInLength(static_cast<int64_t>(index.size()), kRecipientIndexRecordSize);
   if (dataCount != indexCount)
     problems.push_back("recip.idx: " + std::to_string(indexCount) + " records, recip.dat " + std::to_string(dataCount));
   std::vector<int64_t> differing;
-  for (int64_t n = 1; n <= std::min(dataCount, indexCount); ++n) {
+  for (int64_t n = 1; n <= std::min<int64_t>({dataCount, indexCount, kMaxRecordCount}); ++n) {
     const std::string name = RecordAt(data, static_cast<int>(n), kPersonRecordSize).substr(0, kRecipientIndexRecordSize);
     if (name != RecordAt(index, static_cast<int>(n), kRecipientIndexRecordSize)) differing.push_back(n);
   }
@@ -90,9 +96,9 @@ void CheckRecipientIndexFile(bool dataReadable, std::vector<std::string>& proble
 void CheckLetters(bool indexReadable, std::set<std::string>& named, std::vector<std::string>& problems) {
   if (!indexReadable) return;
   std::string index;
-  if (int e = platform::ReadWholeFile(kLetterIndexFile, index))
-    return problems.push_back(std::string(kLetterIndexFile) + ": " + ReasonOfErrno(e));
   const int count = CountRecords(kLetterIndexFile, kLetterIndexRecordSize);
+  if (int e = ReadRecords(kLetterIndexFile, kLetterIndexRecordSize, count, index))
+    return problems.push_back(std::string(kLetterIndexFile) + ": " + ReasonOfErrno(e));
   for (int n = 1; n <= count; ++n) {
     const LetterIndexRecord letter = RecordFromBytes<LetterIndexRecord>(RecordAt(index, n, kLetterIndexRecordSize));
     const std::string name = StoredFileName(letter);
@@ -151,6 +157,8 @@ std::vector<std::string> CheckDataDirectory() {
   std::sort(unnamed.begin(), unnamed.end());
   for (const std::string& name : unnamed) problems.push_back(name + ": no record of letter.idx names it");
 
+  if (const std::string note = UnsettledLetterAddNote(); !note.empty()) problems.push_back(note);
+  if (RegularFile(kImportNoteFile)) problems.push_back(std::string(kImportNoteFile) + ": an import was not finished");
   if (RegularFile(kRewriteNoteFile)) problems.push_back(std::string(kRewriteNoteFile) + ": a recipient's rewrite was not finished");
   if (RegularFile(kDeletionJournalFile)) problems.push_back(std::string(kDeletionJournalFile) + ": a deletion is not finished");
   for (const char* scratch : kScratchFiles)

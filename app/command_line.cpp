@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <ostream>
 #include <streambuf>
 
@@ -70,6 +71,14 @@ void AddLetterOptions(CLI::App& command, MergeOptions& merge) {
   command.add_flag("--all,-a", merge.all, "Every recipient, in the order of the pick list (by name)");
 }
 
+// The names an option takes, for its help and the shell's completion; the
+// command checks the value itself, to say in its own words what is wrong.
+CLI::Validator NamesOf(const std::vector<std::string>& names) {
+  std::string set;
+  for (const std::string& name : names) set += (set.empty() ? "{" : ",") + name;
+  return CLI::Validator([](std::string&) { return std::string(); }, set + "}");
+}
+
 void AddPaperOptions(CLI::App& command, PaperOptions& paper) {
   command.add_option("--recipient,-r", paper.recipients,
                      "A recipient by a unique prefix of the name (family name first); may be repeated")
@@ -94,12 +103,17 @@ void Describe(CLI::App& app, Choices& c) {
   CLI::App* import = app.add_subcommand("import", "Add recipients from CSV or vCard files");
   import->add_option("FILE", c.import.files, "CSV (comma, semicolon or TAB) or vCard 2.1/3.0/4.0 file")->required();
   import->add_option("--map", c.maps, "Take CSV column COLUMN for FIELD (name, fullname, lastname, firstname, "
-                                      "street, city, state, zip, phone, note1, note2, ignore)")
+                                      "street, city, state, zip, phone, note1, note2, ignore); COLUMN country or pobox "
+                                      "puts an address's country or PO box into that field")
       ->option_text("COLUMN=FIELD")
       ->allow_extra_args(false);
   import->add_flag("--allow-duplicates", c.import.allowDuplicates,
                    "Add records whose name and street equal a stored recipient's");
   import->add_flag("--dry-run,-n", c.import.dryRun, "Report what would be added and write nothing");
+  import->add_flag("--strict", c.import.strict, "Refuse a file with a damaged card or row instead of skipping it");
+  import->add_option("--encoding", c.import.encoding,
+                     "The files' character set when they are not UTF-8 (windows-1252, latin1, cp437, ...)")
+      ->option_text("NAME");
 
   CLI::App* exportCommand = app.add_subcommand("export", "Write every recipient (or the sender) in UTF-8");
   exportCommand->add_option("--format,-f", c.exportFormat, "csv (default) or vcard")
@@ -107,6 +121,9 @@ void Describe(CLI::App& app, Choices& c) {
   exportCommand->add_option("--output,-o", c.exportOptions.output, "Write to FILE instead of standard output")
       ->option_text("FILE");
   exportCommand->add_flag("--sender", c.exportOptions.sender, "Write the sender's personal data instead");
+  exportCommand->add_flag("--raw", c.exportOptions.raw,
+                          "Write CSV values as they are, without the ' that keeps spreadsheets from running formulas");
+  exportCommand->add_flag("--bom", c.exportOptions.bom, "Start with a UTF-8 byte order mark (for spreadsheets)");
 
   CLI::App* merge = app.add_subcommand("merge", "Write the merged letters as a print run would send them");
   AddLetterOptions(*merge, c.merge);
@@ -122,12 +139,17 @@ void Describe(CLI::App& app, Choices& c) {
       app.add_subcommand("envelopes", "Print an envelope for each recipient: the sender at the top left, the "
                                       "recipient's address in the window");
   AddPaperOptions(*envelopes, c.paper);
-  envelopes->add_option("--size", c.paper.size, "DL, C5, C6 or 10 (default: DL, or 10 where the paper is Letter)")
-      ->option_text("SIZE");
+  std::vector<std::string> sizes, sheets;
+  for (const EnvelopeSize& size : EnvelopeSizes()) sizes.emplace_back(size.name);
+  for (const LabelSheet& sheet : LabelSheets()) sheets.emplace_back(sheet.name);
+  envelopes->add_option("--size", c.paper.size, "The envelope (default: DL, or 10 where the paper is Letter)")
+      ->option_text("SIZE")
+      ->check(NamesOf(sizes));
   CLI::App* labels = app.add_subcommand("labels", "Print an address label for each recipient, on sheets of labels");
   AddPaperOptions(*labels, c.paper);
   labels->add_option("--sheet", c.paper.sheet, "The label sheet (default: a4-3x7, or letter-3x10 where the paper is Letter)")
-      ->option_text("NAME");
+      ->option_text("NAME")
+      ->check(NamesOf(sheets));
   labels->add_option("--start", c.paper.start, "The first unused label of a partly used first sheet, from 1 at the "
                                                "top left along the rows")
       ->option_text("N");
@@ -156,11 +178,12 @@ bool ParseMaps(const std::vector<std::string>& maps, std::vector<ColumnMapping>&
   return true;
 }
 
-// Takes the lock on the current directory for a writing command.
-std::optional<DirectoryLock> Lock(std::ostream& err, int& status) {
+// Takes the lock on the current directory: exclusive for a writing command,
+// shared for one that only reads.
+std::optional<DirectoryLock> Lock(std::ostream& err, int& status, bool shared = false) {
   std::string message;
   bool inUse = false;
-  std::optional<DirectoryLock> lock = LockDirectory(".", message, inUse);
+  std::optional<DirectoryLock> lock = LockDirectory(".", message, inUse, shared);
   if (!lock) {
     err << "penwright: " << message << "\n";
     status = inUse ? kExitBadInput : kExitFileError;
@@ -325,22 +348,38 @@ int RunInDataDirectory(CLI::App& app, Choices& c, const DataDirectory& directory
 
   if (chosen("import")) {
     if (!ParseMaps(c.maps, c.import.mappings, err)) return kExitBadInput;
-    std::optional<DirectoryLock> lock;
-    if (!c.import.dryRun && !(lock = Lock(err, status))) return status;
+    std::optional<DirectoryLock> lock = Lock(err, status, c.import.dryRun);
+    if (!lock) return status;
     return ImportCommand(c.import, out, err);
   }
+  // The reading commands first finish what an earlier run left, as the
+  // start-up does.
+  auto settled = [&](const char* refusal) -> std::optional<DirectoryLock> {
+    std::optional<DirectoryLock> lock = Lock(err, status, true);
+    if (lock && (status = SettleForReading(*lock, refusal, err)) != kExitOk) lock.reset();
+    return lock;
+  };
   if (chosen("export")) {
     c.exportOptions.format = c.exportFormat == "vcard" ? ExportFormat::Vcard : ExportFormat::Csv;
+    std::optional<DirectoryLock> lock = settled("nothing was exported");
+    if (!lock) return status;
     return ExportCommand(c.exportOptions, out, err);
   }
-  if (chosen("merge")) return MergeCommand(c.merge, TodayDateText(), out, err);
-  if (chosen("print")) return PrintCommand(c.merge, TodayDateText(), out, err);
-  if (chosen("envelopes")) return EnvelopesCommand(c.paper, out, err);
-  if (chosen("labels")) return LabelsCommand(c.paper, out, err);
+  if (chosen("merge") || chosen("print")) {
+    std::optional<DirectoryLock> lock = settled(chosen("merge") ? "nothing was merged" : "nothing was printed");
+    if (!lock) return status;
+    return chosen("merge") ? MergeCommand(c.merge, TodayDateText(), out, err)
+                           : PrintCommand(c.merge, TodayDateText(), out, err);
+  }
+  if (chosen("envelopes") || chosen("labels")) {
+    std::optional<DirectoryLock> lock = settled("nothing was printed");
+    if (!lock) return status;
+    return chosen("envelopes") ? EnvelopesCommand(c.paper, out, err) : LabelsCommand(c.paper, out, err);
+  }
   if (chosen("check")) {
     out << "data directory: " << DescribeDataDirectory(directory) << "\n";
-    std::optional<DirectoryLock> lock;
-    if (c.repair && !(lock = Lock(err, status))) return status;
+    std::optional<DirectoryLock> lock = Lock(err, status, !c.repair);
+    if (!lock) return status;
     return CheckCommand(c.repair, out, err);
   }
   return kExitBadInput;
@@ -385,8 +424,18 @@ int RunCommandLine(int argc, const char* const* argv, const std::function<int()>
 
   DataDirectory directory;
   if (int status = EnterDataDirectory(c, directory, err); status != kExitOk) return status;
-  if (directory.source != DataDirectorySource::Option) return RunInDataDirectory(app, c, directory, interactive, out, err);
+  // A run that memory cannot hold ends with a message, never a signal; an
+  // output file it was writing is left as it was.
+  auto run = [&](std::ostream& errors) {
+    try {
+      return RunInDataDirectory(app, c, directory, interactive, out, errors);
+    } catch (const std::bad_alloc&) {
+      errors << "penwright: out of memory; the run was stopped\n";
+      return kExitFileError;
+    }
+  };
+  if (directory.source != DataDirectorySource::Option) return run(err);
   DirectoryHintBuffer hinted(err, " (names are taken from -C " + c.directory + ")");
   std::ostream hintedErr(&hinted);
-  return RunInDataDirectory(app, c, directory, interactive, out, hintedErr);
+  return run(hintedErr);
 }

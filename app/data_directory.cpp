@@ -20,6 +20,8 @@
 #include "app/deletion_journal.h"
 #include "app/exit_status.h"
 #include "app/file_errors.h"
+#include "app/import_note.h"
+#include "app/new_letter_file.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "app/sender.h"
@@ -121,7 +123,12 @@ std::optional<std::string> UnusableDataFile(const char* name) {
   return ReasonOfErrno(error);
 }
 
-std::optional<DirectoryLock> LockDirectory(const std::string& directory, std::string& message, bool& inUse) {
+bool DirectoryLock::makeExclusive() { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
+void DirectoryLock::makeShared() { ::flock(fd_, LOCK_SH | LOCK_NB); }
+
+std::optional<DirectoryLock> LockDirectory(const std::string& directory, std::string& message, bool& inUse,
+                                           bool shared) {
   inUse = false;
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -129,7 +136,7 @@ std::optional<DirectoryLock> LockDirectory(const std::string& directory, std::st
     return std::nullopt;
   }
   DirectoryLock lock(fd);
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::optional<DirectoryLock>(std::move(lock));
+  if (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return std::optional<DirectoryLock>(std::move(lock));
   const int error = errno;
   if (error != EWOULDBLOCK) {
     message = directory + ": " + ReasonOfErrno(error);
@@ -141,6 +148,54 @@ std::optional<DirectoryLock> LockDirectory(const std::string& directory, std::st
   message = holder > 0 ? "directory in use (by process " + std::to_string(holder) + ")"
                        : std::string("directory in use (by another process)");
   return std::nullopt;
+}
+
+namespace {
+
+// Whether an earlier run left something for the start-up recovery or the
+// index check to do.
+bool SomethingUnfinished() {
+  for (const char* note : {kDeletionJournalFile, kScratchDataFile, kScratchIndexFile, kImportNoteFile, kNewLetterNote,
+                           kRewriteNoteFile})
+    if (platform::NameExists(note)) return true;
+  const int64_t data = FileLength(kRecipientFile);
+  if (data < 0) return false;
+  return RecordsInLength(data, kPersonRecordSize) * kRecipientIndexRecordSize != FileLength(kRecipientIndexFile);
+}
+
+}  // namespace
+
+int SettleForReading(DirectoryLock& lock, const std::string& refusal, std::ostream& err) {
+  if (!SomethingUnfinished()) return kExitOk;
+  if (!lock.makeExclusive()) {
+    err << "penwright: an earlier run left work unfinished here, and another program is reading the directory; "
+        << refusal << "\n";
+    return kExitBadInput;
+  }
+  RecoverAtStartUp();
+  int status = kExitOk;
+  std::string reason;
+  if (!FinishPendingDeletion(reason)) {
+    err << "penwright: " << kDeletionJournalFile << ": a deletion is not finished"
+        << (reason.empty() ? "" : ": " + reason) << "; " << refusal << "\n";
+    status = kExitBadInput;
+  } else if (platform::NameExists(kImportNoteFile)) {
+    err << "penwright: " << kImportNoteFile << ": an import was not finished and cannot be taken back; " << refusal
+        << "\n";
+    status = kExitBadInput;
+  } else if (TooManyRecords(kRecipientFile, kPersonRecordSize).empty() &&
+             TooManyRecords(kRecipientIndexFile, kRecipientIndexRecordSize).empty()) {
+    bool rebuilt = false;
+    if (FileOutcome outcome = CheckRecipientIndex(CountRecords(kRecipientFile, kPersonRecordSize), rebuilt);
+        !outcome.ok()) {
+      err << "penwright: " << outcome.file << ": " << ReasonOfErrno(outcome.error) << "; " << refusal << "\n";
+      status = kExitFileError;
+    } else if (rebuilt) {
+      err << "recip.idx did not match recip.dat and was rebuilt\n";
+    }
+  }
+  lock.makeShared();
+  return status;
 }
 
 int PrepareRecipientFiles(bool readOnly, int& count, std::ostream& err) {

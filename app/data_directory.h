@@ -56,12 +56,19 @@ std::string DescribeDataDirectory(const DataDirectory& directory);
 int MakeDataDirectory(const DataDirectory& directory);
 
 
-// An exclusive flock on the directory itself, held while this object lives
-// (and released by the kernel when the process dies, so no lock is ever
-// stale).
+// An flock on the directory itself, held while this object lives (and
+// released by the kernel when the process dies, so no lock is ever stale).
+// A program that writes holds it exclusively; the subcommands that only read
+// share it, so that while one process holds it exclusively no other process
+// reads or writes there, and every temporary file of ours is a leftover.
 class DirectoryLock {
  public:
   explicit DirectoryLock(int fd) : fd_(fd) {}
+  // A shared lock made exclusive for a moment (to finish what an earlier
+  // run left), without waiting: false while another reader holds it too.
+  bool makeExclusive();
+  // Back to shared.
+  void makeShared();
   ~DirectoryLock() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -80,7 +87,16 @@ class DirectoryLock {
 // Takes the lock on `directory`. When another process holds it, `message`
 // says "directory in use (by process N)" and nullopt is returned; when the
 // directory cannot be opened, `message` gives the reason.
-std::optional<DirectoryLock> LockDirectory(const std::string& directory, std::string& message, bool& inUse);
+std::optional<DirectoryLock> LockDirectory(const std::string& directory, std::string& message, bool& inUse,
+                                           bool shared = false);
+
+// Before a subcommand reads the data files under a shared lock: what an
+// earlier run left unfinished (an import, a deletion, a rewrite, temporary
+// files) is finished first, under the lock made exclusive for it, and
+// recip.idx is made to agree with recip.dat as at start-up. When that cannot
+// be done the subcommand is refused with the reason on `err`, ending in
+// "; " + `refusal` ("nothing was exported"). The exit status (0 to go on).
+int SettleForReading(DirectoryLock& lock, const std::string& refusal, std::ostream& err);
 
 // Why a data file that exists cannot be used ("not a regular file" for a
 // directory, FIFO or device); nullopt when it is a regular file or missing.

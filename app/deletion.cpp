@@ -6,6 +6,7 @@
 #include "app/deletion_files.h"
 #include "app/deletion_journal.h"
 #include "app/file_errors.h"
+#include "app/import_note.h"
 #include "app/letters.h"
 #include "app/new_letter_file.h"
 #include "app/pick_list.h"
@@ -37,6 +38,7 @@ bool DeletionBlocksWrites(AppState& app, ScreenContext& ctx) {
 }
 
 void RecoverAtStartUp() {
+  RecoverInterruptedImport();
   RecoverInterruptedDeletion();
   RecoverInterruptedLetterAdd();
 }

@@ -21,6 +21,14 @@ struct StepHook {
 };
 platform::PcState<StepHook> stepHook;
 
+// The error of a scratch file that is not the length its journal expects.
+constexpr int kScratchCut = EBADMSG;
+
+std::string JournalReason(int error) {
+  return error == kScratchCut ? "a scratch file is not the length its journal expects and is not put in place"
+                              : ReasonOfErrno(error);
+}
+
 void Step() {
   StepHook& state = stepHook.get();
   ++state.step;
@@ -61,6 +69,8 @@ int ApplyOp(const Op& op, std::vector<FileOutcome>& problems) {
       return 0;
     }
     case OpKind::PutInPlace: {
+      // A scratch file cut short (or grown) since it was written is never installed.
+      if (op.record > 0 && platform::NameExists(op.a) && FileLength(op.a) != op.record) return kScratchCut;
       const int error = platform::RenameFile(op.a, op.b);
       return error == ENOENT && platform::NameExists(op.b) ? 0 : error;
     }
@@ -136,7 +146,7 @@ bool CommitAndApply(const std::vector<Op>& ops, std::vector<FileOutcome>& proble
   }
   if (int error = RunJournal(ops, 0, problems); error != 0)
     problems.push_back({error, kDeletionJournalFile,
-                        ReasonOfErrno(error) + "; the deletion is finished before anything else is changed"});
+                        JournalReason(error) + "; the deletion is finished before anything else is changed"});
   return true;
 }
 
@@ -203,12 +213,12 @@ bool FinishPendingDeletion(std::string& reason) {
     return false;
   }
   std::vector<FileOutcome> problems;
-  if (int error = RunJournal(ops, done, problems); error != 0) reason = ReasonOfErrno(error);
+  if (int error = RunJournal(ops, done, problems); error != 0) reason = JournalReason(error);
   return !platform::NameExists(kDeletionJournalFile);
 }
 
 void RecoverInterruptedDeletion() {
-  platform::RemoveLeftoverTemporaries(".");
+  platform::RemoveLeftoverTemporaries(".", true);  // run under the directory's exclusive lock
   std::string journal;
   if (platform::ReadWholeFile(kDeletionJournalFile, journal) == 0) {
     std::vector<Op> ops;

@@ -44,7 +44,7 @@ bool OpIsSafe(const Op& op) {
     case OpKind::DeleteLetter: return RecordNumber(op.record);
     case OpKind::RenameLetter: return RecordNumber(op.record) && UsableLetterFileName(op.a) && UsableLetterFileName(op.b);
     case OpKind::PutInPlace:
-      return oneOf(op.a, {kScratchDataFile, kScratchIndexFile}) &&
+      return op.record >= 0 && oneOf(op.a, {kScratchDataFile, kScratchIndexFile}) &&
              oneOf(op.b, {kRecipientFile, kRecipientIndexFile, kLetterIndexFile});
     case OpKind::Remove: return oneOf(op.a, {kRecipientFile, kRecipientIndexFile});
   }

@@ -21,7 +21,7 @@ inline constexpr char kScratchIndexFile[] = "temp.idx";
 enum class OpKind : char {
   DeleteLetter = 'D',  // remove file `a` (when its name is usable) and mark record `record` of letter.idx
   RenameLetter = 'N',  // rename `a` to `b`, never replacing; in the way: record `record` of temp.idx keeps `a`
-  PutInPlace = 'P',    // rename scratch file `a` over `b`
+  PutInPlace = 'P',    // rename scratch file `a` over `b`; `record` is a's length (0: not known)
   Remove = 'U',        // remove `a`
 };
 

@@ -51,8 +51,8 @@ RecipientPlan PlanRecipientDeletion(const std::string& data, const std::string& 
   if (plan.survivors == 0)
     plan.ops = {{OpKind::Remove, 0, kRecipientFile, ""}, {OpKind::Remove, 0, kRecipientIndexFile, ""}};
   else
-    plan.ops = {{OpKind::PutInPlace, 0, kScratchDataFile, kRecipientFile},
-                {OpKind::PutInPlace, 0, kScratchIndexFile, kRecipientIndexFile}};
+    plan.ops = {{OpKind::PutInPlace, static_cast<int>(plan.newData.size()), kScratchDataFile, kRecipientFile},
+                {OpKind::PutInPlace, static_cast<int>(plan.newIndex.size()), kScratchIndexFile, kRecipientIndexFile}};
   return plan;
 }
 
@@ -60,10 +60,18 @@ LetterPlan PlanLetterDeletion(const std::string& index, int count, const std::ve
   LetterPlan plan;
   PlannedNames names;
   const std::set<int> deleted = TaggedSet(tagged, count);
+  // How many surviving records name each file: a file that one of them
+  // still names is neither removed nor renamed away from the others.
+  std::map<std::string, int> survivorsNaming;
+  for (int r = 1; r <= count; ++r)
+    if (!deleted.count(r))
+      ++survivorsNaming[StoredFileName(RecordFromBytes<LetterIndexRecord>(RecordAt(index, r, kLetterIndexRecordSize)))];
+  std::set<std::string> removed;
   for (int r : tagged) {
     if (!deleted.count(r)) continue;
     const LetterIndexRecord record = RecordFromBytes<LetterIndexRecord>(RecordAt(index, r, kLetterIndexRecordSize));
-    const std::string name = StoredFileName(record);
+    std::string name = StoredFileName(record);
+    if (survivorsNaming.count(name) || !removed.insert(name).second) name.clear();  // the record goes, the file stays
     plan.ops.push_back({OpKind::DeleteLetter, r, name, ""});
     if (UsableLetterFileName(name)) names.set(name, false);
   }
@@ -72,7 +80,9 @@ LetterPlan PlanLetterDeletion(const std::string& index, int count, const std::ve
     auto record = RecordFromBytes<LetterIndexRecord>(RecordAt(index, r, kLetterIndexRecordSize));
     const int position = ++plan.survivors;
     const std::string from = StoredFileName(record), to = LetterFileName(position);
-    if (from != to) {
+    if (from != to && survivorsNaming[from] > 1) {
+      plan.problems.push_back({EEXIST, from, "named by more than one letter; each keeps the name " + from});
+    } else if (from != to) {
       if (names.present(to)) {
         plan.problems.push_back(FileInTheWay(to, from));
       } else {
@@ -86,6 +96,6 @@ LetterPlan PlanLetterDeletion(const std::string& index, int count, const std::ve
     }
     plan.newIndex += RecordBytes(record);
   }
-  plan.ops.push_back({OpKind::PutInPlace, 0, kScratchIndexFile, kLetterIndexFile});
+  plan.ops.push_back({OpKind::PutInPlace, static_cast<int>(plan.newIndex.size()), kScratchIndexFile, kLetterIndexFile});
   return plan;
 }

@@ -7,6 +7,8 @@
 #include "app/exit_status.h"
 #include "app/person_names.h"
 #include "app/file_errors.h"
+#include "app/import_csv.h"
+#include "app/outside_text.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "app/sender.h"
@@ -16,14 +18,17 @@
 
 namespace {
 
-// A record's fields in UTF-8, trimmed.
+// A record's fields in UTF-8 without the blanks that pad them (those a value
+// starts with are its own).
 class Utf8Fields {
  public:
   template <std::size_t N>
   std::string operator()(const std::array<char, N>& field) {
-    return text_.toUtf8(Trim(FieldText(field)));
+    std::string_view text(field.data(), field.size());
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return StoredToUtf8(text, text_);
   }
-  std::string text(const std::string& cp437) { return text_.toUtf8(cp437); }
+  std::string text(const std::string& cp437) { return StoredToUtf8(cp437, text_); }
 
  private:
   TextConverter text_;
@@ -87,7 +92,7 @@ int ReadStoredRecipients(std::vector<PersonRecord>& records, std::ostream& err) 
 
 int ReadStoredSender(std::vector<PersonRecord>& records, std::ostream& err) {
   std::string bytes;
-  if (int e = platform::ReadWholeFile(kSenderFile, bytes)) {
+  if (int e = ReadRecord(kSenderFile, kPersonRecordSize, 1, bytes)) {
     err << "penwright: " << kSenderFile << ": " << ReasonOfErrno(e) << "\n";
     return kExitFileError;
   }
@@ -109,7 +114,7 @@ std::string CsvField(const std::string& utf8) {
   return out + "\"";
 }
 
-std::string RecipientsAsCsv(const std::vector<PersonRecord>& records) {
+std::string RecipientsAsCsv(const std::vector<PersonRecord>& records, bool raw) {
   Utf8Fields Utf8Field;
   std::string out = "Last name,First name,Street,City,State,ZIP,Phone,Note 1,Note 2\r\n";
   for (const PersonRecord& r : records) {
@@ -120,7 +125,7 @@ std::string RecipientsAsCsv(const std::vector<PersonRecord>& records) {
     bool first = true;
     for (const std::string& f : fields) {
       if (!first) out += ',';
-      out += CsvField(f);
+      out += CsvField(!raw && NeedsTextMark(f) ? "'" + f : f);
       first = false;
     }
     out += "\r\n";
@@ -155,7 +160,8 @@ int ExportCommand(const ExportOptions& options, std::ostream& out, std::ostream&
   std::vector<PersonRecord> records;
   const int status = options.sender ? ReadStoredSender(records, err) : ReadStoredRecipients(records, err);
   if (status != kExitOk) return status;
-  const std::string text =
-      options.format == ExportFormat::Csv ? RecipientsAsCsv(records) : RecipientsAsVcard(records);
+  const std::string text = std::string(options.bom ? "\xEF\xBB\xBF" : "") +
+                           (options.format == ExportFormat::Csv ? RecipientsAsCsv(records, options.raw)
+                                                                : RecipientsAsVcard(records));
   return WriteCommandOutput(options.output, text, out, err);
 }

@@ -17,6 +17,8 @@ struct ImportOptions {
   std::vector<ColumnMapping> mappings;  // CSV columns only
   bool allowDuplicates = false;
   bool dryRun = false;
+  bool strict = false;   // a damaged card or row refuses the whole file
+  std::string encoding;  // the files' character set when they are not UTF-8 (an iconv name)
 };
 
 struct ConvertedPerson {
@@ -30,6 +32,14 @@ ConvertedPerson ConvertPerson(const ImportedPerson& person, class TextConverter&
 
 // Reads a file's bytes as vCard (by its first line) or CSV.
 ImportReading ReadImportFile(std::string_view bytes, const std::vector<ColumnMapping>& mappings);
+std::string ReadImportFile(std::string_view bytes, const ReadOptions& options, ImportSink& sink);
+
+// A file's bytes as UTF-8: UTF-16 by its byte order mark, `encoding` when
+// given, otherwise UTF-8 checked (a vCard's lines with a CHARSET of their
+// own excepted). Returns an error text naming the first line that is not
+// UTF-8 (and the character set it reads as, when one fits), empty on success.
+// The bytes are replaced by their UTF-8 text.
+std::string DecodeImportBytes(std::string& bytes, const std::string& encoding);
 
 // Two records are duplicates when their names and streets are equal, trimmed
 // and without regard to case.

@@ -5,55 +5,74 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <memory>
+#include <span>
 
+#include "app/outside_text.h"
 #include "app/person_names.h"
 
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Header names reduced to lower-case letters and digits, and where they go.
 struct Synonym {
   std::string_view key;
   ColumnTarget target;
 };
-constexpr std::array<Synonym, 45> kSynonyms{{
-    {"name", ColumnTarget::FullName},          {"fullname", ColumnTarget::FullName},
-    {"displayname", ColumnTarget::FullName},   {"contactname", ColumnTarget::FullName},
-    {"namelastfirst", ColumnTarget::Name},     {"lastfirst", ColumnTarget::Name},
-    {"lastname", ColumnTarget::LastName},      {"familyname", ColumnTarget::LastName},
-    {"surname", ColumnTarget::LastName},       {"firstname", ColumnTarget::FirstName},
-    {"givenname", ColumnTarget::FirstName},    {"forename", ColumnTarget::FirstName},
-    {"street", ColumnTarget::Street},          {"address", ColumnTarget::Street},
-    {"streetaddress", ColumnTarget::Street},   {"address1", ColumnTarget::Street},
-    {"addressline1", ColumnTarget::Street},    {"homestreet", ColumnTarget::Street},
-    {"homeaddress", ColumnTarget::Street},     {"city", ColumnTarget::City},
-    {"town", ColumnTarget::City},              {"locality", ColumnTarget::City},
-    {"homecity", ColumnTarget::City},          {"state", ColumnTarget::State},
+constexpr Synonym kSynonyms[] = {
+    {"name", ColumnTarget::FullName},        {"fullname", ColumnTarget::FullName},
+    {"displayname", ColumnTarget::FullName}, {"contactname", ColumnTarget::FullName},
+    {"namelastfirst", ColumnTarget::Name},   {"lastfirst", ColumnTarget::Name},
+    {"lastname", ColumnTarget::LastName},    {"familyname", ColumnTarget::LastName},
+    {"surname", ColumnTarget::LastName},     {"firstname", ColumnTarget::FirstName},
+    {"givenname", ColumnTarget::FirstName},  {"forename", ColumnTarget::FirstName},
+    {"middlename", ColumnTarget::MiddleName}, {"additionalname", ColumnTarget::MiddleName},
+    {"phone", ColumnTarget::Phone},          {"telephone", ColumnTarget::Phone},
+    {"telephonenumber", ColumnTarget::Phone}, {"mobile", ColumnTarget::Phone},
+    {"phonenumber", ColumnTarget::Phone},    {"tel", ColumnTarget::Phone},
+    {"homephone", ColumnTarget::Phone},      {"homephone2", ColumnTarget::Phone},
+    {"mobilephone", ColumnTarget::Phone},    {"mobilenumber", ColumnTarget::Phone},
+    {"cell", ColumnTarget::Phone},           {"cellphone", ColumnTarget::Phone},
+    {"cellular", ColumnTarget::Phone},       {"businessphone", ColumnTarget::Phone},
+    {"businessphone2", ColumnTarget::Phone}, {"primaryphone", ColumnTarget::Phone},
+    {"otherphone", ColumnTarget::Phone},     {"carphone", ColumnTarget::Phone},
+    {"companymainphone", ColumnTarget::Phone}, {"workphone", ColumnTarget::Phone},
+    {"note", ColumnTarget::Note1},           {"notes", ColumnTarget::Note1},
+    {"note1", ColumnTarget::Note1},          {"comment", ColumnTarget::Note1},
+    {"comments", ColumnTarget::Note1},       {"note2", ColumnTarget::Note2},
+};
+
+// The parts of an address, after the group that may start the header
+// ("Home", "Business", "Address 1 - ").
+constexpr Synonym kAddressWords[] = {
+    {"street", ColumnTarget::Street},          {"streetaddress", ColumnTarget::Street},
+    {"address", ColumnTarget::Street},         {"address1", ColumnTarget::Street},
+    {"addressline1", ColumnTarget::Street},    {"street1", ColumnTarget::Street},
+    {"street2", ColumnTarget::Street2},        {"street3", ColumnTarget::Street2},
+    {"address2", ColumnTarget::Street2},       {"address3", ColumnTarget::Street2},
+    {"addressline2", ColumnTarget::Street2},   {"addressline3", ColumnTarget::Street2},
+    {"extendedaddress", ColumnTarget::Street2}, {"city", ColumnTarget::City},
+    {"town", ColumnTarget::City},              {"citytown", ColumnTarget::City},
+    {"locality", ColumnTarget::City},          {"state", ColumnTarget::State},
     {"region", ColumnTarget::State},           {"province", ColumnTarget::State},
-    {"homestate", ColumnTarget::State},        {"zip", ColumnTarget::Zip},
+    {"stateprovince", ColumnTarget::State},    {"zip", ColumnTarget::Zip},
     {"zipcode", ColumnTarget::Zip},            {"postalcode", ColumnTarget::Zip},
-    {"postcode", ColumnTarget::Zip},           {"homepostalcode", ColumnTarget::Zip},
-    {"phone", ColumnTarget::Phone},            {"telephone", ColumnTarget::Phone},
-    {"mobile", ColumnTarget::Phone},           {"phonenumber", ColumnTarget::Phone},
-    {"tel", ColumnTarget::Phone},              {"homephone", ColumnTarget::Phone},
-    {"mobilephone", ColumnTarget::Phone},      {"note", ColumnTarget::Note1},
-    {"notes", ColumnTarget::Note1},            {"note1", ColumnTarget::Note1},
-    {"comment", ColumnTarget::Note1},          {"comments", ColumnTarget::Note1},
-    {"note2", ColumnTarget::Note2},
-}};
+    {"postcode", ColumnTarget::Zip},           {"zippostalcode", ColumnTarget::Zip},
+    {"country", ColumnTarget::Country},        {"countryregion", ColumnTarget::Country},
+    {"pobox", ColumnTarget::PoBox},            {"postofficebox", ColumnTarget::PoBox},
+};
+constexpr std::string_view kAddressGroups[] = {"home", "business", "work", "other", "postal", "mailing"};
 
 struct FieldName {
   std::string_view name;
   ColumnTarget target;
 };
-constexpr std::array<FieldName, 12> kFieldNames{{
+constexpr FieldName kFieldNames[] = {
     {"fullname", ColumnTarget::FullName}, {"name", ColumnTarget::Name},     {"lastname", ColumnTarget::LastName},
     {"firstname", ColumnTarget::FirstName}, {"street", ColumnTarget::Street}, {"city", ColumnTarget::City},
     {"state", ColumnTarget::State},       {"zip", ColumnTarget::Zip},       {"phone", ColumnTarget::Phone},
     {"note1", ColumnTarget::Note1},       {"note2", ColumnTarget::Note2},   {"ignore", ColumnTarget::Ignore},
-}};
+};
 
 std::string HeaderKey(std::string_view header) {
   std::string key;
@@ -62,161 +81,551 @@ std::string HeaderKey(std::string_view header) {
   return key;
 }
 
+std::optional<ColumnTarget> Find(std::span<const Synonym> table, std::string_view key) {
+  for (const Synonym& s : table)
+    if (s.key == key) return s.target;
+  return std::nullopt;
+}
+
+bool IsAddressPart(ColumnTarget t) {
+  return t == ColumnTarget::Street || t == ColumnTarget::Street2 || t == ColumnTarget::City ||
+         t == ColumnTarget::State || t == ColumnTarget::Zip || t == ColumnTarget::Country || t == ColumnTarget::PoBox;
+}
+
+bool IsNamePart(ColumnTarget t) {
+  return t == ColumnTarget::FullName || t == ColumnTarget::Name || t == ColumnTarget::LastName ||
+         t == ColumnTarget::FirstName || t == ColumnTarget::MiddleName;
+}
+
+// A header's target and, for a part of an address, the address it belongs
+// to ("" for the plain one, "home", "address2" ...).
+struct ColumnKind {
+  ColumnTarget target;
+  std::string group;
+};
+
+std::optional<ColumnKind> KindOfHeader(std::string_view header) {
+  const std::string key = HeaderKey(header);
+  if (std::optional<ColumnTarget> t = Find(kSynonyms, key)) return ColumnKind{*t, ""};
+  if (std::optional<ColumnTarget> t = Find(kAddressWords, key)) return ColumnKind{*t, ""};
+  for (std::string_view group : kAddressGroups) {
+    if (key.rfind(group, 0) != 0) continue;
+    if (std::optional<ColumnTarget> t = Find(kAddressWords, std::string_view(key).substr(group.size())))
+      return ColumnKind{*t, std::string(group)};
+  }
+  // "Address 1 - Street", "Address 2 - City": numbered addresses.
+  if (key.rfind("address", 0) == 0) {
+    std::size_t end = 7;
+    while (end < key.size() && std::isdigit(static_cast<unsigned char>(key[end]))) ++end;
+    if (end > 7)
+      if (std::optional<ColumnTarget> t = Find(kAddressWords, std::string_view(key).substr(end)))
+        return ColumnKind{*t, key.substr(0, end)};
+  }
+  // "Phone 1 - Value", "Phone 2 - Value".
+  if (key.rfind("phone", 0) == 0 && key.size() > 10 && key.ends_with("value")) {
+    const std::string_view digits = std::string_view(key).substr(5, key.size() - 10);
+    if (std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      return ColumnKind{ColumnTarget::Phone, ""};
+  }
+  return std::nullopt;
+}
+
 std::string Lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 
-// The rows of the file with the line each starts on, as libcsv reports them.
+// A row of the file with the line it starts on. Rows are read into the same
+// strings again and again: `count` of `values` are this row's.
 struct CsvRow {
   int line = 0;
   std::vector<std::string> values;
+  std::size_t count = 0;
+  std::string_view operator[](std::size_t k) const { return k < count ? std::string_view(values[k]) : std::string_view(); }
 };
 
 struct ParseState {
-  std::vector<CsvRow> rows;
-  CsvRow current;
+  std::vector<CsvRow> rows;  // rows[0, ready) have ended since the sink last took them
+  std::size_t ready = 0;
   bool inRow = false;
   int rowStartLine = 1;  // the line at whose start the parser last stood between rows
+  CsvRow& current() {
+    if (rows.size() <= ready) rows.resize(ready + 1);
+    return rows[ready];
+  }
+  void clearCurrent() {
+    current().count = 0;
+    inRow = false;
+  }
 };
 
 void OnField(void* data, std::size_t size, void* state) {
   auto& s = *static_cast<ParseState*>(state);
+  CsvRow& row = s.current();
   if (!s.inRow) {
-    s.current.line = s.rowStartLine;
+    row.line = s.rowStartLine;
+    row.count = 0;
     s.inRow = true;
   }
-  s.current.values.emplace_back(data == nullptr ? "" : std::string(static_cast<const char*>(data), size));
+  if (row.count == row.values.size()) row.values.emplace_back();
+  row.values[row.count++].assign(data == nullptr ? "" : static_cast<const char*>(data), data == nullptr ? 0 : size);
 }
 
 void OnRowEnd(int, void* state) {
   auto& s = *static_cast<ParseState*>(state);
-  if (!s.inRow) s.current.line = s.rowStartLine;
-  s.rows.push_back(std::move(s.current));
-  s.current = CsvRow{};
+  CsvRow& row = s.current();
+  if (!s.inRow) row.line = s.rowStartLine, row.count = 0;
+  ++s.ready;
   s.inRow = false;
 }
 
 int OnlyBlankIsSpace(unsigned char c) { return c == ' ' ? 1 : 0; }
 
-struct ParserDeleter {
-  void operator()(csv_parser* p) const {
-    csv_free(p);
-    delete p;
+// A libcsv parser, strict (a quote after a closing quote is an error, which
+// the reader turns into a report) or lenient (a quote inside an unquoted
+// value is an ordinary character).
+class Parser {
+ public:
+  Parser(char delimiter, bool strict) : delimiter_(delimiter), strict_(strict) { reset(); }
+  ~Parser() { csv_free(&p_); }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+  void reset() {
+    if (ready_) csv_free(&p_);
+    ready_ = csv_init(&p_, static_cast<unsigned char>(CSV_APPEND_NULL | (strict_ ? CSV_STRICT : 0))) == 0;
+    if (!ready_) return;
+    csv_set_delim(&p_, static_cast<unsigned char>(delimiter_));
+    csv_set_space_func(&p_, OnlyBlankIsSpace);
   }
+  bool ready() const { return ready_; }
+  std::size_t parse(std::string_view chunk, ParseState& state) {
+    return csv_parse(&p_, chunk.data(), chunk.size(), OnField, OnRowEnd, &state);
+  }
+  void finish(ParseState& state) { csv_fini(&p_, OnField, OnRowEnd, &state); }
+  bool betweenRows() const { return p_.pstate == 0; }
+  // libcsv's parser states: 2 is inside a field, 3 just after a quote in a
+  // quoted one; quoted there means the closing quote has not come.
+  bool insideQuotes() const { return p_.quoted != 0 && (p_.pstate == 2 || p_.pstate == 3); }
+  bool afterClosingQuote() const { return p_.quoted != 0 && p_.pstate == 3; }
+  int error() const { return csv_error(const_cast<csv_parser*>(&p_)); }
+
+ private:
+  csv_parser p_{};
+  char delimiter_;
+  bool strict_;
+  bool ready_ = false;
 };
 
-// Feeds the file line by line so that every row knows the line it starts on.
-// Returns an error text, empty on success.
-std::string ParseRows(std::string_view bytes, char delimiter, std::vector<CsvRow>& rows) {
-  std::unique_ptr<csv_parser, ParserDeleter> parser(new csv_parser);
-  if (csv_init(parser.get(), CSV_APPEND_NULL) != 0) return "out of memory";
-  csv_set_delim(parser.get(), static_cast<unsigned char>(delimiter));
-  csv_set_space_func(parser.get(), OnlyBlankIsSpace);
+// The end of the line at `at`: after its LF, CR or CR LF.
+std::size_t LineEnd(std::string_view bytes, std::size_t at) {
+  const char* start = bytes.data() + at;
+  const std::size_t left = bytes.size() - at;
+  const auto* lf = static_cast<const char*>(std::memchr(start, '\n', left));
+  const std::size_t span = lf == nullptr ? left : static_cast<std::size_t>(lf - start);
+  if (const auto* cr = static_cast<const char*>(std::memchr(start, '\r', span)); cr != nullptr) {
+    const std::size_t end = static_cast<std::size_t>(cr - bytes.data()) + 1;
+    return end < bytes.size() && bytes[end] == '\n' ? end + 1 : end;
+  }
+  return lf == nullptr ? bytes.size() : at + span + 1;
+}
+
+// Where the rows go as they are read; false stops the reading.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual bool row(const CsvRow& row) = 0;
+};
+
+std::string LineText(std::string_view bytes, std::size_t at) {
+  std::size_t end = bytes.find_first_of("\r\n", at);
+  if (end == std::string_view::npos) end = bytes.size();
+  return std::string(bytes.substr(at, end - at));
+}
+
+// Feeds the file line by line (LF, CR LF or CR alone ends a line) so that
+// every row knows the line it starts on. Returns an error text, empty on
+// success.
+std::string ParseRows(std::string_view bytes, char delimiter, bool strict, RowSink& sink, ImportSink& notes) {
+  Parser careful(delimiter, true);
+  Parser lenient(delimiter, false);
+  if (!careful.ready() || !lenient.ready()) return "out of memory";
+  Parser* parser = &careful;
   ParseState state;
   int line = 1;
   std::size_t at = 0;
+  std::size_t rowStart = 0;  // offset of the line the row being read starts on
   while (at < bytes.size()) {
-    std::size_t end = bytes.find('\n', at);
-    end = end == std::string_view::npos ? bytes.size() : end + 1;
-    if (parser->pstate == 0) state.rowStartLine = line;  // between rows
+    const std::size_t end = LineEnd(bytes, at);
+    if (parser->betweenRows()) state.rowStartLine = line, rowStart = at;
     const std::string_view chunk = bytes.substr(at, end - at);
-    if (csv_parse(parser.get(), chunk.data(), chunk.size(), OnField, OnRowEnd, &state) != chunk.size())
-      return "line " + std::to_string(line) + ": " + csv_strerror(csv_error(parser.get()));
+    if (parser->parse(chunk, state) != chunk.size()) {
+      if (parser->error() != CSV_EPARSE) return csv_strerror(parser->error());
+      const int rowLine = state.rowStartLine;
+      state.clearCurrent();
+      if (parser->afterClosingQuote()) {
+        const std::string text = "line " + std::to_string(rowLine) + ": text after the closing quote of a value";
+        if (strict) return text;
+        notes.note(text + ", row skipped: " + QuotedForReport(LineText(bytes, at)));
+        careful.reset();
+        at = end;
+        ++line;
+        continue;
+      }
+      // A quote inside a value that did not start with one: the row is read
+      // again from its start taking it as an ordinary character.
+      careful.reset();
+      parser = &lenient;
+      lenient.reset();
+      at = rowStart;
+      line = rowLine;
+      continue;
+    }
     at = end;
     ++line;
+    if (state.ready == 0) continue;
+    for (std::size_t k = 0; k < state.ready; ++k)
+      if (!sink.row(state.rows[k])) return {};
+    if (parser == &lenient) {
+      parser = &careful;
+      careful.reset();
+    }
+    state.ready = 0;
   }
-  if (parser->pstate == 0) state.rowStartLine = line;
-  // libcsv's parser states: 2 is inside a field; quoted there means the
-  // closing quote never came.
-  constexpr int kInsideField = 2;
-  if (parser->pstate == kInsideField && parser->quoted)
-    return "line " + std::to_string(state.inRow ? state.current.line : state.rowStartLine) +
-           ": a quoted value is never closed";
-  if (csv_fini(parser.get(), OnField, OnRowEnd, &state) != 0) return csv_strerror(csv_error(parser.get()));
-  rows = std::move(state.rows);
+  if (parser->betweenRows()) state.rowStartLine = line;
+  if (parser->insideQuotes() && !parser->afterClosingQuote()) {
+    const int after = line - 1 - state.rowStartLine;
+    return "line " + std::to_string(state.rowStartLine) + ": a quoted value is never closed" +
+           (after > 0 ? "; it takes in the " + std::to_string(after) + (after == 1 ? " line" : " lines") +
+                            " after it, which may be rows of their own"
+                      : "");
+  }
+  parser->finish(state);
+  for (std::size_t k = 0; k < state.ready; ++k)
+    if (!sink.row(state.rows[k])) return {};
   return {};
 }
 
-bool AllEmpty(const std::vector<std::string>& values) {
-  return std::all_of(values.begin(), values.end(), [](const std::string& v) { return TrimBlanks(v).empty(); });
+bool Blank(std::string_view v) {
+  for (char c : v)
+    if (c != ' ' && c != '\t') return false;
+  return true;
 }
 
-// Which columns feed each target, in column order (the first non-empty wins).
+bool AllEmpty(const CsvRow& row) {
+  for (std::size_t k = 0; k < row.count; ++k)
+    if (!Blank(row.values[k])) return false;
+  return true;
+}
+
+// Which columns feed each target, in column order.
+struct PlannedColumn {
+  std::size_t column;
+  ColumnTarget target;
+  std::string group;  // for a part of an address
+};
+
 struct ColumnPlan {
-  std::array<std::vector<std::size_t>, static_cast<std::size_t>(ColumnTarget::Ignore) + 1> columns;
-  const std::vector<std::size_t>& of(ColumnTarget t) const { return columns[static_cast<std::size_t>(t)]; }
+  std::vector<std::string> header;
+  std::vector<PlannedColumn> columns;
+  std::vector<std::string> groups;  // address groups, in the order their first column comes
+  std::optional<ColumnTarget> countryTo, poBoxTo;  // where a --map sends them
 };
 
 std::string PlanColumns(const std::vector<std::string>& header, const std::vector<ColumnMapping>& overrides,
-                        ColumnPlan& plan, std::vector<std::string>& notes) {
-  std::vector<std::optional<ColumnTarget>> targets(header.size());
-  for (std::size_t c = 0; c < header.size(); ++c) targets[c] = TargetOfHeader(header[c]);
+                        ColumnPlan& plan, ImportSink& notes) {
+  plan.header = header;
+  std::vector<std::optional<ColumnKind>> kinds(header.size());
+  for (std::size_t c = 0; c < header.size(); ++c) kinds[c] = KindOfHeader(header[c]);
   for (const ColumnMapping& m : overrides) {
     bool found = false;
     for (std::size_t c = 0; c < header.size(); ++c) {
       if (Lower(TrimBlanks(header[c])) != Lower(TrimBlanks(m.column))) continue;
-      targets[c] = m.target;
+      kinds[c] = ColumnKind{m.target, ""};
       found = true;
     }
-    if (!found) return "no column \"" + m.column + "\" to map";
+    if (found) continue;
+    const std::string key = HeaderKey(m.column);
+    if (key == "country") plan.countryTo = m.target;
+    else if (key == "pobox") plan.poBoxTo = m.target;
+    else return "no column \"" + m.column + "\" to map";
   }
-  bool any = false;
+  bool anyName = false;
+  std::string unknown;
   for (std::size_t c = 0; c < header.size(); ++c) {
-    if (!targets[c]) {
-      if (!TrimBlanks(header[c]).empty()) notes.push_back("column \"" + header[c] + "\" not imported");
+    if (!kinds[c]) {
+      if (!TrimBlanks(header[c]).empty()) unknown += (unknown.empty() ? "" : ", ") + QuotedForReport(header[c]);
       continue;
     }
-    if (*targets[c] == ColumnTarget::Ignore) continue;
-    plan.columns[static_cast<std::size_t>(*targets[c])].push_back(c);
-    any = true;
+    if (kinds[c]->target == ColumnTarget::Ignore) continue;
+    anyName = anyName || IsNamePart(kinds[c]->target);
+    if (IsAddressPart(kinds[c]->target) &&
+        std::find(plan.groups.begin(), plan.groups.end(), kinds[c]->group) == plan.groups.end())
+      plan.groups.push_back(kinds[c]->group);
+    plan.columns.push_back({c, kinds[c]->target, kinds[c]->group});
   }
-  if (!any) return "no column of the header row names a recipient field";
+  if (!anyName)
+    return "no column gives the recipients' names (such as \"Name\", \"Last name\" or \"First name\"; "
+           "--map COLUMN=name names one); nothing was imported";
+  if (!unknown.empty()) notes.note("columns not imported: " + unknown);
   return {};
 }
 
-std::string FirstValue(const ColumnPlan& plan, ColumnTarget target, const std::vector<std::string>& values) {
-  for (std::size_t c : plan.of(target))
-    if (c < values.size() && !TrimBlanks(values[c]).empty()) return TrimBlanks(values[c]);
-  return {};
+// Same words in any order and case: "John Smith" and "Smith John".
+std::string NameWords(std::string_view name) {
+  std::vector<std::string> words;
+  std::string word;
+  auto endWord = [&] {
+    if (!word.empty()) words.push_back(Lower(word));
+    word.clear();
+  };
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    const char c = name[k];
+    if (c == ' ' || c == '\t' || c == ',') {
+      endWord();
+    } else if (c == '\xC2' && k + 1 < name.size() && name[k + 1] == '\xA0') {  // a hard blank
+      endWord();
+      ++k;
+    } else {
+      word += c;
+    }
+  }
+  endWord();
+  std::sort(words.begin(), words.end());
+  std::string out;
+  for (const std::string& w : words) out += w + ' ';
+  return out;
 }
 
-ImportedPerson PersonOfRow(const ColumnPlan& plan, const CsvRow& row, std::size_t headerSize) {
-  ImportedPerson p;
+// Where a further value came from, spelt out only when one is kept.
+struct Source {
+  const ColumnPlan* plan = nullptr;
+  std::size_t column = 0;
+  const char* text = nullptr;  // instead of a column
+  std::string spelt() const { return text != nullptr ? text : "column " + QuotedForReport(plan->header[column]); }
+};
+
+class PersonBuilder : public RowSink {
+ public:
+  PersonBuilder(const ColumnPlan& plan, ImportSink& sink) : plan_(plan), sink_(sink) {}
+  bool row(const CsvRow& row) override;
+
+ private:
+  const ColumnPlan& plan_;
+  ImportSink& sink_;
+  // Made again for every row in the same strings.
+  ImportedPerson p_;
+  std::string street_, whole_;
+  std::vector<std::pair<PersonField, std::size_t>> parts_;
+};
+
+// The value of a column in a row, without the text mark of an export.
+std::string_view ValueAt(const CsvRow& row, std::size_t column) {
+  const std::string_view v = row[column];
+  if (Blank(v)) return {};
+  return WithoutTextMark(v);
+}
+
+std::string_view TrimmedView(std::string_view v) {
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+  return v;
+}
+
+// Equal without regard to case and to blanks at either end.
+bool SameValue(std::string_view a, std::string_view b) {
+  a = TrimmedView(a);
+  b = TrimmedView(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (a[k] != b[k] && std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k])))
+      return false;
+  return true;
+}
+
+// Puts `value` into `field`, or behind what is there as a further value.
+void Give(ImportedPerson& p, PersonField field, std::string_view value, const Source& source, bool joinable) {
+  if (value.empty()) return;
+  std::string& current = p[field];
+  if (current.empty()) {
+    current = value;
+    return;
+  }
+  if (SameValue(current, value)) return;
+  for (const ExtraValue& e : p.extras)
+    if (e.field == field && SameValue(e.value, value)) return;
+  p.extras.push_back({field, std::string(value), source.spelt(), joinable});
+}
+
+bool PersonBuilder::row(const CsvRow& row) {
+  if (AllEmpty(row)) {
+    // A row of delimiters only (spreadsheets leave them at the end).
+    if (row.count > 1) sink_.note("line " + std::to_string(row.line) + ": row without values skipped");
+    return true;
+  }
+  ImportedPerson& p = p_;
+  for (std::string& field : p.fields) field.clear();
+  p.extras.clear();
+  p.notes.clear();
   p.line = row.line;
-  const std::string last = FirstValue(plan, ColumnTarget::LastName, row.values);
-  const std::string first = FirstValue(plan, ColumnTarget::FirstName, row.values);
-  std::string name = FirstValue(plan, ColumnTarget::Name, row.values);
-  if (name.empty() && (!last.empty() || !first.empty())) name = StoredName(last, first);
-  if (name.empty()) {
-    const std::string full = FirstValue(plan, ColumnTarget::FullName, row.values);
-    name = FamilyNameFirst(full);
-    if (std::string note = TurnedNameNote(full); !note.empty()) p.notes.push_back(std::move(note));
+
+  // The name: a stored-order column, else last, first and middle names, else
+  // a full name turned around. The others are reported when they differ.
+  std::string_view last, first, middle;
+  std::vector<std::pair<std::string, Source>> names;
+  for (const PlannedColumn& c : plan_.columns) {
+    const std::string_view v = TrimmedView(ValueAt(row, c.column));
+    if (v.empty()) continue;
+    switch (c.target) {
+      case ColumnTarget::Name: names.emplace_back(std::string(v), Source{&plan_, c.column}); break;
+      case ColumnTarget::LastName: if (last.empty()) last = v; break;
+      case ColumnTarget::FirstName: if (first.empty()) first = v; break;
+      case ColumnTarget::MiddleName: if (middle.empty()) middle = v; break;
+      default: break;
+    }
   }
-  p[PersonField::Name] = name;
-  p[PersonField::Street] = FirstValue(plan, ColumnTarget::Street, row.values);
-  p[PersonField::City] = FirstValue(plan, ColumnTarget::City, row.values);
-  p[PersonField::State] = FirstValue(plan, ColumnTarget::State, row.values);
-  p[PersonField::Zip] = FirstValue(plan, ColumnTarget::Zip, row.values);
-  p[PersonField::Phone] = FirstValue(plan, ColumnTarget::Phone, row.values);
-  p[PersonField::Note1] = FirstValue(plan, ColumnTarget::Note1, row.values);
-  p[PersonField::Note2] = FirstValue(plan, ColumnTarget::Note2, row.values);
+  if (!last.empty() || !first.empty() || !middle.empty()) {
+    std::string given(first);
+    if (!middle.empty()) given += (given.empty() ? "" : " ") + std::string(middle);
+    names.emplace_back(StoredName(last, given), Source{nullptr, 0, "name columns"});
+  }
+  std::string_view turned;  // the full name the kept name was turned from
+  for (const PlannedColumn& c : plan_.columns)
+    if (c.target == ColumnTarget::FullName)
+      if (const std::string_view v = TrimmedView(ValueAt(row, c.column)); !v.empty()) {
+        if (names.empty()) turned = v;
+        names.emplace_back(FamilyNameFirst(v), Source{&plan_, c.column});
+      }
+  if (!names.empty()) p[PersonField::Name] = names.front().first;
+  if (!turned.empty())
+    if (std::string note = TurnedNameNote(turned); !note.empty()) p.notes.push_back(std::move(note));
+  if (names.size() > 1) {
+    std::vector<std::string> seen{NameWords(names.front().first)};
+    for (std::size_t k = 1; k < names.size(); ++k) {
+      std::string words = NameWords(names[k].first);
+      if (std::find(seen.begin(), seen.end(), words) != seen.end()) continue;
+      seen.push_back(std::move(words));
+      p.extras.push_back({PersonField::Name, names[k].first, names[k].second.spelt(), false});
+    }
+  }
+
+  // Phones and notes: the first value, then the others.
+  for (const PlannedColumn& c : plan_.columns) {
+    PersonField field;
+    if (IsAddressPart(c.target) || !FieldOfTarget(c.target, field) || field == PersonField::Name) continue;
+    Give(p, field, ValueAt(row, c.column), Source{&plan_, c.column}, true);
+  }
+
+  // The address: all of it from the first address of the row that has a
+  // part; every other address is reported.
+  bool chosen = false;
+  for (const std::string& group : plan_.groups) {
+    std::string& street = street_;
+    std::string& whole = whole_;  // the other addresses' parts, to be told
+    street.clear();
+    whole.clear();
+    std::string_view pobox, country;
+    bool any = false;
+    std::vector<std::pair<PersonField, std::size_t>>& parts = parts_;  // field, column
+    parts.clear();
+    for (const PlannedColumn& c : plan_.columns) {
+      if (!IsAddressPart(c.target) || c.group != group) continue;
+      const std::string_view v = ValueAt(row, c.column);
+      if (v.empty()) continue;
+      any = true;
+      if (chosen) {
+        whole += (whole.empty() ? "" : ", ") + std::string(TrimmedView(v));
+        continue;
+      }
+      switch (c.target) {
+        case ColumnTarget::Street:
+        case ColumnTarget::Street2:
+          if (!street.empty()) street += '\n';
+          street += v;
+          break;
+        case ColumnTarget::PoBox: if (pobox.empty()) pobox = TrimmedView(v); break;
+        case ColumnTarget::Country: if (country.empty()) country = TrimmedView(v); break;
+        default: {
+          PersonField field;
+          FieldOfTarget(c.target, field);
+          parts.emplace_back(field, c.column);
+        }
+      }
+    }
+    if (!any) continue;
+    if (chosen) {
+      p.notes.push_back("another address not imported: " + QuotedForReport(whole));
+      continue;
+    }
+    chosen = true;
+    if (street.empty()) street = pobox, pobox = {};
+    p[PersonField::Street] = street;
+    for (const auto& [field, column] : parts) Give(p, field, ValueAt(row, column), Source{&plan_, column}, true);
+    if (!country.empty()) {
+      PersonField to;
+      if (plan_.countryTo && FieldOfTarget(*plan_.countryTo, to)) Give(p, to, country, Source{nullptr, 0, "the country"}, true);
+      else p.notes.push_back("country not imported: " + QuotedForReport(country) + " (--map country=note2 puts it into a note)");
+    }
+    if (!pobox.empty()) {
+      PersonField to;
+      if (plan_.poBoxTo && FieldOfTarget(*plan_.poBoxTo, to)) Give(p, to, pobox, Source{nullptr, 0, "the PO box"}, true);
+      else p.notes.push_back("PO box not imported: " + QuotedForReport(pobox) + " (--map pobox=note2 puts it into a note)");
+    }
+  }
+
   std::size_t beyond = 0;
-  for (std::size_t c = headerSize; c < row.values.size(); ++c)
-    if (!TrimBlanks(row.values[c]).empty()) ++beyond;
+  for (std::size_t c = plan_.header.size(); c < row.count; ++c)
+    if (!Blank(row.values[c])) ++beyond;
   if (beyond > 0)
     p.notes.push_back(std::to_string(beyond) + (beyond == 1 ? " value" : " values") +
                       " beyond the last column not imported");
-  return p;
+  if (std::all_of(p.fields.begin(), p.fields.end(), [](const std::string& f) { return Blank(f); })) {
+    sink_.note("line " + std::to_string(row.line) + ": nothing in this row for a recipient field, skipped");
+    return true;
+  }
+  return sink_.person(std::move(p));
 }
+
+// Reads the header row, then hands the rows to the person builder.
+class HeaderThenPeople : public RowSink {
+ public:
+  HeaderThenPeople(const std::vector<ColumnMapping>& overrides, ImportSink& sink) : overrides_(overrides), sink_(sink) {}
+  bool row(const CsvRow& row) override {
+    if (builder_) return builder_->row(row);
+    if (AllEmpty(row)) return true;
+    haveHeader_ = true;
+    error_ = PlanColumns(std::vector<std::string>(row.values.begin(), row.values.begin() + static_cast<std::ptrdiff_t>(row.count)),
+                         overrides_, plan_, sink_);
+    if (!error_.empty()) return false;
+    builder_.emplace(plan_, sink_);
+    return true;
+  }
+  const std::string& error() const { return error_; }
+  bool haveHeader() const { return haveHeader_; }
+
+ private:
+  const std::vector<ColumnMapping>& overrides_;
+  ImportSink& sink_;
+  ColumnPlan plan_;
+  std::optional<PersonBuilder> builder_;
+  std::string error_;
+  bool haveHeader_ = false;
+};
 
 }  // namespace
 
+bool NeedsTextMark(std::string_view value) {
+  const std::size_t first = value.find_first_not_of('\'');
+  return first != std::string_view::npos && std::string_view("=+-@\t\r").find(value[first]) != std::string_view::npos;
+}
+
+std::string_view WithoutTextMark(std::string_view value) {
+  if (!value.empty() && value.front() == '\'' && NeedsTextMark(value)) value.remove_prefix(1);
+  return value;
+}
+
 std::optional<ColumnTarget> TargetOfHeader(std::string_view header) {
-  const std::string key = HeaderKey(header);
-  for (const Synonym& s : kSynonyms)
-    if (s.key == key) return s.target;
+  if (std::optional<ColumnKind> kind = KindOfHeader(header)) return kind->target;
   return std::nullopt;
 }
 
@@ -242,31 +651,23 @@ char SniffDelimiter(std::string_view bytes) {
   return best->second == 0 ? ',' : best->first;
 }
 
-ImportReading ReadCsv(std::string_view bytes, const std::vector<ColumnMapping>& overrides) {
-  ImportReading reading;
+std::string ReadCsv(std::string_view bytes, const ReadOptions& options, ImportSink& sink) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
-  std::vector<CsvRow> rows;
-  if (std::string error = ParseRows(bytes, SniffDelimiter(bytes), rows); !error.empty()) {
-    reading.error = error;
-    return reading;
-  }
-  auto firstRow = std::find_if(rows.begin(), rows.end(), [](const CsvRow& r) { return !AllEmpty(r.values); });
-  if (firstRow == rows.end()) {
-    reading.error = "no header row";
-    return reading;
-  }
-  ColumnPlan plan;
-  if (std::string error = PlanColumns(firstRow->values, overrides, plan, reading.notes); !error.empty()) {
-    reading.error = error;
-    return reading;
-  }
-  for (auto row = firstRow + 1; row != rows.end(); ++row) {
-    if (AllEmpty(row->values)) {
-      // A row of delimiters only (spreadsheets leave them at the end).
-      if (row->values.size() > 1) reading.notes.push_back("line " + std::to_string(row->line) + ": row without values skipped");
-      continue;
-    }
-    reading.people.push_back(PersonOfRow(plan, *row, firstRow->values.size()));
-  }
+  HeaderThenPeople reader(options.mappings, sink);
+  if (std::string error = ParseRows(bytes, SniffDelimiter(bytes), options.strict, reader, sink); !error.empty())
+    return error;
+  if (!reader.error().empty()) return reader.error();
+  if (!reader.haveHeader()) return "no header row";
+  return {};
+}
+
+ImportReading ReadCsv(std::string_view bytes, const ReadOptions& options) {
+  ImportReading reading;
+  reading.error = ReadCsv(bytes, options, reading);
   return reading;
+}
+
+ImportReading ReadCsv(std::string_view bytes, const std::vector<ColumnMapping>& overrides) {
+  return ReadCsv(bytes, ReadOptions{overrides, false});
 }

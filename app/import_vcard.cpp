@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "app/outside_text.h"
 #include "app/person_names.h"
 #include "app/text_convert.h"
 
@@ -143,8 +144,23 @@ bool IsQuotedPrintable(std::string_view logicalLine) {
   return Upper(logicalLine.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
+// True when the line ends in a backslash that escapes nothing else: some
+// phones continue an address on the next line that way.
+bool EndsInLoneBackslash(const std::string& text) {
+  std::size_t count = 0;
+  while (count < text.size() && text[text.size() - 1 - count] == '\\') ++count;
+  return count % 2 == 1;
+}
+
+bool StartsCardLine(const std::string& text) {
+  const std::string start = Upper(TrimBlanks(text).substr(0, 6));
+  return start.rfind("BEGIN:", 0) == 0 || start.rfind("END:", 0) == 0;
+}
+
 // Unfolds: a line starting with a blank or tab continues the one before it;
-// a quoted-printable value ending in '=' continues on the next line.
+// a quoted-printable value ending in '=' continues on the next line, and so
+// does a value ending in a lone backslash (as a line break). Lines starting
+// with '#' are comments.
 std::vector<PhysicalLine> LogicalLines(const std::vector<PhysicalLine>& physical) {
   std::vector<PhysicalLine> logical;
   for (std::size_t i = 0; i < physical.size(); ++i) {
@@ -154,12 +170,16 @@ std::vector<PhysicalLine> LogicalLines(const std::vector<PhysicalLine>& physical
       logical.back().text += text.substr(1);
       continue;
     }
-    if (TrimBlanks(text).empty()) continue;
+    if (TrimBlanks(text).empty() || text[0] == '#') continue;
     logical.push_back(physical[i]);
     while (IsQuotedPrintable(logical.back().text) && !logical.back().text.empty() &&
            logical.back().text.back() == '=' && i + 1 < physical.size()) {
       logical.back().text.pop_back();
       logical.back().text += physical[++i].text;
+    }
+    while (!IsQuotedPrintable(logical.back().text) && EndsInLoneBackslash(logical.back().text) &&
+           i + 1 < physical.size() && !StartsCardLine(physical[i + 1].text)) {
+      logical.back().text += "n" + physical[++i].text;  // the backslash and this make the escape \n
     }
   }
   return logical;
@@ -200,9 +220,36 @@ struct Card {
   bool haveAddress = false;
   bool preferredPhone = false;
   int notes = 0;
+  std::string damage;  // non-empty: why the card is skipped
 };
 
-void TakeProperty(Card& card, Property property, const VcardLine& line) {
+// Where --map sends the address parts that have no field.
+struct PartTargets {
+  std::optional<PersonField> country, poBox;
+};
+
+PartTargets TargetsOf(const std::vector<ColumnMapping>& mappings) {
+  PartTargets out;
+  for (const ColumnMapping& m : mappings) {
+    std::string key;
+    for (unsigned char c : m.column)
+      if (std::isalnum(c)) key += static_cast<char>(std::tolower(c));
+    PersonField field;
+    if (!FieldOfTarget(m.target, field)) continue;
+    if (key == "country") out.country = field;
+    if (key == "pobox") out.poBox = field;
+  }
+  return out;
+}
+
+// Puts `value` into `field`, or behind what is there as a further value.
+void Give(ImportedPerson& p, PersonField field, const std::string& value, const std::string& source) {
+  if (value.empty()) return;
+  if (p[field].empty()) p[field] = value;
+  else if (p[field] != value) p.extras.push_back({field, value, source, true});
+}
+
+void TakeProperty(Card& card, Property property, const VcardLine& line, const PartTargets& targets) {
   ImportedPerson& p = card.person;
   const std::string value = DecodedValue(line, p.notes);
   switch (property) {
@@ -215,6 +262,10 @@ void TakeProperty(Card& card, Property property, const VcardLine& line) {
       }
       const std::string name = StoredName(OuterTrimmed(Component(parts, 0)), OuterTrimmed(given));
       if (!name.empty()) p[PersonField::Name] = name, card.haveName = true;
+      if (const std::string prefix = OuterTrimmed(Component(parts, 3)); !prefix.empty())
+        p.notes.push_back("name prefix not imported: " + QuotedForReport(prefix));
+      if (const std::string suffix = OuterTrimmed(Component(parts, 4)); !suffix.empty())
+        p.notes.push_back("name suffix not imported: " + QuotedForReport(suffix));
       break;
     }
     case Property::FormattedName: {
@@ -225,30 +276,53 @@ void TakeProperty(Card& card, Property property, const VcardLine& line) {
     case Property::Address: {
       const std::vector<std::string> parts = VcardComponents(value);
       if (card.haveAddress) {
-        p.notes.push_back("another address not imported: \"" + OuterTrimmed(TrimBlanks(value)) + "\"");
+        p.notes.push_back("another address not imported: " + QuotedForReport(OuterTrimmed(TrimBlanks(value))));
         break;
       }
       card.haveAddress = true;
       std::string street = OuterTrimmed(Component(parts, kStreet));
       const std::string extended = OuterTrimmed(Component(parts, kExtended));
       if (!extended.empty()) street = street.empty() ? extended : street + ", " + extended;
-      if (street.empty()) street = OuterTrimmed(Component(parts, kPoBox));
+      const std::string pobox = OuterTrimmed(Component(parts, kPoBox));
+      if (street.empty()) {
+        street = pobox;
+      } else if (!pobox.empty()) {
+        if (targets.poBox) Give(p, *targets.poBox, pobox, "the PO box");
+        else p.notes.push_back("PO box not imported: " + QuotedForReport(pobox) + " (--map pobox=note2 puts it into a note)");
+      }
       p[PersonField::Street] = street;
       p[PersonField::City] = OuterTrimmed(Component(parts, kLocality));
       p[PersonField::State] = OuterTrimmed(Component(parts, kRegion));
       p[PersonField::Zip] = OuterTrimmed(Component(parts, kPostalCode));
+      if (const std::string country = OuterTrimmed(Component(parts, kCountry)); !country.empty()) {
+        if (targets.country) Give(p, *targets.country, country, "the country");
+        else p.notes.push_back("country not imported: " + QuotedForReport(country) + " (--map country=note2 puts it into a note)");
+      }
       break;
     }
     case Property::Phone: {
-      const std::string number = OuterTrimmed(Component(VcardComponents(value), 0));
+      const bool uri = HasParam(line, "VALUE", "URI");
+      std::string why;
+      std::string number = PhoneOfTel(value, uri, why);
+      if (number.empty()) {
+        if (!why.empty()) p.notes.push_back(why);
+        break;
+      }
+      // An extension that does not fit beside its number is told, never cut.
+      if (const std::size_t x = number.find(" x");
+          x != std::string::npos && number.size() > static_cast<std::size_t>(InfoOf(PersonField::Phone).width)) {
+        p.notes.push_back("phone extension not imported: " + QuotedForReport(number.substr(x + 1)) +
+                          " (of " + QuotedForReport(number.substr(0, x)) + ")");
+        number.resize(x);
+      }
       const bool preferred = HasParam(line, "TYPE", "PREF") || HasParam(line, "PREF", "1");
       std::string& phone = p[PersonField::Phone];
       if (phone.empty() || (preferred && !card.preferredPhone)) {
-        if (!phone.empty()) p.notes.push_back("another phone not imported: \"" + phone + "\"");
+        if (!phone.empty()) p.extras.insert(p.extras.begin(), {PersonField::Phone, phone, "TEL", true});
         phone = number;
         card.preferredPhone = preferred;
       } else {
-        p.notes.push_back("another phone not imported: \"" + number + "\"");
+        p.extras.push_back({PersonField::Phone, number, "TEL", true});
       }
       break;
     }
@@ -260,12 +334,16 @@ void TakeProperty(Card& card, Property property, const VcardLine& line) {
       const std::string note = OuterTrimmed(text);
       if (card.notes == 0) p[PersonField::Note1] = note;
       else if (card.notes == 1) p[PersonField::Note2] = note;
-      else p.notes.push_back("another note not imported: \"" + note + "\"");
+      else if (!note.empty()) p.extras.push_back({PersonField::Note2, note, "NOTE", true});
       ++card.notes;
       break;
     }
     default: break;
   }
+}
+
+bool NothingImportable(const ImportedPerson& p) {
+  return std::all_of(p.fields.begin(), p.fields.end(), [](const std::string& f) { return TrimBlanks(f).empty(); });
 }
 
 }  // namespace
@@ -364,56 +442,152 @@ std::string DecodeQuotedPrintable(std::string_view value) {
 
 bool LooksLikeVcard(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  const std::size_t first = bytes.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return false;
-  return Upper(bytes.substr(first, 11)) == "BEGIN:VCARD";
+  for (;;) {
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return false;
+    bytes.remove_prefix(first);
+    if (bytes[0] != '#') break;
+    const std::size_t end = bytes.find_first_of("\r\n");  // a comment line, as some phones write
+    if (end == std::string_view::npos) return false;
+    bytes.remove_prefix(end);
+  }
+  return Upper(bytes.substr(0, 11)) == "BEGIN:VCARD";
 }
 
-ImportReading ReadVcard(std::string_view bytes) {
-  ImportReading reading;
+std::string PhoneOfTel(std::string_view value, bool isUri, std::string& why) {
+  why.clear();
+  std::string text = OuterTrimmed(std::string(value));
+  const std::size_t colon = text.find(':');
+  const bool telUri = Upper(std::string_view(text).substr(0, 4)) == "TEL:";
+  if (!isUri && !telUri) return OuterTrimmed(Component(VcardComponents(text), 0));
+  if (!telUri && colon == std::string::npos) return text;  // a number given as a URI without its scheme
+  if (!telUri) {
+    why = "phone not imported, it is not a telephone number: " + QuotedForReport(text);
+    return {};
+  }
+  // tel:NUMBER;PARAM=VALUE...: the number, percent escapes resolved, and
+  // the extension.
+  std::string number, extension;
+  const std::string_view rest = std::string_view(text).substr(4);
+  std::size_t at = 0;
+  bool first = true;
+  while (at <= rest.size()) {
+    std::size_t end = rest.find(';', at);
+    if (end == std::string_view::npos) end = rest.size();
+    const std::string_view part = rest.substr(at, end - at);
+    if (first) number = std::string(part);
+    else if (Upper(part.substr(0, 4)) == "EXT=") extension = std::string(part.substr(4));
+    first = false;
+    at = end + 1;
+  }
+  auto unescape = [](const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+          std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+        out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        out += s[i];
+      }
+    }
+    return out;
+  };
+  number = unescape(number);
+  extension = unescape(extension);
+  return extension.empty() ? number : number + " x" + extension;
+}
+
+std::string ReadVcard(std::string_view bytes, const ReadOptions& options, ImportSink& sink) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  const PartTargets targets = TargetsOf(options.mappings);
   std::optional<Card> card;
   std::set<std::string> skipped;
+  int strayFrom = 0;  // first line of text outside the cards not yet reported
+  auto reportStray = [&](int upTo) {
+    if (strayFrom == 0) return;
+    sink.note("line " + std::to_string(strayFrom) + (upTo > strayFrom ? "-" + std::to_string(upTo) : "") +
+              ": text outside BEGIN:VCARD ... END:VCARD skipped");
+    strayFrom = 0;
+  };
+  auto damaged = [&](int lineNumber, const std::string& why) {
+    if (card->damage.empty()) card->damage = "line " + std::to_string(lineNumber) + ": " + why;
+  };
+  auto skipCard = [&] {
+    sink.note("line " + std::to_string(card->person.line) + ": card skipped, " + card->damage);
+    card.reset();
+  };
+  int lastLine = 0;
   for (const PhysicalLine& line : LogicalLines(SplitLines(bytes))) {
+    lastLine = line.number;
     VcardLine parsed;
-    if (!ParseVcardLine(line.text, parsed)) {
-      reading.error = "line " + std::to_string(line.number) + ": not a vCard line";
-      return reading;
-    }
-    const std::optional<Property> property = PropertyOf(parsed.name);
-    if (property == Property::Begin) {
+    const bool parsedOk = ParseVcardLine(line.text, parsed);
+    if (!parsedOk && options.strict) return "line " + std::to_string(line.number) + ": not a vCard line";
+    const std::optional<Property> property = parsedOk ? PropertyOf(parsed.name) : std::nullopt;
+    if (parsedOk && property == Property::Begin) {
       if (card) {
-        reading.error = "line " + std::to_string(line.number) + ": BEGIN inside a card";
-        return reading;
+        if (options.strict) return "line " + std::to_string(line.number) + ": BEGIN inside a card";
+        damaged(line.number, "another card begins inside it");
+        skipCard();
       }
+      reportStray(line.number - 1);
       card.emplace();
       card->person.line = line.number;
       continue;
     }
     if (!card) {
-      reading.error = "line " + std::to_string(line.number) + ": outside BEGIN:VCARD ... END:VCARD";
-      return reading;
+      if (options.strict) return "line " + std::to_string(line.number) + ": outside BEGIN:VCARD ... END:VCARD";
+      if (strayFrom == 0) strayFrom = line.number;
+      continue;
+    }
+    if (!parsedOk) {
+      damaged(line.number, "not a vCard line: " + QuotedForReport(line.text));
+      continue;
     }
     if (property == Property::End) {
+      if (!card->damage.empty()) {
+        skipCard();
+        continue;
+      }
       if (!card->haveName) {
         card->person[PersonField::Name] = FamilyNameFirst(card->formattedName);
         if (std::string note = TurnedNameNote(card->formattedName); !note.empty())
           card->person.notes.push_back(std::move(note));
       }
-      reading.people.push_back(std::move(card->person));
+      if (NothingImportable(card->person)) {
+        sink.note("line " + std::to_string(card->person.line) +
+                  ": card without a name, address, phone or note, skipped");
+        card.reset();
+        continue;
+      }
+      const bool goOn = sink.person(std::move(card->person));
       card.reset();
+      if (!goOn) return {};
       continue;
     }
     if (!property) {
-      if (parsed.name.rfind("X-", 0) != 0) skipped.insert(parsed.name);
+      if (parsed.name.rfind("X-", 0) == 0) {
+        std::vector<std::string> unused;
+        card->person.notes.push_back(parsed.name + " not imported: " + QuotedForReport(DecodedValue(parsed, unused)));
+      } else {
+        skipped.insert(parsed.name);
+      }
       continue;
     }
-    TakeProperty(*card, *property, parsed);
+    TakeProperty(*card, *property, parsed, targets);
   }
+  reportStray(lastLine);
   if (card) {
-    reading.error = "line " + std::to_string(card->person.line) + ": card without END:VCARD";
-    return reading;
+    if (options.strict) return "line " + std::to_string(card->person.line) + ": card without END:VCARD";
+    if (card->damage.empty()) card->damage = "it has no END:VCARD";
+    skipCard();
   }
-  for (const std::string& name : skipped) reading.notes.push_back("vCard property " + name + " not imported");
+  for (const std::string& name : skipped) sink.note("vCard property " + name + " not imported");
+  return {};
+}
+
+ImportReading ReadVcard(std::string_view bytes, const ReadOptions& options) {
+  ImportReading reading;
+  reading.error = ReadVcard(bytes, options, reading);
   return reading;
 }

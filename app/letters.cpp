@@ -7,6 +7,7 @@
 #include "app/file_errors.h"
 #include "app/merge_print.h"
 #include "app/new_letter_file.h"
+#include "app/own_files.h"
 #include "app/pick_list.h"
 #include "app/record_files.h"
 #include "app/whole_screen.h"
@@ -171,7 +172,9 @@ Rescued OfferRescuedText(ScreenContext& ctx, const std::string& rescueName, bool
 // number's name): that file must not be taken for a new letter.
 bool NamedByAnIndexRecord(const std::string& fileName) {
   std::string index;
-  if (platform::ReadWholeFile(kLetterIndexFile, index) != 0) return false;
+  if (ReadRecords(kLetterIndexFile, kLetterIndexRecordSize, CountRecords(kLetterIndexFile, kLetterIndexRecordSize),
+                  index) != 0)
+    return false;
   for (std::size_t at = 0; at + kLetterIndexRecordSize <= index.size(); at += kLetterIndexRecordSize)
     if (StoredFileName(RecordFromBytes<LetterIndexRecord>(std::string_view(index).substr(at))) == fileName)
       return true;
@@ -189,7 +192,9 @@ std::string StoredFileName(const LetterIndexRecord& record) {
 }
 
 bool UsableLetterFileName(const std::string& name) {
-  return platform::IsPlainFileName(name) && name.find_first_of("?*") == std::string::npos;
+  // The record files and notes are never a letter's text, whatever a
+  // letter.idx from elsewhere says.
+  return platform::IsPlainFileName(name) && name.find_first_of("?*") == std::string::npos && !IsOwnFileName(name);
 }
 
 std::optional<LetterIndexRecord> ReadLetterIndex(int n, int& error) {

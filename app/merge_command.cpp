@@ -12,6 +12,8 @@
 #include "app/letter_check.h"
 #include "app/letters.h"
 #include "app/merge_print.h"
+#include "app/outside_text.h"
+#include "services/line_files.h"
 #include "app/pick_list.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
@@ -51,9 +53,9 @@ int Fail(std::ostream& err, const std::string& file, int error) {
 
 int LoadLetter(const std::string& wanted, MergeData& data, std::ostream& err) {
   std::string index;
-  if (int e = platform::ReadWholeFile(kLetterIndexFile, index); e != 0 && e != ENOENT)
-    return Fail(err, kLetterIndexFile, e);
   const int count = CountRecords(kLetterIndexFile, kLetterIndexRecordSize);
+  if (int e = ReadRecords(kLetterIndexFile, kLetterIndexRecordSize, count, index); e != 0 && e != ENOENT)
+    return Fail(err, kLetterIndexFile, e);
   std::vector<std::string> descriptions;
   for (int n = 1; n <= count; ++n)
     descriptions.push_back(RecordAt(index, n, kLetterIndexRecordSize).substr(0, 50));
@@ -67,17 +69,19 @@ int LoadLetter(const std::string& wanted, MergeData& data, std::ostream& err) {
   data.letterDescription = Trim(FieldText(letter.description));
   const std::string fileName = StoredFileName(letter);
   if (!UsableLetterFileName(fileName)) {
-    err << "penwright: letter " << n << ": \"" << Cp437ToUtf8(fileName)
+    err << "penwright: letter " << n << ": \"" << EscapedForTerminal(Cp437ToUtf8(fileName))
         << "\" is not a plain file name in the data directory\n";
     return kExitFileError;
   }
   std::string bytes;
-  if (int e = platform::ReadWholeFile(fileName, bytes)) return Fail(err, fileName, e);
+  if (int e = platform::ReadWholeFile(fileName, bytes, kLetterFileLimit)) return Fail(err, fileName, e);
   data.letterLines = LetterFileLines(bytes);
   return kExitOk;
 }
 
 int LoadRecipients(const MergeOptions& options, MergeData& data, std::ostream& err) {
+  if (const std::string over = TooManyRecords(kRecipientFile, kPersonRecordSize); !over.empty())
+    err << "penwright: " << over << "; only the first " << kMaxRecordCount << " are used\n";
   const int count = CountRecords(kRecipientFile, kPersonRecordSize);
   if (count > 0) {
     if (int e = ReadRecords(kRecipientFile, kPersonRecordSize, count, data.people)) return Fail(err, kRecipientFile, e);
@@ -107,7 +111,7 @@ int LoadRecipients(const MergeOptions& options, MergeData& data, std::ostream& e
 
 int LoadSenderRecord(MergeData& data, std::ostream& err) {
   std::string bytes;
-  const int e = platform::ReadWholeFile(kSenderFile, bytes);
+  const int e = ReadRecord(kSenderFile, kPersonRecordSize, 1, bytes);
   if (e == ENOENT) return kExitOk;  // no sender yet: its notes are empty
   if (e != 0) return Fail(err, kSenderFile, e);
   data.sender = PersonFromBytes(bytes);
@@ -134,33 +138,34 @@ PersonRecord RecipientOf(const MergeData& data, int n) {
   return PersonFromBytes(RecordAt(data.people, n, kPersonRecordSize));
 }
 
-std::string NameOf(const PersonRecord& r) { return Cp437ToUtf8(Trim(FieldText(r.name))); }
+// A stored name as the terminal may see it: controls an old import let in are escaped.
+std::string NameOf(const PersonRecord& r) { return EscapedForTerminal(Cp437ToUtf8(Trim(FieldText(r.name)))); }
 // The same with a converter kept for a run's many names.
 std::string NameOf(const PersonRecord& r, TextConverter& converter) {
-  return converter.toUtf8(Trim(FieldText(r.name)));
+  return EscapedForTerminal(converter.toUtf8(Trim(FieldText(r.name))));
 }
 
 int CheckLetterCommand(const MergeData& data, const std::string& date, std::ostream& out) {
-  out << "letter \"" << Cp437ToUtf8(data.letterDescription) << "\"\n";
+  out << "letter \"" << EscapedForTerminal(Cp437ToUtf8(data.letterDescription)) << "\"\n";
   out << "  placeholders:";
   const std::vector<std::string> used = PlaceholdersUsed(data.letterLines);
   for (const std::string& p : used) out << " " << p;
   out << (used.empty() ? " none\n" : "\n");
   // The unknown ones do not depend on the recipient.
   const LetterFindings general = CheckLetter(data.letterLines, PersonRecord{}, data.sender, date);
-  for (const std::string& u : general.unknownPlaceholders) out << "  unknown placeholder: " << Cp437ToUtf8(u) << "\n";
+  for (const std::string& u : general.unknownPlaceholders) out << "  unknown placeholder: " << EscapedForTerminal(Cp437ToUtf8(u)) << "\n";
   for (const std::string& problem : ConditionProblemLines(general.conditionProblems))
-    out << "  " << Cp437ToUtf8(problem) << " (the letter prints as it stands)\n";
+    out << "  " << EscapedForTerminal(Cp437ToUtf8(problem)) << " (the letter prints as it stands)\n";
   const std::vector<ValueFinding> spelling = CheckPlaceholderSpelling(data.letterLines);
-  for (const ValueFinding& f : spelling) out << "  " << Cp437ToUtf8(f.text) << "\n";
+  for (const ValueFinding& f : spelling) out << "  " << EscapedForTerminal(Cp437ToUtf8(f.text)) << "\n";
   bool readsWrong = false;
   for (int n : data.chosen) {
     const PersonRecord r = RecipientOf(data, n);
     for (const DroppedLine& d : CheckLetter(data.letterLines, r, data.sender, date).dropped)
       out << "  " << NameOf(r) << ": line " << d.line << " dropped (empty): "
-          << Cp437ToUtf8(data.letterLines[static_cast<std::size_t>(d.line - 1)]) << "\n";
+          << EscapedForTerminal(Cp437ToUtf8(data.letterLines[static_cast<std::size_t>(d.line - 1)])) << "\n";
     for (const ValueFinding& f : CheckValues(data.letterLines, r, data.sender, date)) {
-      out << "  " << NameOf(r) << ": " << Cp437ToUtf8(f.text) << "\n";
+      out << "  " << NameOf(r) << ": " << EscapedForTerminal(Cp437ToUtf8(f.text)) << "\n";
       readsWrong = true;
     }
   }
@@ -169,16 +174,37 @@ int CheckLetterCommand(const MergeData& data, const std::string& date, std::ostr
              : kExitBadInput;
 }
 
-std::string AsText(const std::string& printed) {
-  std::string text = Cp437ToUtf8(printed);
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
+// The printed bytes as UTF-8 text with LF line ends, a piece at a time: a CR
+// that ends one piece waits for the next.
+class TextLines {
+ public:
+  std::string operator()(const std::string& printed) {
+    std::string text = Cp437ToUtf8(printed);
+    std::string out;
+    out.reserve(text.size() + 1);
+    if (heldCr_) {
+      heldCr_ = false;
+      if (text.empty() || text[0] != '\n') out += '\r';
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 == text.size()) {
+        heldCr_ = true;
+        continue;
+      }
+      if (text[i] == '\r' && text[i + 1] == '\n') continue;
+      out += text[i];
+    }
+    return out;
   }
-  return out;
-}
+  std::string rest() {
+    const bool cr = heldCr_;
+    heldCr_ = false;
+    return cr ? "\r" : "";
+  }
+
+ private:
+  bool heldCr_ = false;
+};
 
 }  // namespace
 
@@ -259,7 +285,7 @@ int ChooseByNumberOrPrefix(const std::vector<std::string>& texts, const std::str
   }
   error = "matches " + std::to_string(matches.size()) + ":";
   for (std::size_t k = 0; k < matches.size() && k < 5; ++k)
-    error += " \"" + Cp437ToUtf8(Trim(texts[static_cast<std::size_t>(matches[k] - 1)])) + "\"";
+    error += " \"" + EscapedForTerminal(Cp437ToUtf8(Trim(texts[static_cast<std::size_t>(matches[k] - 1)]))) + "\"";
   if (matches.size() > 5) error += " ...";
   return 0;
 }
@@ -268,11 +294,19 @@ int MergeCommand(const MergeOptions& options, const std::string& date, std::ostr
   MergeData data;
   if (int s = Load(options, data, err)) return s;
   if (options.check) return CheckLetterCommand(data, date, out);
-  std::string printed;
+  // Written a recipient at a time, so that no run holds more than one letter.
+  CommandOutput output(out, err);
+  if (int status = output.open(options.output)) return status;
   LetterMerge merge(data.letterLines);
-  for (int n : data.chosen) merge.appendPages(RecipientOf(data, n), data.sender, date, printed);
-  if (options.text) printed = AsText(printed);
-  return WriteCommandOutput(options.output, printed, out, err);
+  TextLines text;
+  std::string printed;
+  for (int n : data.chosen) {
+    printed.clear();
+    merge.appendPages(RecipientOf(data, n), data.sender, date, printed);
+    output.write(options.text ? text(printed) : printed);
+  }
+  if (options.text) output.write(text.rest());
+  return output.finish();
 }
 
 int PrintCommand(const MergeOptions& options, const std::string& date, std::ostream& out, std::ostream& err) {

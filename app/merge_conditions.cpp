@@ -119,6 +119,7 @@ LetterConditions::LetterConditions(const std::vector<std::string>& lines) { read
 void LetterConditions::read(const std::vector<std::string>& lines) {
   int open = -1;  // the condition being read
   int openLine = 0;
+  int depth = 0;  // <IF>s open, so that one mistake is reported once
   bool inElse = false;
   bool anyToken = false;
   lines_.resize(lines.size());
@@ -136,14 +137,15 @@ void LetterConditions::read(const std::vector<std::string>& lines) {
       if (t.kind == Token::Kind::Text) continue;
       anyToken = true;
       line.conditional = true;
-      if (t.kind == Token::Kind::Bad) {
+      if (t.kind == Token::Kind::Bad) {  // a broken <IF: its <ELSE> and <ENDIF> still belong to it
         problem(std::move(t.text));
+        if (depth++ == 0) openLine = lineNumber;
         continue;
       }
       segment(start, at);
       switch (t.kind) {
         case Token::Kind::If:
-          if (open >= 0) {
+          if (depth++ > 0) {
             problem("<IF ...> inside another <IF ...>");
             break;
           }
@@ -154,24 +156,29 @@ void LetterConditions::read(const std::vector<std::string>& lines) {
           inElse = false;
           break;
         case Token::Kind::Else:
-          if (open < 0)
+          if (depth == 0)
             problem("<ELSE> without <IF ...>");
-          else if (inElse)
+          else if (depth == 1 && inElse)
             problem("a second <ELSE> for one <IF ...>");
-          inElse = true;
+          if (depth == 1) inElse = true;
           break;
         default:  // EndIf
-          if (open < 0) problem("<ENDIF> without <IF ...>");
-          open = -1;
-          inElse = false;
+          if (depth == 0) {
+            problem("<ENDIF> without <IF ...>");
+            break;
+          }
+          if (--depth == 0) {
+            open = -1;
+            inElse = false;
+          }
       }
       start = at + t.length;
       at = start - 1;
     }
     segment(start, text.size());
-    if (open >= 0) line.conditional = true;
+    if (depth > 0) line.conditional = true;
   }
-  if (open >= 0) problems_.push_back({openLine, "<IF ...> without <ENDIF>"});
+  if (depth > 0) problems_.push_back({openLine, "<IF ...> without <ENDIF>"});
   std::stable_sort(problems_.begin(), problems_.end(),
                    [](const ConditionProblem& a, const ConditionProblem& b) { return a.line < b.line; });
   active_ = anyToken && problems_.empty();

@@ -10,10 +10,10 @@
 
 #include "app/deletion.h"
 #include "app/envelopes_labels.h"
-#include "app/paper_command.h"
 #include "app/file_errors.h"
 #include "app/letters.h"
 #include "app/merge_conditions.h"
+#include "app/paper_command.h"
 #include "app/pick_list.h"
 #include "app/preview.h"
 #include "app/recipient_store.h"
@@ -71,12 +71,12 @@ static_assert(kPlaceholders[kDateIndex] == kDatePlaceholder);
 // worked out when a line first needs it.
 struct MergeScratch {
   PlaceholderValues values;
-  uint32_t ready = 0;  // bit k: values[k] is this letter's
+  PlaceholderValues cores;  // the values without their trailing blanks
+  uint32_t ready = 0;  // bit k: values[k] and cores[k] are this letter's
   const PersonRecord* recipient = nullptr;
   const PersonRecord* sender = nullptr;
   std::string_view date;
   std::string first, last;
-  std::vector<uint8_t> textAfter;  // per placeholder of a line: something to print follows it
 };
 
 void SetPlaceholderValues(MergeScratch& m, const PersonRecord& r, const PersonRecord& sender, std::string_view date) {
@@ -113,21 +113,26 @@ std::string_view ValueOf(MergeScratch& m, std::size_t k) {
   }
 }
 
-// Makes the values of the placeholders in `wanted` this letter's.
-void NeedValues(MergeScratch& m, uint32_t wanted) {
-  for (uint32_t todo = wanted & ~m.ready; todo != 0; todo &= todo - 1) {
-    const auto k = static_cast<std::size_t>(std::countr_zero(todo));
-    m.values[k] = ValueOf(m, k);
-    m.ready |= 1u << k;
-  }
-}
-
 // Empty once trimmed: nothing but blanks, tabs and NUL bytes.
 bool OnlyBlanks(std::string_view text) { return std::all_of(text.begin(), text.end(), IsBlank); }
 
 std::string_view RightTrimmed(std::string_view text) {
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
+}
+
+// Makes the values of the placeholders in `wanted` this letter's.
+void WorkOutValues(MergeScratch& m, uint32_t wanted) {
+  for (uint32_t todo = wanted & ~m.ready; todo != 0; todo &= todo - 1) {
+    const auto k = static_cast<std::size_t>(std::countr_zero(todo));
+    m.values[k] = ValueOf(m, k);
+    m.cores[k] = RightTrimmed(m.values[k]);
+    m.ready |= 1u << k;
+  }
+}
+
+inline void NeedValues(MergeScratch& m, uint32_t wanted) {
+  if ((wanted & ~m.ready) != 0) WorkOutValues(m, wanted);
 }
 
 // Letters and digits of code page 437: A-Z, a-z, 0-9 and the accented and
@@ -159,6 +164,7 @@ struct LinePlan {
   struct Piece {
     std::size_t from, length;  // the line's text from `from`
     std::size_t value;         // then the value of this placeholder; kPlaceholders.size() for none
+    bool blank;                // the text is blanks only
   };
   std::vector<Piece> pieces;
 };
@@ -178,11 +184,11 @@ LinePlan PlanLine(std::string_view line) {
       ++at;
       continue;
     }
-    plan.pieces.push_back({text, at - text, match});
+    plan.pieces.push_back({text, at - text, match, OnlyBlanks(line.substr(text, at - text))});
     at += kPlaceholders[match].size();
     text = at;
   }
-  plan.pieces.push_back({text, line.size() - text, kPlaceholders.size()});
+  plan.pieces.push_back({text, line.size() - text, kPlaceholders.size(), OnlyBlanks(line.substr(text))});
   return plan;
 }
 
@@ -194,15 +200,14 @@ LinePlan PlanLine(std::string_view line) {
 // (the one after it, else the one before).
 void PutTogether(std::string_view from, const LinePlan& plan, MergeScratch& m, std::string& out) {
   const std::vector<LinePlan::Piece>& pieces = plan.pieces;
-  std::vector<uint8_t>& textAfter = m.textAfter;
-  textAfter.resize(pieces.size());
-  bool more = false;
-  for (std::size_t j = pieces.size(); j-- > 0;) {
-    textAfter[j] = more;
-    const LinePlan::Piece& p = pieces[j];
-    if (p.value < kPlaceholders.size() && !RightTrimmed(m.values[p.value]).empty()) more = true;
-    if (!OnlyBlanks(from.substr(p.from, p.length))) more = true;
-  }
+  // Whether something to print follows piece j's value.
+  const auto textAfter = [&](std::size_t j) {
+    for (std::size_t k = j + 1; k < pieces.size(); ++k) {
+      if (!pieces[k].blank) return true;
+      if (pieces[k].value < kPlaceholders.size() && !m.cores[pieces[k].value].empty()) return true;
+    }
+    return false;
+  };
   out.clear();
   bool takeBlank = false;  // the text that comes next gives up its first blank
   for (std::size_t j = 0; j < pieces.size(); ++j) {
@@ -213,7 +218,7 @@ void PutTogether(std::string_view from, const LinePlan& plan, MergeScratch& m, s
     out.append(text);
     if (p.value == kPlaceholders.size()) break;
     const std::string_view value = m.values[p.value];
-    const std::string_view core = RightTrimmed(value);
+    const std::string_view core = m.cores[p.value];
     const LinePlan::Piece& next = pieces[j + 1];
     if (core.empty()) {
       if (next.length > 0 && from[next.from] == ' ')
@@ -225,7 +230,8 @@ void PutTogether(std::string_view from, const LinePlan& plan, MergeScratch& m, s
       const bool joined = next.length > 0 ? IsLetterOrDigit(from[next.from]) : next.value < kPlaceholders.size();
       if (joined) out.push_back(' ');
     } else {
-      out.append(textAfter[j] ? core : value);
+      // Most values have no trailing blanks: only a state or ZIP code does.
+      out.append(core.size() == value.size() || !textAfter(j) ? value : core);
     }
   }
 }
@@ -395,6 +401,18 @@ void AppendMergedPages(const RunLetter& letter, MergeScratch& m, RewrapScratch& 
   const auto take = [&](std::size_t b, std::string_view& line) {
     while (next < lines.size()) {
       const std::size_t k = next++;
+      // Most lines hold no condition and no placeholder: they are read where they are.
+      if (!letter.conditions.affects(k)) {
+        const LinePlan& plan = letter.plans[k];
+        if (plan.found == 0) {
+          line = lines[k];
+          return true;
+        }
+        bool dropped = false;
+        line = Substituted(lines[k], plan, buffers.substituted[b], m, dropped);
+        if (!dropped) return true;
+        continue;
+      }
       if (MergeLetterLine(letter.conditions, k, lines[k], letter.plans[k], buffers.conditioned[b],
                           buffers.substituted[b], m, line))
         return true;
@@ -701,7 +719,7 @@ void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
   if (!ReadLetterLines(app.letter, ctx, letterLines)) return;
   std::string recipients;
   if (app.recipientCount > 0) {
-    if (int readError = platform::ReadWholeFile(kRecipientFile, recipients); readError != 0)
+    if (int readError = ReadRecords(kRecipientFile, kPersonRecordSize, app.recipientCount, recipients); readError != 0)
       return ReportFileError(ctx, kRecipientFile, ReasonOfErrno(readError));
   }
   // One target for the whole run, opened at its first letter.
@@ -775,10 +793,6 @@ void PrintEnvelopesOrLabels(AppState& app, ScreenContext& ctx, const Array<int16
     for (const std::vector<std::string>& address : addresses)
       PrintInRun(ctx, run, [&](std::string& error) { return PrintEnvelope(*size, sender, address, error); });
   } else if (!addresses.empty()) {
-    if (std::string refused = LabelsRefused(); !refused.empty()) {
-      TakeDownPrinterBox(ctx, run);
-      return ReportFileError(ctx, kPrinterName, refused);
-    }
     PrintInRun(ctx, run, [&](std::string& error) {
       LabelRun labels(*sheet, 1);
       if (!labels.open(error)) return false;
@@ -805,7 +819,7 @@ bool ReadLetterLines(const LetterIndexRecord& letter, ScreenContext& ctx, std::v
     return false;
   }
   std::string bytes;
-  if (int error = platform::ReadWholeFile(fileName, bytes); error != 0) {
+  if (int error = platform::ReadWholeFile(fileName, bytes, kLetterFileLimit); error != 0) {
     ReportFileError(ctx, fileName, ReasonOfErrno(error));
     return false;
   }

@@ -17,16 +17,22 @@ constexpr char kNoteHeader[] = "PENWRIGHT NEW LETTER\n";
 std::string NotedName(const std::string& note) {
   const std::string header = kNoteHeader;
   if (note.compare(0, header.size(), header) != 0 || note.size() < header.size() + 2 || note.back() != '\n') return {};
-  const std::string name = note.substr(header.size(), note.size() - header.size() - 1);
-  return UsableLetterFileName(name) ? name : std::string();
+  return note.substr(header.size(), note.size() - header.size() - 1);
+}
+
+// The one file an add that was cut off can have made: the next number's.
+bool AddWouldMake(const std::string& name) {
+  return name == LetterFileName(CountRecords(kLetterIndexFile, kLetterIndexRecordSize) + 1);
 }
 
 // 1 when a record of letter.idx names the file, 0 when none does, -1 when
 // the index cannot be read (nothing may then be removed on its word).
 int NamedInLetterIndex(const std::string& name) {
+  if (!platform::NameExists(kLetterIndexFile)) return 0;
+  if (platform::CheckDataFile(kLetterIndexFile) != 0) return -1;
+  const int records = CountRecords(kLetterIndexFile, kLetterIndexRecordSize);
   std::string index;
-  if (int error = platform::ReadWholeFile(kLetterIndexFile, index); error != 0) return error == ENOENT ? 0 : -1;
-  const int records = static_cast<int>((index.size() + kLetterIndexRecordSize - 1) / kLetterIndexRecordSize);
+  if (records > 0 && ReadRecords(kLetterIndexFile, kLetterIndexRecordSize, records, index) != 0) return -1;
   for (int r = 1; r <= records; ++r)
     if (StoredFileName(RecordFromBytes<LetterIndexRecord>(RecordAt(index, r, kLetterIndexRecordSize))) == name)
       return 1;
@@ -45,16 +51,29 @@ void ForgetNewLetterFile() {
   if (platform::RemoveFile(kNoteFile) == 0) platform::SyncDirectory(".");
 }
 
+std::string UnsettledLetterAddNote() {
+  std::string note;
+  if (!platform::NameExists(kNoteFile)) return {};
+  if (platform::ReadWholeFile(kNoteFile, note) != 0) return std::string(kNoteFile) + ": not a note this program can read; it is left alone";
+  const std::string name = NotedName(note);
+  if (UsableLetterFileName(name) && (AddWouldMake(name) || NamedInLetterIndex(name) == 1))
+    return std::string(kNoteFile) + ": the add of letter file " + name + " was cut off";
+  return std::string(kNoteFile) + ": names a file no letter add makes; nothing is removed on its word";
+}
+
 void RecoverInterruptedLetterAdd() {
   std::string note;
   const int error = platform::ReadWholeFile(kNoteFile, note);
   if (error == ENOENT) return;
   if (error != 0) return;  // not a plain file of ours: left alone
   const std::string name = NotedName(note);
-  if (name.empty()) return;
-  // The letter's record is the commit: without one the file never held a
-  // stored letter.
+  if (!UsableLetterFileName(name)) return;  // not a note of ours: check reports it
+  // The letter's record is the commit: with one the letter is stored and
+  // only the note goes; without one the file never held a stored letter.
   const int named = NamedInLetterIndex(name);
-  if (named < 0 || (named == 0 && platform::RemoveFile(name) != 0)) return;
+  if (named < 0) return;
+  // Anything but the file the add would have made is left alone (check
+  // reports the note): a note from elsewhere never removes a file.
+  if (named == 0 && (!AddWouldMake(name) || platform::RemoveFile(name) != 0)) return;
   ForgetNewLetterFile();
 }

@@ -4,8 +4,7 @@
 // saved text) belongs to no letter, and a kill would leave it behind for the
 // next add to take up as if it were the user's. So the add names the file it
 // is about to create in temp.new (written atomically) and removes that note
-// once the letter is stored or its file is gone. Start-up removes a file
-// named there that no index record names, then the note.
+// once the letter is stored or its file is gone.
 #include <string>
 
 inline constexpr char kNewLetterNote[] = "temp.new";
@@ -14,5 +13,9 @@ inline constexpr char kNewLetterNote[] = "temp.new";
 int NoteNewLetterFile(const std::string& fileName);
 // Removes the note, if any (the letter is stored, or its file was removed).
 void ForgetNewLetterFile();
-// Start-up: settles a note an interrupted add left.
+// Start-up: settles a note an interrupted add left. Only the file the add
+// would have made (the next number's, "N.frm") is removed, and only when no
+// record names it; any other note leaves every file alone.
 void RecoverInterruptedLetterAdd();
+// For check: what a note still there means ("temp.new: ..."); empty without one.
+std::string UnsettledLetterAddNote();

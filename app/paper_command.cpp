@@ -190,13 +190,13 @@ int LabelsCommand(const PaperOptions& options, std::ostream& out, std::ostream& 
   if (int s = LoadChosenRecipients(options.recipients, options.all, chosen, err)) return s;
   const OutputAsPrinter output(options.output);
   platform::PrinterRun run;
-  if (std::string refused = LabelsRefused(); !refused.empty()) {
-    err << "penwright: " << refused << "\n";
-    return kExitBadInput;
-  }
   if (const platform::PrinterReport report = platform::QueryPrinter(1); report.status != kReadyStatus) {
     err << "penwright: printer not ready: " << report.reason << "\n";
     return kExitFileError;
+  }
+  if (std::string refused = LabelsRefused(); !refused.empty()) {
+    err << "penwright: " << refused << "\n";
+    return kExitBadInput;
   }
   int status = kExitOk;
   LabelRun labels(*sheet, options.start);

@@ -22,7 +22,8 @@ std::string Folded(std::string_view word) {
   return out;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Line breaks count: a note or a folded vCard line may hold them.
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::vector<std::string> Words(std::string_view text) {
   std::vector<std::string> words;

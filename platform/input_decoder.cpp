@@ -518,9 +518,16 @@ void InputDecoder::drain(std::vector<InputEvent>& out) {
     std::string_view rest = std::string_view(pending_).substr(at);
     Step s = pasting_ ? parsePasted(rest) : parse(rest);
     if (s.status == Step::Status::NeedMore) break;
-    if (s.pasteStart) pasting_ = true, pasteAfterCr_ = false;
+    const bool pasted = pasting_ && !s.pasteEnd;
+    if (s.pasteStart) pasting_ = true, pasteAfterCr_ = false, pasteHasKeys_ = false;
     if (s.pasteEnd) pasting_ = false;
-    if (s.hasEvent) out.push_back(s.event);
+    if (s.hasEvent) {
+      if (pasted && (s.event.kind == InputEvent::Kind::Key || s.event.kind == InputEvent::Kind::Text)) {
+        s.event.paste = pasteHasKeys_ ? InputEvent::Paste::Rest : InputEvent::Paste::First;
+        pasteHasKeys_ = true;
+      }
+      out.push_back(s.event);
+    }
     at += std::max<std::size_t>(s.length, 1);
   }
   pending_.erase(0, std::min(at, pending_.size()));
@@ -550,7 +557,10 @@ void InputDecoder::expire(int64_t nowMs, std::vector<InputEvent>& out) {
     // A character cut off is refused; an escape sequence cut off was no key.
     auto first = static_cast<uint8_t>(pending_[0]);
     if (pasting_ && first >= 32 && first < 0x80) {  // a pasted letter that waited for accents
-      out.push_back(InputEvent{InputEvent::Kind::Key, PcKeyOfChar(first, 0)});
+      InputEvent key{InputEvent::Kind::Key, PcKeyOfChar(first, 0)};
+      key.paste = pasteHasKeys_ ? InputEvent::Paste::Rest : InputEvent::Paste::First;
+      pasteHasKeys_ = true;
+      out.push_back(key);
       first = pending_.size() > 1 ? static_cast<uint8_t>(pending_[1]) : 0;
     }
     if (first >= 0x80) out.push_back(InputEvent{InputEvent::Kind::Refused});

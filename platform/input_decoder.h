@@ -50,12 +50,19 @@ struct InputEvent {
   // goes through the text conversion (TypeForeignText) on its way in.
   // Refused: bytes that are no character (broken UTF-8): the bell says so.
   enum class Kind : uint8_t { Key, Mouse, Suspend, Text, Refused };
+  // Where a key or character came from: typed, the first of a bracketed
+  // paste, or one of the rest of it. Not part of what the event is (equality).
+  enum class Paste : uint8_t { None, First, Rest };
   Kind kind = Kind::Key;
   Key key{};
   MouseReport mouse{};
   char32_t text = 0;
   bool pasted = false;  // Text inside a bracketed paste
-  bool operator==(const InputEvent&) const = default;
+  Paste paste = Paste::None;
+  bool operator==(const InputEvent& other) const {
+    return kind == other.kind && key == other.key && mouse == other.mouse && text == other.text &&
+           pasted == other.pasted;
+  }
 };
 
 // The characters of bytes 0x80-0xFF in a single-byte locale (0: none).
@@ -114,6 +121,7 @@ class InputDecoder {
   int64_t pendingSinceMs_ = 0;
   bool pasting_ = false;
   bool pasteAfterCr_ = false;
+  bool pasteHasKeys_ = false;  // a key of the current paste has been given out
 };
 
 }  // namespace platform

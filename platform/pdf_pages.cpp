@@ -72,8 +72,8 @@ cairo_font_options_t* UnhintedOptions() {
   return options;
 }
 
-// The fontconfig match, when it is the family asked for and has the face's
-// fixed advance (fontconfig stands in another font for one it lacks).
+// The fontconfig match, when it is the family asked for: fontconfig stands
+// in another font, perhaps not a monospaced one, for a family it lacks.
 FcPattern* MatchFamily() {
   if (FcInit() == FcFalse) return nullptr;
   FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(kFamily));

@@ -78,7 +78,7 @@ class FileTarget final : public PrinterSession {
   void withdraw(std::size_t start) { pending_.resize(start); }
   bool letterDone(std::size_t, std::string& error) {
     ++pendingLetters_;
-    return pending_.size() < kFileTargetBatchBytes || flush(error);
+    return flush(error);
   }
 
  private:
@@ -101,6 +101,8 @@ class FileTarget final : public PrinterSession {
     const int letters = pendingLetters_;
     if (!bytes.empty()) ShowScreenBeforeBlocking();  // a FIFO or a network file may keep us waiting
     int failure = 0;
+    struct stat before {};
+    const bool regular = fd_ && ::fstat(fd_->get(), &before) == 0 && S_ISREG(before.st_mode);
     while (!bytes.empty() && fd_) {
       const ssize_t n = ::write(fd_->get(), bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
@@ -114,6 +116,8 @@ class FileTarget final : public PrinterSession {
     pendingLetters_ = 0;
     if (failure == 0) return true;
     error = path_ + ": " + std::strerror(failure);
+    // No part of a letter stays in a file: the file ends with the last whole one.
+    if (regular && ::ftruncate(fd_->get(), before.st_size) != 0) error += " (part of a letter stays in the file)";
     if (letters > 1) error += " (" + std::to_string(letters) + " letters not printed)";
     return false;
   }

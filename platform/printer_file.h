@@ -7,10 +7,9 @@
 
 namespace platform {
 
-// Finished letters are held back until this much is waiting (or the run
-// ends), so a long run writes in large pieces.
-inline constexpr std::size_t kFileTargetBatchBytes = 256 * 1024;
-
+// Each letter is written when its job finishes, so that a letter reported
+// printed is in the file: a full disk stops the run at the letter it cut,
+// and that letter's part is taken back out of a regular file.
 std::unique_ptr<PrinterSession> OpenFileTarget(const std::string& path, PrinterCharset charset);
 
 // One letter on its own (its own target, written when the job finishes).

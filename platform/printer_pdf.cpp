@@ -33,8 +33,12 @@ class PdfTarget final : public PrinterSession {
   explicit PdfTarget(std::string path) : path_(std::move(path)) {}
 
   PrinterReport status() override {
-    std::string problem;
-    if (!ConfiguredMedia(&problem)) return {kPrinterMissing, problem};
+    // The paper is the run's from its first question on (the locale's costs a look-up).
+    if (!media_) {
+      std::string problem;
+      media_ = ConfiguredMedia(&problem);
+      if (!media_) return {kPrinterMissing, problem};
+    }
     if (fs::is_directory(path_)) return {kPrinterMissing, CannotWrite(path_, EISDIR)};
     const std::string dir = DirectoryOf(path_);
     if (::access(dir.c_str(), W_OK | X_OK) != 0) return {kPrinterMissing, CannotWrite(dir, errno)};
@@ -83,12 +87,15 @@ class PdfTarget final : public PrinterSession {
   // Opens the PDF at the first letter or page.
   bool begin(std::string& error) {
     if (pages_) return true;
-    std::string problem;
-    media_ = ConfiguredMedia(&problem);
     if (!media_) {
-      error = problem;
-      return false;
+      std::string problem;
+      media_ = ConfiguredMedia(&problem);
+      if (!media_) {
+        error = problem;
+        return false;
+      }
     }
+    RemoveLeftoversOf(path_);  // what a killed run left beside the same PDF
     if (const int e = writer_.open(path_)) {
       error = CannotWrite(e == ENOENT || e == EACCES || e == EROFS ? DirectoryOf(path_) : path_, e);
       return false;

@@ -97,7 +97,17 @@ class AutomaticTarget final : public PrinterSession {
   std::unique_ptr<PrinterSession> chosen_;
 };
 
+TargetPathGuard g_pathGuard = nullptr;
+
 std::unique_ptr<PrinterSession> OpenTarget(const PrinterTarget& target) {
+  if (g_pathGuard != nullptr) {
+    const TargetKindOfPath kind = target.kind == TargetKind::Device ? TargetKindOfPath::Device
+                                  : target.kind == TargetKind::File ? TargetKindOfPath::File
+                                                                    : TargetKindOfPath::Pdf;
+    if (target.kind == TargetKind::Device || target.kind == TargetKind::File || target.kind == TargetKind::Pdf)
+      if (std::string refused = g_pathGuard(kind, target.where); !refused.empty())
+        return std::make_unique<NoTarget>(std::move(refused));
+  }
   std::string problem;
   PrinterCharsetOverride(&problem);
   if (!problem.empty()) return std::make_unique<NoTarget>(problem);
@@ -142,6 +152,8 @@ class SingleJob final : public PrinterJob {
 };
 
 }  // namespace
+
+void SetTargetPathGuard(TargetPathGuard guard) { g_pathGuard = guard; }
 
 bool PrinterJob::drawPages(const std::vector<PaperPage>&, std::string& error) {
   error = kLinesOnly;

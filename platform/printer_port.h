@@ -12,6 +12,9 @@
 
 namespace platform {
 
+// The targets that name a path, for a TargetPathGuard.
+enum class TargetKindOfPath { Device, File, Pdf };
+
 // The uniform status byte: 16 ready; 0x20 out of paper, 0x08 error, 0x10
 // clear when off line; 2 for no such printer, no target, or no answer.
 // Answers within a few seconds whatever the print system does.
@@ -32,6 +35,13 @@ std::unique_ptr<PrinterJob> OpenPageJob(const std::string& media, std::string& e
 
 // A job with a target of its own: finishing the job finishes the target.
 std::unique_ptr<PrinterJob> OpenSingleJob(std::unique_ptr<PrinterSession> target, std::string& error);
+
+// Asked before a device:, file: or pdf: target is opened: the reason its
+// path may not be printed to (one of the program's own files, say), or an
+// empty text. The target then prints nothing and reports the reason as its
+// not-ready cause. Without a guard every path is taken.
+using TargetPathGuard = std::string (*)(TargetKindOfPath kind, const std::string& path);
+void SetTargetPathGuard(TargetPathGuard guard);
 
 // One print run on printer 1. While it lives, PrinterStatusByte(1),
 // QueryPrinter(1) and OpenPrinterJob go to one target, chosen and opened

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -87,14 +90,25 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The name a temporary file beside `path` starts with: ".BASE." with BASE
+// cut so that the whole name, PID and number included, stays within the
+// file system's 255 bytes.
+std::string TemporaryPrefix(const std::string& path) {
+  constexpr std::size_t kNameMax = 255;
+  constexpr std::size_t kNumbers = 1 + 1 + 10 + 1 + 10 + 4;  // the dots, PID, number and ".tmp"
+  std::size_t slash = path.find_last_of('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.size() > kNameMax - kNumbers) base.resize(kNameMax - kNumbers);
+  return "." + base + ".";
+}
+
 // Creates a fresh temporary file beside `path`; its name goes to tmpName.
 int CreateTemporaryBeside(const std::string& path, std::string& tmpName, int& fdOut) {
   std::string dir = DirectoryOf(path);
-  std::size_t slash = path.find_last_of('/');
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string prefix = TemporaryPrefix(path);
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tmpName = (dir == "/" ? std::string("/") : dir + "/") + "." + base + "." + std::to_string(::getpid()) + "." +
+    tmpName = (dir == "/" ? std::string("/") : dir + "/") + prefix + std::to_string(::getpid()) + "." +
               std::to_string(random()) + ".tmp";
     int fd = Open(tmpName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
@@ -104,6 +118,56 @@ int CreateTemporaryBeside(const std::string& path, std::string& tmpName, int& fd
     if (errno != EEXIST) return errno;
   }
   return EEXIST;
+}
+
+// The temporary files being written now, for the handler of an ending
+// signal to remove: a handler can reach nothing but fixed storage, and the
+// path is complete before its slot is marked used.
+struct TemporarySlot {
+  volatile sig_atomic_t used = 0;
+  char path[4096] = {};
+};
+TemporarySlot g_temporaries[8];
+constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void RemoveTemporariesAndEnd(int sig) {
+  for (TemporarySlot& slot : g_temporaries)
+    if (slot.used) ::unlink(slot.path);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+// Only where a signal would end the program at once: a program with
+// handlers of its own (the screen's) winds down by itself.
+void InstallCleanupHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int sig : kCleanedSignals) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(sig, &action, nullptr);
+  }
+}
+
+int RegisterTemporary(const std::string& path) {
+  if (path.size() >= sizeof g_temporaries[0].path) return -1;
+  InstallCleanupHandlers();
+  for (int k = 0; k < static_cast<int>(std::size(g_temporaries)); ++k) {
+    TemporarySlot& slot = g_temporaries[k];
+    if (slot.used) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.used = 1;
+    return k;
+  }
+  return -1;
+}
+
+void UnregisterTemporary(int slot) {
+  if (slot >= 0) g_temporaries[slot].used = 0;
 }
 
 // EISDIR, kNotRegularFile or 0 for what stat found.
@@ -152,32 +216,18 @@ int CheckDataFile(const std::string& path) {
 }
 
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
-  if (path.empty()) return ENOENT;
-  struct stat old{};
-  bool existed = ::stat(path.c_str(), &old) == 0;
-  if (existed) {
-    if (int e = KindError(old)) return e;
-  } else if (errno == ENOENT && ::lstat(path.c_str(), &old) == 0) {
-    return ENOENT;  // a dangling link: the file it names is away, the link stays
-  }
+  AtomicFileWriter file;
+  if (int e = file.open(path)) return e;
+  if (int e = file.write(bytes)) return e;
+  return file.commit();
+}
 
-  std::string tmpName;
-  int rawFd = -1;
-  if (int e = CreateTemporaryBeside(path, tmpName, rawFd)) return e;
-  UniqueFd fd(rawFd);
-
-  int e = 0;
-  if (existed && ::fchmod(fd.get(), old.st_mode & 07777) != 0) e = errno;
-  if (e == 0) e = WriteAll(tmpName, fd.get(), bytes, 0, false);
-  if (e == 0) e = Sync(tmpName, fd.get());
-  int closeError = fd.close();
-  if (e == 0) e = closeError;
-  if (e == 0) e = RenameFile(tmpName, path);
-  if (e != 0) {
-    RemoveFile(tmpName);
-    return e;
-  }
-  return SyncDirectory(DirectoryOf(path));
+std::vector<std::string> RemoveLeftoversOf(const std::string& path) {
+  const std::string dir = DirectoryOf(path);
+  const std::string prefix = TemporaryPrefix(path);
+  std::vector<std::string> removed;
+  for (const std::string& name : RemoveLeftoverTemporaries(dir, false, prefix)) removed.push_back(name);
+  return removed;
 }
 
 int WriteAtAndSync(const std::string& path, int64_t offset, std::string_view bytes) {
@@ -202,7 +252,7 @@ int WriteAtAndSync(const std::string& path, int64_t offset, std::string_view byt
   return e;
 }
 
-int ReadWholeFile(const std::string& path, std::string& out) {
+int ReadWholeFile(const std::string& path, std::string& out, int64_t limit) {
   out.clear();
   if (path.empty()) return ENOENT;
   int rawFd = -1;
@@ -213,8 +263,8 @@ int ReadWholeFile(const std::string& path, std::string& out) {
   constexpr std::size_t kChunk = 65536;
   struct stat st {};
   std::size_t room = kChunk;
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    room = static_cast<std::size_t>(st.st_size) + 1;
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > limit) return EFBIG;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) room = static_cast<std::size_t>(st.st_size) + 1;
   out.resize(room);
   std::size_t size = 0;
   for (;;) {
@@ -228,6 +278,10 @@ int ReadWholeFile(const std::string& path, std::string& out) {
     }
     if (n == 0) break;
     size += static_cast<std::size_t>(n);
+    if (static_cast<int64_t>(size) > limit) {
+      out.clear();
+      return EFBIG;
+    }
   }
   out.resize(size);
   return 0;
@@ -311,13 +365,15 @@ bool IsTemporaryFileName(std::string_view name) {
   return !rest.empty();
 }
 
-std::vector<std::string> RemoveLeftoverTemporaries(const std::string& dir) {
+std::vector<std::string> RemoveLeftoverTemporaries(const std::string& dir, bool noOtherWriter,
+                                                   const std::string& prefix) {
   std::vector<std::string> removed;
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return removed;
   std::vector<std::string> candidates;
   while (const dirent* entry = ::readdir(d))
-    if (IsTemporaryFileName(entry->d_name)) candidates.emplace_back(entry->d_name);
+    if (IsTemporaryFileName(entry->d_name) && std::string_view(entry->d_name).starts_with(prefix))
+      candidates.emplace_back(entry->d_name);
   ::closedir(d);
   for (const std::string& name : candidates) {
     const std::string path = dir == "." ? name : dir + "/" + name;
@@ -329,8 +385,11 @@ std::vector<std::string> RemoveLeftoverTemporaries(const std::string& dir) {
     const std::size_t end = name.find_last_of('.', last - 1);
     const std::size_t begin = name.find_last_of('.', end - 1) + 1;
     const std::string digits = name.substr(begin, end - begin);
+    // Of the prefix's file exactly: a longer name with the same start is
+    // another file's temporary.
+    if (!prefix.empty() && begin != prefix.size()) continue;
     bool running = false;
-    if (digits.size() <= 9) {
+    if (!noOtherWriter && digits.size() <= 9) {
       const long pid = std::stol(digits);
       running = pid != ::getpid() && pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
     }
@@ -350,13 +409,24 @@ bool SameFile(const std::string& a, const std::string& b) {
   return ::lstat(a.c_str(), &x) == 0 && ::lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
-AtomicFileWriter::~AtomicFileWriter() { abandon(); }
+AtomicFileWriter::~AtomicFileWriter() {
+  // Stopped by a test's kill (an exception from the fault hook): nothing
+  // more runs, as after a real kill.
+  if (std::uncaught_exceptions() > 0 && fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  abandon();
+  UnregisterTemporary(slot_);
+}
 
 void AtomicFileWriter::abandon() {
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;
   RemoveFile(tmpName_);
+  UnregisterTemporary(slot_);
+  slot_ = -1;
 }
 
 int AtomicFileWriter::open(const std::string& path) {
@@ -373,6 +443,7 @@ int AtomicFileWriter::open(const std::string& path) {
   if (int e = CreateTemporaryBeside(path, tmpName_, fd)) return e;
   fd_ = fd;
   path_ = path;
+  slot_ = RegisterTemporary(tmpName_);
   if (existed && ::fchmod(fd_, old.st_mode & 07777) != 0) {
     const int e = errno;
     abandon();
@@ -393,10 +464,10 @@ int AtomicFileWriter::commit() {
   fd_ = -1;
   if (e == 0) e = closeError;
   if (e == 0) e = RenameFile(tmpName_, path_);
-  if (e != 0) {
-    RemoveFile(tmpName_);
-    return e;
-  }
+  if (e != 0) RemoveFile(tmpName_);
+  UnregisterTemporary(slot_);
+  slot_ = -1;
+  if (e != 0) return e;
   return SyncDirectory(DirectoryOf(path_));
 }
 

@@ -43,10 +43,15 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 // file this call created is removed), so no partial record is left appended.
 int WriteAtAndSync(const std::string& path, int64_t offset, std::string_view bytes);
 
+// No file of more bytes than this is read whole: a sparse file of any
+// length, or one grown out of all measure, gives EFBIG before anything is
+// held in memory.
+inline constexpr int64_t kReadWholeLimit = int64_t{1} << 30;
+
 // Reads a whole file into out (out is emptied first). Only regular files
 // are read: a directory gives EISDIR, a FIFO or device kNotRegularFile, at
-// once.
-int ReadWholeFile(const std::string& path, std::string& out);
+// once; a file longer than `limit` bytes EFBIG.
+int ReadWholeFile(const std::string& path, std::string& out, int64_t limit = kReadWholeLimit);
 
 // Test hook: the next `count` write and fsync calls of this layer fail with
 // `error` (ENOSPC simulates a full disk); 0 clears it. Belongs to the
@@ -88,17 +93,24 @@ bool SameFile(const std::string& a, const std::string& b);
 
 // The temporary file of an atomic replacement: ".NAME.PID.N.tmp" beside NAME.
 bool IsTemporaryFileName(std::string_view name);
-// Removes from `dir` every regular file of that pattern that no running
-// program is still writing: its PID is this process's (nothing of ours is
-// being written when this runs) or no process's. Symbolic links and anything
-// else of the name are left alone. Returns the names removed.
-std::vector<std::string> RemoveLeftoverTemporaries(const std::string& dir);
+// Removes from `dir` every regular file of that pattern (and starting with
+// `prefix`) that no running program is still writing: its PID is this
+// process's (nothing of ours is being written when this runs) or no
+// process's; with `noOtherWriter` (the caller holds the directory's lock
+// exclusively, so no other writer exists) every one. Symbolic links and
+// anything else of the name are left alone. Returns the names removed.
+std::vector<std::string> RemoveLeftoverTemporaries(const std::string& dir, bool noOtherWriter = false,
+                                                   const std::string& prefix = "");
+// Removes the temporaries that writers now gone left beside `path`.
+std::vector<std::string> RemoveLeftoversOf(const std::string& path);
 
 // A file's new content written piece by piece, for content too large to
 // hold at once: the pieces go to a temporary file beside it (through the
 // fault hook, as every write of this layer), and commit() renames it over
 // the file as ReplaceFileAtomically does. Until then the old file is
-// untouched; a writer given up without commit() removes its temporary.
+// untouched; a writer given up without commit() removes its temporary, and
+// so does an ending signal (INT, TERM, HUP, QUIT) in a program that has no
+// handlers of its own for it.
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;
@@ -122,6 +134,7 @@ class AtomicFileWriter {
   std::string path_;
   std::string tmpName_;
   int fd_ = -1;
+  int slot_ = -1;  // where the signal handler finds tmpName_
 };
 
 // True for a plain file name of the current directory: not empty, not "." or

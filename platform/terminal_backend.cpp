@@ -84,6 +84,11 @@ class TerminalBackend final : public Backend {
   std::deque<InputEvent> pending_;
   // The last key typed came from text outside ASCII: more of it continues its word.
   bool typedText_ = false;
+  // The paste in progress began while the screen was shown: the rest of it
+  // goes in even while a resize hides the screen.
+  bool pasteShown_ = false;
+  // Whether the screen is hidden from this key or character.
+  bool hiddenFrom(const InputEvent& e);
 };
 
 bool TerminalBackend::open(const std::string& term, std::string& error) {
@@ -249,6 +254,12 @@ bool TerminalBackend::apply(Pc& pc, const std::vector<InputEvent>& events) {
   return applyPending(pc);
 }
 
+bool TerminalBackend::hiddenFrom(const InputEvent& e) {
+  if (e.paste == InputEvent::Paste::First) pasteShown_ = !screen_.tooSmall();
+  if (e.paste == InputEvent::Paste::None) pasteShown_ = false;
+  return screen_.tooSmall() && !(e.paste != InputEvent::Paste::None && pasteShown_);
+}
+
 bool TerminalBackend::applyPending(Pc& pc) {
   bool any = false;
   // While only the notice shows, the screen the user cannot see must not act:
@@ -260,7 +271,7 @@ bool TerminalBackend::applyPending(Pc& pc) {
     pending_.pop_front();
     switch (e.kind) {
       case InputEvent::Kind::Key:
-        if (screen_.tooSmall()) {
+        if (hiddenFrom(e)) {
           refused = true;
           break;
         }
@@ -277,8 +288,9 @@ bool TerminalBackend::applyPending(Pc& pc) {
           run += pending_.front().text;
           pending_.pop_front();
         }
-        if (screen_.tooSmall() || !TypeForeignText(pc.keyboard, run, typedText_, e.pasted)) refused = true;
-        typedText_ = !screen_.tooSmall();
+        const bool hidden = hiddenFrom(e);
+        if (hidden || !TypeForeignText(pc.keyboard, run, typedText_, e.pasted)) refused = true;
+        typedText_ = !hidden;
         any = true;
         break;
       }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "platform/pc.h"
@@ -34,6 +35,10 @@ int RunOnTerminal(const char* programName, const std::function<int()>& body) {
     PcInstallation installation(std::move(backend));
     AttachTerminal(installation.get());
     status = body();
+  } catch (const std::bad_alloc&) {
+    RestoreTerminal();
+    std::fprintf(stderr, "%s: out of memory; the program was ended\n", programName);
+    return 1;
   } catch (const std::exception& e) {
     RestoreTerminal();
     std::fprintf(stderr, "%s: %s\n", programName, e.what());

@@ -213,7 +213,7 @@ int LoadLetterLines(int32_t& count, Array<std::string>& lines, const std::string
   SetLastError(0);
   count = 0;
   std::string bytes;
-  if (int error = platform::ReadWholeFile(fileName, bytes); error != 0) {
+  if (int error = platform::ReadWholeFile(fileName, bytes, kLetterFileLimit); error != 0) {
     SetLastError(SystemError(error));
     return -1;
   }

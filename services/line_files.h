@@ -21,6 +21,10 @@ std::vector<std::string> SplitLetterLines(std::string_view bytes);
 // `count` receives the number of lines. 0 on success; -1 when the file cannot
 // be read (LastError 256 + errno) or has more lines than the array (LastError
 // -4, and nothing is stored).
+// The most a letter file may hold to be read (a letter of the editor's 1300
+// lines is far shorter); a longer one is not read (EFBIG).
+inline constexpr int64_t kLetterFileLimit = int64_t{16} << 20;
+
 int LoadLetterLines(int32_t& count, Array<std::string>& lines, const std::string& fileName);
 // -1 when a file matching the name (wildcards ? and *) exists, else 0.
 int FileExists(const std::string& fileName);

@@ -124,18 +124,28 @@ TEST(ImportCommand, DryRunListsAndWritesNothing) {
 }
 
 TEST(ImportCommand, AFailedWriteLeavesBothFilesAsTheyWere) {
-  // A full disk at the first write, and at a later one (the data's sync).
-  for (int failures : {1, 2}) {
-    Session s;
-    StoreRecipients(s, {"Old One", "Old Two"});
-    s.writeFile("a.csv", kCsv);
-    const std::string dat = s.readFile("recip.dat"), idx = s.readFile("recip.idx");
-    platform::InjectWriteFailures(failures, ENOSPC);
-    const Outcome o = Penwright({"import", "a.csv"});
-    EXPECT_EQ(o.status, 2);
-    EXPECT_TRUE(Has(o.err, "recip.dat: No space left on device; nothing was imported")) << o.err;
-    EXPECT_EQ(s.readFile("recip.dat"), dat);
-    EXPECT_EQ(s.readFile("recip.idx"), idx);
+  // A full disk at the write or the sync of the import's note, of the data
+  // and of the index.
+  for (const char* file : {"recip.add", "recip.dat", "recip.idx"}) {
+    for (platform::FileOp failing : {platform::FileOp::Write, platform::FileOp::Sync}) {
+      Session s;
+      StoreRecipients(s, {"Old One", "Old Two"});
+      s.writeFile("a.csv", kCsv);
+      const std::string dat = s.readFile("recip.dat"), idx = s.readFile("recip.idx");
+      bool failed = false;
+      platform::SetFileFaultHook([&](platform::FileOp op, const std::string& path) {
+        const bool here = !failed && op == failing && path.find(file) != std::string::npos;
+        failed = failed || here;
+        return here ? ENOSPC : 0;
+      });
+      const Outcome o = Penwright({"import", "a.csv"});
+      platform::SetFileFaultHook({});
+      EXPECT_EQ(o.status, 2) << file;
+      EXPECT_TRUE(Has(o.err, std::string(file) + ": No space left on device; nothing was imported")) << o.err;
+      EXPECT_EQ(s.readFile("recip.dat"), dat) << file;
+      EXPECT_EQ(s.readFile("recip.idx"), idx) << file;
+      EXPECT_FALSE(s.fileExists("recip.add")) << file;
+    }
   }
 }
 
@@ -249,7 +259,8 @@ TEST(DirectoryLock, ASecondHolderIsToldWhichProcessHasTheDirectory) {
   EXPECT_TRUE(inUse);
   EXPECT_EQ(message, "directory in use (by process " + std::to_string(::getpid()) + ")");
 
-  // Writing subcommands and the program are refused; reading ones are not.
+  // Writing subcommands and the program are refused, and so are the reading
+  // ones: they share the lock, so none reads while a writer holds it.
   s.writeFile("a.csv", kCsv);
   const Outcome import = Penwright({"import", "a.csv"});
   EXPECT_EQ(import.status, 1);
@@ -257,9 +268,12 @@ TEST(DirectoryLock, ASecondHolderIsToldWhichProcessHasTheDirectory) {
   EXPECT_FALSE(s.fileExists("recip.dat"));
   EXPECT_EQ(Penwright({}).status, 1);
   EXPECT_EQ(Penwright({"check", "--repair"}).status, 1);
-  EXPECT_EQ(Penwright({"import", "--dry-run", "a.csv"}).status, 0);
-  EXPECT_EQ(Penwright({"export"}).status, 0);
-  EXPECT_EQ(Penwright({"check"}).status, 0);
+  for (std::vector<std::string> reading : {std::vector<std::string>{"import", "--dry-run", "a.csv"}, {"export"},
+                                           {"check"}, {"merge", "1", "--all"}, {"print", "1", "--all"}}) {
+    const Outcome o = Penwright(reading);
+    EXPECT_EQ(o.status, 1) << reading[0];
+    EXPECT_TRUE(Has(o.err, "directory in use (by process")) << o.err;
+  }
 
   first.reset();  // released: the program runs
   EXPECT_EQ(Penwright({}).status, 99);

@@ -222,7 +222,9 @@ TEST(DeletionRecovery, StartUpRemovesScratchFilesOfAnUncommittedDeletion) {
 }
 
 // What atomic writes killed before their rename leave: removed when they are
-// ours (the name's pattern, a regular file) and no running process writes them.
+// ours (the name's pattern, a regular file). Recovery runs under the
+// directory's exclusive lock, so no other writer exists there: a PID that a
+// running process has taken since is a leftover too.
 TEST(DeletionRecovery, StartUpRemovesOnlyOurOwnLeftoverTemporaries) {
   Session s;
   const std::string dead = std::to_string(::getpid());  // nothing of this process is being written at start-up
@@ -237,7 +239,7 @@ TEST(DeletionRecovery, StartUpRemovesOnlyOurOwnLeftoverTemporaries) {
       {".recip.dat." + dead + ".1.tmp", true},
       {".user.dat." + noSuchProcess + ".77.tmp", true},
       {".12.frm." + dead + ".4294967295.tmp", true},
-      {".recip.idx." + running + ".5.tmp", false},  // a live writer's
+      {".recip.idx." + running + ".5.tmp", true},  // the dead writer's PID taken since
       {"recip.dat." + dead + ".1.tmp", false},      // not hidden
       {".recip.dat." + dead + ".tmp", false},       // one number only
       {".recip.dat." + dead + ".x1.tmp", false},

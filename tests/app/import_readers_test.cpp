@@ -52,7 +52,7 @@ TEST(CsvReader, ReadsQuotingDelimitersAndHeaderSynonyms) {
       {"case and punctuation of headers", "FULL NAME,Zip-Code,Mobile,note 2\n\"Doe, Jane\",1,2,3\n",
        {"Doe Jane||||1|2||3"}},
       {"short row and blank lines", "Last name,First name,City,Phone\n\nSmith,John\n\n", {"Smith John|||||||"}},
-      {"first non-empty column of a field wins", "Phone,Mobile\n,555\n777,555\n", {"|||||555||", "|||||777||"}},
+      {"first non-empty column of a field wins", "Name,Phone,Mobile\nA,,555\nB,777,\n", {"A|||||555||", "B|||||777||"}},
       {"no final line end", "Last name\nSmith", {"Smith|||||||"}},
   };
   for (const CsvCase& c : cases) {
@@ -73,13 +73,15 @@ TEST(CsvReader, ReportsUnknownColumnsLongRowsAndTheLineEachRowStartsOn) {
   const ImportReading r =
       ReadCsv("Name,Email,City\n\"Ann\nBee\",a@b,X\nCy Dee,c@d,Y,extra,more\n\nEd Fox,,Z\n,,\n");
   ASSERT_EQ(r.error, "");
-  EXPECT_EQ(r.notes, (std::vector<std::string>{"column \"Email\" not imported", "line 7: row without values skipped"}));
+  EXPECT_EQ(r.notes, (std::vector<std::string>{"columns not imported: \"Email\"", "line 7: row without values skipped"}));
   ASSERT_EQ(r.people.size(), 3u);
   EXPECT_EQ(r.people[0].line, 2);
   EXPECT_EQ(r.people[1].line, 4);
   EXPECT_EQ(r.people[2].line, 6);
   EXPECT_TRUE(Mentions(r.people[1].notes, "2 values beyond the last column not imported"));
-  EXPECT_TRUE(r.people[0].notes.empty());
+  // A line break inside a name is a blank between its words.
+  EXPECT_EQ(r.people[0].notes,
+            std::vector<std::string>{"name \"Ann Bee\" turned around: family name \"Bee\", given names \"Ann\""});
 }
 
 TEST(CsvReader, MappingsOverrideTheHeaderAndBadFilesAreRefused) {
@@ -106,7 +108,7 @@ TEST(VcardReader, ReadsVersionsFoldingEscapesAndQuotedPrintable) {
        "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Smith;John;Paul;Dr.;\r\nFN:Dr. John Smith\r\n"
        "ADR;TYPE=home:;;1 Main St;Springfield;IL;62701;USA\r\nTEL;VALUE=uri:tel:555\r\n"
        "NOTE:first\r\nNOTE:second\r\nEND:VCARD\r\n",
-       {"Smith John Paul|1 Main St|Springfield|IL|62701|tel:555|first|second"}},
+       {"Smith John Paul|1 Main St|Springfield|IL|62701|555|first|second"}},
       {"3.0 folded line and escapes",
        "BEGIN:VCARD\nVERSION:3.0\nFN:Anne Brown\nNOTE:a\\, b\\; c\\\\ d\\nnext line\n  folded\nEND:VCARD\n",
        {"Brown Anne||||||a, b; c\\ d\nnext line folded|"}},
@@ -135,18 +137,17 @@ TEST(VcardReader, KeepsThePreferredPhoneAndTheFirstAddressAndReportsTheRest) {
   ASSERT_EQ(r.error, "");
   ASSERT_EQ(r.people.size(), 1u);
   EXPECT_EQ(Fields(r.people[0]), "Doe Jo|First St|A|||222|1|2");
-  const std::vector<std::string>& notes = r.people[0].notes;
-  EXPECT_TRUE(Mentions(notes, "another phone not imported: \"111\""));
-  EXPECT_TRUE(Mentions(notes, "another phone not imported: \"333\""));
-  EXPECT_TRUE(Mentions(notes, "another address not imported"));
-  EXPECT_TRUE(Mentions(notes, "another note not imported: \"3\""));
+  std::vector<std::string> extras;
+  for (const ExtraValue& e : r.people[0].extras) extras.push_back(std::string(InfoOf(e.field).name) + "=" + e.value);
+  EXPECT_EQ(extras, (std::vector<std::string>{"phone=111", "phone=333", "note2=3"}));
+  EXPECT_TRUE(Mentions(r.people[0].notes, "another address not imported"));
   EXPECT_TRUE(Mentions(r.notes, "EMAIL"));
 }
 
-TEST(VcardReader, RefusesBrokenStructure) {
+TEST(VcardReader, StrictRefusesBrokenStructure) {
   for (const char* input : {"BEGIN:VCARD\nFN:x\n", "FN:x\n", "BEGIN:VCARD\nBEGIN:VCARD\nEND:VCARD\n",
                             "BEGIN:VCARD\nno colon here\nEND:VCARD\n"})
-    EXPECT_NE(ReadVcard(input).error, "") << input;
+    EXPECT_NE(ReadVcard(input, ReadOptions{{}, true}).error, "") << input;
   EXPECT_TRUE(LooksLikeVcard("\xEF\xBB\xBF\r\n  begin:vcard\r\n"));
   EXPECT_FALSE(LooksLikeVcard("Name,BEGIN:VCARD\n"));
 }

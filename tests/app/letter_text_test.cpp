@@ -13,6 +13,7 @@
 #include "app/merge_print.h"
 #include "app/preview.h"
 #include "app/recipient_store.h"
+#include "app/text_convert.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/environment.h"
 #include "tests/support/merge_model.h"
@@ -69,6 +70,8 @@ const std::vector<Case>& Cases() {
       {"a state that does not",
        {"<IF STATE=IL>Our Springfield office is open on Saturdays.<ELSE>Write to us at the address above.<ENDIF>"},
        kCher, {"Write to us at the address above."}},
+      {"accented letters in any case", {"<IF CITY=QU\x90" "BEC>Bonjour<ELSE>Hello<ENDIF>, <FIRSTNAME>\x82t\x82"},
+       {.name = "Roy \x90lise", .city = "Qu\x82" "bec"}, {"Bonjour, \x90lise \x82t\x82"}},
       {"not equal", {"<IF STATE!=IL>Out of state.<ENDIF>", "x"}, kKobenhavn, {"Out of state.", "x"}},
       {"a condition over several lines, its paragraph break kept",
        {"a", "<IF NOTE1>", "P.S. <NOTE1>", "", "More.", "<ENDIF>", "b"}, kJohn, {"a", "P.S. Call me", "", "More.", "b"}},
@@ -82,8 +85,9 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-// The printer's bytes as `merge --text` writes them.
-std::string AsText(const std::string& printed) {
+// The printer's bytes as `merge --text` writes them: UTF-8, LF line ends.
+std::string AsText(const std::string& cp437) {
+  const std::string printed = Cp437ToUtf8(cp437);
   std::string text;
   for (std::size_t i = 0; i < printed.size(); ++i)
     if (!(printed[i] == '\r' && i + 1 < printed.size() && printed[i + 1] == '\n')) text += printed[i];

@@ -259,6 +259,14 @@ TEST(LetterCheck, FindsUnknownPlaceholdersAndTheLinesTheMergeDrops) {
       {{"<NOTE1> <DATE>"}, "nothing to report"},        // the date keeps the line
       {{"<NOTE1> <NAM>"}, "not replaced: <NAM>"},
       {{"<NOTE1>", "<ZZZ>"}, "not replaced: <ZZZ>; line dropped: 1 (<NOTE1> empty)"},
+      // Conditions: the lines they leave empty, and what is wrong with them, by line.
+      {{"<IF STREET>at <STREET><ELSE>here<ENDIF>"}, "nothing to report"},
+      {{"<IF NOTE1>P.S. <NOTE1><ENDIF>", "x"}, "line dropped: 1 (<NOTE1> empty)"},
+      {{"<IF NOTE1>a", "<ELSE>b<ELSE>"},
+       "line 1: <IF ...> without <ENDIF>; line 2: a second <ELSE> for one <IF ...>"},
+      {{"<IF FOO>x<ENDIF>", "<ENDIF> <NAM>"},
+       "line 1: unknown name in <IF FOO>; line 2: <ENDIF> without <IF ...>; not replaced: <NAM>"},
+      {{"<IF NAME>", "<IF CITY>x<ENDIF>", "<ENDIF>"}, "line 2: <IF ...> inside another <IF ...>"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FindingsText(CheckLetter(c.lines, recipient, sender, "12-21-2026")), c.findings) << c.lines[0];

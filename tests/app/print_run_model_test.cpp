@@ -3,7 +3,8 @@
 // by step-by-step models. The run merges in one pass over lines it reads
 // once, so the letters mix what that pass could get wrong: lines with and
 // without placeholders, lines emptied by their values, values holding '<',
-// paragraphs that break across lines and blank lines of every kind.
+// conditions, paragraphs that break across lines and blank lines of every
+// kind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,6 +60,10 @@ TEST(PrintRunModel, EachLetterIsTheModelsMergeForItsRecipient) {
   for (int run = 0; run < 60; ++run) {
     Lines letter(1 + random() % 30);
     for (std::string& line : letter) line = RandomLine(random);
+    if (run % 3 == 0) {  // conditions, over lines of every kind
+      const Lines conditional = RandomConditionalLetter(random);
+      letter.insert(letter.begin() + static_cast<long>(random() % letter.size()), conditional.begin(), conditional.end());
+    }
     std::string file;
     for (const std::string& line : letter) file += line + "\r\n";
     s.writeFile("1.frm", file + "\x1A");
@@ -95,4 +100,68 @@ TEST(PrintRunModel, EachLetterIsTheModelsMergeForItsRecipient) {
       expected += ModelPages(ModelRewrap(ModelSubstitute(letter, people[static_cast<std::size_t>(tagged[i] - 1)], me, date)));
     ASSERT_EQ(s.readFile("printed"), expected) << "run " << run;
   }
+}
+
+// A letter without conditions, written for values at their field widths,
+// for 1,000 recipients: where every field is filled it prints exactly the
+// bytes it printed before values lost their stray blanks; where fields are
+// empty or hold blanks only blanks differ (and so where the re-wrap breaks
+// a line), never a word.
+TEST(PrintRunModel, ALetterWithoutConditionsPrintsAsBeforeWhereItLookedRight) {
+  testing_support::Session s;
+  testing_support::PrinterTarget target("file:" + (s.dir() / "printed").string());
+  const Lines letter = {
+      "<NAME>", "<STREET>", "<CITY>, <STATE> <ZIP>", "", "<DATE>", "", "Dear <NAME>,", "",
+      "We wrote to you at <STREET> in <CITY> about the offer we make to everyone in <STATE>, and we write again "
+      "today because <NOTE1> matters to <FIRSTNAME><LASTNAME>and to us.",
+      "<NOTE2>", "", "Yours, <MYNOTE1>"};
+  std::string file;
+  for (const std::string& line : letter) file += line + "\r\n";
+  s.writeFile("1.frm", file + "\x1A");
+  s.writeFile("letter.idx", Padded("Offer", 50) + Padded("1.frm", 12));
+  constexpr int kCount = 1000;
+  std::vector<Fields> people;
+  std::string records;
+  for (int i = 0; i < kCount; ++i) {
+    const std::string n = std::to_string(1000 + i);
+    Fields f{"Name" + n + " Ann", n + " Main St", "Springfield", "IL", "627" + n.substr(2), "555-" + n,
+             "the note of " + n, "second " + n};
+    if (i % 4 == 1) f.state = "", f.note2 = "";
+    if (i % 4 == 2) f.city = "  ", f.zip = "", f.note1 = "";
+    if (i % 4 == 3) f.name = "Cher" + n, f.street = "", f.state = "  ";
+    people.push_back(f);
+    records += Bytes(f);
+  }
+  s.writeFile("recip.dat", records);
+  const Fields me{.name = "Brown Anne", .note1 = "Anne"};
+  AppState app;
+  app.recipientCount = kCount;
+  app.letterCount = 1;
+  app.sender = PersonFromBytes(Bytes(me));
+  Array<int16_t> tagged(kCount);
+  for (int i = 1; i <= kCount; ++i) tagged[i] = static_cast<int16_t>(i);
+  ScreenContext ctx;
+  ASSERT_TRUE(s.run([&] {
+    InitScreenAndMouse(ctx);
+    PrintTagged(app, ctx, tagged, 1);
+  }));
+  const std::string date = DateText(s.pc().localTime());
+  const std::string printed = s.readFile("printed");
+  auto words = [](std::string text) {
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\r' || c == '\n'; });
+    return text;
+  };
+  std::size_t at = 0;
+  for (int i = 0; i < kCount; ++i) {
+    const Fields& f = people[static_cast<std::size_t>(i)];
+    const std::string now = ModelPages(ModelRewrap(ModelSubstitute(letter, f, me, date)));
+    const std::string before = ModelPages(ModelRewrap(FieldWidthSubstitute(letter, f, me, date)));
+    ASSERT_EQ(printed.substr(at, now.size()), now) << "recipient " << i;
+    at += now.size();
+    if (i % 4 == 0)
+      ASSERT_EQ(now, before) << "recipient " << i;
+    else
+      ASSERT_EQ(words(now), words(before)) << "recipient " << i;
+  }
+  EXPECT_EQ(at, printed.size());
 }

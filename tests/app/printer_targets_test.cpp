@@ -166,7 +166,7 @@ bool Print(const std::string& letter) {
   return job && job->write(letter, error) && job->finish(error);
 }
 
-TEST(FileTarget, ARunHoldsLettersBackAndWritesThemAllByItsEnd) {
+TEST(FileTarget, EachLetterIsInTheFileWhenItsJobFinishes) {
   Session s;
   const std::string path = (s.dir() / "printed").string();
   const Env printer("PENWRIGHT_PRINTER", ("file:" + path).c_str());
@@ -178,10 +178,8 @@ TEST(FileTarget, ARunHoldsLettersBackAndWritesThemAllByItsEnd) {
       ASSERT_EQ(PrinterStatus(1), 16);
       ASSERT_TRUE(Print(letter));
       expected += letter;
-      // Whole letters only, never more than one batch behind.
-      const std::string now = Contents(path);
-      ASSERT_EQ(now.size() % letter.size(), 0u);
-      ASSERT_LE(expected.size() - now.size(), platform::kFileTargetBatchBytes);
+      // A letter reported printed is in the file.
+      ASSERT_EQ(Contents(path).size(), expected.size());
     }
     {  // a letter given up half-way is not printed in part
       std::string error;
@@ -222,14 +220,20 @@ TEST(FileTarget, TheOverrideMakesItUtf8) {
   EXPECT_EQ(Contents(path), "Müller │\r\n");
 }
 
-TEST(FileTarget, AFailedWriteNamesTheLettersItLost) {
+// Each letter's own job tells that it was not printed.
+TEST(FileTarget, AFailedWriteFailsTheLetterThatMadeIt) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
   const Env printer("PENWRIGHT_PRINTER", "file:/dev/full");
   platform::PrinterRun run;
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Print("Dear Ann,\r\n"));
+  for (int i = 0; i < 3; ++i) {
+    std::string error;
+    auto job = platform::OpenPrinterJob(error);
+    ASSERT_TRUE(job && job->write("Dear Ann,\r\n", error));
+    EXPECT_FALSE(job->finish(error));
+    EXPECT_EQ(error, "/dev/full: No space left on device");
+  }
   std::string error;
-  EXPECT_FALSE(run.finish(error));
-  EXPECT_EQ(error, "/dev/full: No space left on device (3 letters not printed)");
+  EXPECT_TRUE(run.finish(error)) << error;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Fuzzes the import readers (CSV and vCard) with any file. Whatever they
-// accept converts to records whose fields hold no line break, tab, zero byte
-// or byte 255, and those records exported as CSV and read again give the
-// same records (blanks compared as single blanks, as the name's split at its
-// first blank does not keep runs of them; a record with every field blank is
-// a row without values, which the reader skips).
+// accept converts to records whose fields hold no zero byte, no code 1-31 or
+// 127 but the PC symbol the file gave for it (a control from the file never
+// gets in), and byte 255 only as the name's hard blank; those records
+// exported as CSV and read again give the same records (blanks, hard ones
+// too, compared as single blanks, as the name's split at its first blank
+// does not keep runs of them; a record with every field blank is a row
+// without values, which the reader skips).
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +17,8 @@
 #include "app/import_csv.h"
 #include "app/import_vcard.h"
 #include "app/recipient_store.h"
+#include "app/outside_text.h"
+#include "platform/cp437.h"
 #include "platform/pc.h"
 #include "platform/scripted_backend.h"
 
@@ -27,6 +31,7 @@ void Check(bool condition) {
 std::string Normal(const std::string& text) {
   std::string out;
   for (char c : text) {
+    if (c == '\xFF') c = ' ';  // the name's hard blank is a blank
     if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
     out += c;
   }
@@ -60,8 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const ImportReading& reading : {ReadCsv(bytes), ReadVcard(bytes)}) {
     if (!reading.error.empty()) continue;
     const std::vector<PersonRecord> records = Converted(reading);
-    for (const PersonRecord& r : records)
-      for (char c : PersonBytes(r)) Check(c != '\r' && c != '\n' && c != '\t' && c != '\0' && c != '\xFF');
+    for (const PersonRecord& r : records) {
+      const std::string record = PersonBytes(r);
+      for (std::size_t k = 0; k < record.size(); ++k) {
+        const auto c = static_cast<unsigned char>(record[k]);
+        Check(c != 0);
+        Check(c != 0xFF || k < r.name.size());
+        if (c >= 0x20 && c != 0x7F) continue;
+        std::string symbol;
+        AppendUtf8(symbol, platform::Cp437ToUnicode(c));
+        Check(bytes.find(symbol) != std::string_view::npos);
+      }
+    }
     const ImportReading again = ReadCsv(RecipientsAsCsv(records));
     Check(again.error.empty() || records.empty());
     if (!again.error.empty()) continue;

@@ -2,6 +2,9 @@
 // new-letter note (temp.new) hold, and whichever data and scratch files lie
 // beside them, the recovery must not crash, must touch nothing outside the
 // data directory, and must leave files that are none of its business alone.
+// Without a journal, whatever the note says, the record files and the
+// sender's file keep their bytes: a note only ever removes the letter file
+// an add would have made.
 //
 // Input: byte 0 says which files exist (one bit each for recip.dat,
 // recip.idx, letter.idx, temp.dat, temp.idx, 1.frm, 2.frm, 3.frm), byte 1
@@ -114,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ::mkdir((dir + "/sub").c_str(), 0700);
   Write(dir + "/sub/1.frm", "in a subdirectory");
   Write(dir + "/keep.txt", "not ours");
+  Write(dir + "/user.dat", "user.dat content");
   const std::size_t noteLength = std::min<std::size_t>(data[1], size - 2);
   const std::string note(reinterpret_cast<const char*>(data + 2), noteLength);
   const std::string journal(reinterpret_cast<const char*>(data + 2 + noteLength), size - 2 - noteLength);
@@ -127,9 +131,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(::getcwd(buffer, sizeof buffer) != nullptr);
     return std::string(buffer);
   }();
+  const char* records[] = {"recip.dat", "recip.idx", "letter.idx", "user.dat"};
+  std::string recordsBefore[4];
+  for (int k = 0; k < 4; ++k) recordsBefore[k] = Read(dir + "/" + records[k]);
   Check(::chdir(dir.c_str()) == 0);
   RecoverAtStartUp();
   Check(::chdir(home.c_str()) == 0);
+  // A missing record file may be put back from its scratch file; one that
+  // was there is never changed.
+  if (journal.empty())
+    for (int k = 0; k < 4; ++k)
+      if (recordsBefore[k] != "<missing>") Check(Read(dir + "/" + records[k]) == recordsBefore[k]);
 
   Check(Listing(root) + Listing(root + "/sub") == outsideBefore);
   Check(Read(root + "/recip.dat") == "outside");

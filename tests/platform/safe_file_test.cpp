@@ -87,6 +87,51 @@ TEST(SafeFile, ReplaceRefusesWhereItCannotWrite) {
 }
 
 
+// Content written piece by piece replaces the old file only at commit: until
+// then, and for ever when the writer is given up, the old file stands and no
+// temporary stays. The old file's permission bits are kept; a FIFO or a
+// directory is never replaced.
+TEST(SafeFile, AWriterInPiecesReplacesTheFileOnlyAtCommit) {
+  Session s;
+  s.writeFile("doc.pdf", "old");
+  ASSERT_EQ(::chmod("doc.pdf", 0640), 0);
+  {
+    platform::AtomicFileWriter writer;
+    ASSERT_EQ(writer.open("doc.pdf"), 0);
+    ASSERT_EQ(writer.write("new "), 0);
+    ASSERT_EQ(writer.write("content"), 0);
+    EXPECT_EQ(s.readFile("doc.pdf"), "old");
+    EXPECT_EQ(EntriesIn(s.dir()), 2) << "the temporary beside it";
+  }
+  EXPECT_EQ(s.readFile("doc.pdf"), "old");
+  EXPECT_EQ(EntriesIn(s.dir()), 1);
+  platform::AtomicFileWriter writer;
+  ASSERT_EQ(writer.open("doc.pdf"), 0);
+  ASSERT_EQ(writer.write("new content"), 0);
+  ASSERT_EQ(writer.commit(), 0);
+  EXPECT_EQ(s.readFile("doc.pdf"), "new content");
+  struct stat st{};
+  ASSERT_EQ(::stat("doc.pdf", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(EntriesIn(s.dir()), 1);
+  // A failed write or sync: the old file stays, the temporary goes at commit or when given up.
+  for (const platform::FileOp failing : {platform::FileOp::Write, platform::FileOp::Sync, platform::FileOp::Rename}) {
+    platform::SetFileFaultHook([failing](platform::FileOp op, const std::string&) { return op == failing ? EIO : 0; });
+    platform::AtomicFileWriter w;
+    ASSERT_EQ(w.open("doc.pdf"), 0);
+    const int written = w.write("other");
+    EXPECT_EQ(written == 0 ? w.commit() : written, EIO) << platform::FileOpName(failing);
+    platform::SetFileFaultHook({});
+    EXPECT_EQ(s.readFile("doc.pdf"), "new content");
+  }
+  EXPECT_EQ(EntriesIn(s.dir()), 1);
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  fs::create_directory("dir");
+  EXPECT_EQ(platform::AtomicFileWriter().open("pipe"), platform::kNotRegularFile);
+  EXPECT_EQ(platform::AtomicFileWriter().open("dir"), EISDIR);
+  EXPECT_EQ(platform::AtomicFileWriter().open("missing/doc.pdf"), ENOENT);
+}
+
 TEST(SafeFile, WriteAtCreatesExtendsAndOverwrites) {
   Session s;
   ASSERT_EQ(platform::WriteAtAndSync("r.dat", 0, "AAAA"), 0);

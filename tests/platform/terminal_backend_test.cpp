@@ -329,6 +329,34 @@ TEST(TerminalBackend, InputWhileTooSmallIsRefusedWithTheBell) {
   EXPECT_EQ(pc.keyboard.take().ch, 'c');
 }
 
+// A paste that began while the screen was shown goes in whole, even when a
+// resize hides the screen in its middle; what is typed (or pasted) while
+// only the notice shows stays refused.
+TEST(TerminalBackend, APasteBegunOnTheScreenGoesInWholeAcrossAResize) {
+  Pty pty(25, 80);
+  Open t(pty);
+  Pc& pc = t.pc();
+  pc.backend().present(pc);
+  auto typed = [&] {
+    std::string text;
+    while (!pc.keyboard.empty()) text += static_cast<char>(pc.keyboard.take().ch);
+    return text;
+  };
+  pty.type("\x1b[200~abc");
+  for (int i = 0; i < 50 && pc.keyboard.size() < 3; ++i) pc.backend().pump(pc, 10);
+  pty.resize(20, 60);
+  raise(SIGWINCH);
+  for (int i = 0; i < 5; ++i) pc.backend().pump(pc, 10);
+  pty.type("def\x1b[201~g\x1b[200~xy\x1b[201~");  // the rest, a typed key, a paste begun hidden
+  for (int i = 0; i < 30; ++i) pc.backend().pump(pc, 10);
+  EXPECT_EQ(typed(), "abcdef");
+  pty.resize(25, 80);
+  raise(SIGWINCH);
+  pty.type("h");
+  for (int i = 0; i < 50 && pc.keyboard.empty(); ++i) pc.backend().pump(pc, 20);
+  EXPECT_EQ(typed(), "h");
+}
+
 // On a larger terminal the screen is centred and a click lands on the PC
 // cell under the pointer.
 TEST(TerminalBackend, LargerTerminalShowsTheScreenCentredWithMouseTranslated) {

@@ -143,6 +143,20 @@ inline std::string ModelLine(const std::string& line, const std::array<std::stri
   return out;
 }
 
+// Conditions compare without regard to case, code page 437's accented
+// capitals and small letters included.
+inline bool SameTextModel(const std::string& a, const std::string& b) {
+  static const std::string kSmall = "\x87\x81\x82\x84\x86\x91\x94\xA4", kCapital = "\x80\x9A\x90\x8E\x8F\x92\x99\xA5";
+  auto fold = [&](std::string text) {
+    for (char& c : text) {
+      c = Lower(c);
+      if (const std::size_t at = kCapital.find(c); at != std::string::npos) c = kSmall[at];
+    }
+    return text;
+  };
+  return fold(RightTrimModel(a)) == fold(RightTrimModel(b));
+}
+
 // The letter's text as its conditions leave it for these values: a line
 // each, and whether the conditions took something from it. A letter whose
 // conditions are not well formed is left as it stands.
@@ -205,9 +219,9 @@ inline std::vector<ConditionedLine> ModelConditions(const Lines& letter, const s
       if (op == std::string::npos) {
         holds = !TrimModel(value).empty();
       } else if (body.compare(op, 1, "=") == 0) {
-        holds = SameIgnoringCase(RightTrimModel(value), RightTrimModel(body.substr(op + 1)));
+        holds = SameTextModel(value, body.substr(op + 1));
       } else if (body.compare(op, 2, "!=") == 0) {
-        holds = !SameIgnoringCase(RightTrimModel(value), RightTrimModel(body.substr(op + 2)));
+        holds = !SameTextModel(value, body.substr(op + 2));
       } else {
         return asItStands;
       }
@@ -230,6 +244,41 @@ inline std::vector<ConditionedLine> ModelConditions(const Lines& letter, const s
   if (state != State::Outside || !any) return asItStands;
   out.pop_back();  // after the last line end
   return out;
+}
+
+// The substitution as it was before values were put in as a person writes
+// them: each placeholder found in its exact spelling replaced in turn, in
+// any case, in the line as the earlier ones left it, with the values as the
+// record holds them (first and last name with a blank after them, state
+// and ZIP code at their full width). No conditions.
+inline Lines FieldWidthSubstitute(const Lines& letter, const Fields& to, const Fields& me, const std::string& date) {
+  const std::array<std::string, 13> values = ModelValues(to, me, date);
+  // Left to right, without overlap, not looking into what it inserted.
+  auto replace = [](const std::string& line, const std::string& search, const std::string& value) {
+    std::string out;
+    for (std::size_t i = 0; i < line.size();) {
+      if (SameIgnoringCase(line.substr(i, search.size()), search)) {
+        out += value;
+        i += search.size();
+      } else {
+        out += line[i++];
+      }
+    }
+    return out;
+  };
+  Lines printed;
+  for (std::string line : letter) {
+    std::vector<std::size_t> found;
+    for (std::size_t k = 0; k < kPlaceholders.size(); ++k)
+      if (line.find(kPlaceholders[k]) != std::string::npos) found.push_back(k);
+    bool emptying = false;
+    for (std::size_t k : found) {
+      line = replace(line, kPlaceholders[k], values[k]);
+      if (kPlaceholders[k] != "<DATE>") emptying = true;
+    }
+    if (!(emptying && TrimModel(line).empty())) printed.push_back(line);
+  }
+  return printed;
 }
 
 // The merge of a letter for one recipient, before the re-wrap.

@@ -1,0 +1,42 @@
+#pragma once
+// Text from outside the program (import files, and the stored fields that
+// came from them) on its way to a terminal, a report line or another
+// program: controls escaped or cleaned, the PC's symbols for codes 1-31 and
+// 127 kept as symbols, long values quoted by their start and length.
+#include <string>
+#include <string_view>
+
+class TextConverter;
+
+// `text` in double quotes for a report line: every control (C0, DEL, C1)
+// and every byte that is not UTF-8 as \xNN (C1 as \u0080 ...); a text longer
+// than `limit` bytes is quoted by its start and followed by its length:
+// "Main Street ..." (209715200 bytes).
+std::string QuotedForReport(std::string_view text, std::size_t limit = 120);
+// The same without quotes and without a limit: for a name in a line of a
+// subcommand's output.
+std::string EscapedForTerminal(std::string_view text);
+
+// Controls in a value read from a file: TAB, VT and FF become blanks, the
+// other C0 controls, DEL and C1 controls are removed; line ends stay (the
+// conversion joins the lines). `what` lists what was done ("\x1b removed,
+// TAB made a blank"), empty when the value had none.
+std::string CleanControls(std::string_view utf8, std::string& what);
+
+// True when `c` is one of the PC's symbols for codes 1-31 and 127 (U+263A
+// for 1, U+266A for 13, U+2302 for 127 ...); `code` is set to it.
+bool PcSymbolCode(char32_t c, unsigned char& code);
+
+// Stored code page 437 text in UTF-8 for today's tools: codes 1-31 and 127
+// as the PC's symbols the screen shows (never as control characters), the
+// rest through `text`.
+std::string StoredToUtf8(std::string_view cp437, TextConverter& text);
+
+// UTF-8 to code page 437 as `text` converts it, except that the PC's symbols
+// for 1-31 and 127 become those codes again; `name`: as the name field
+// takes it (a no-break space is the hard blank).
+struct ConvertedText;
+ConvertedText OutsideToCp437(std::string_view utf8, TextConverter& text, bool name = false);
+
+// The UTF-8 sequence of one code point.
+void AppendUtf8(std::string& out, char32_t c);

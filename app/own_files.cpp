@@ -1,0 +1,90 @@
+#include "app/own_files.h"
+
+#include <sys/stat.h>
+
+#include <initializer_list>
+
+#include "app/deletion_journal.h"
+#include "app/import_note.h"
+#include "app/letters.h"
+#include "app/new_letter_file.h"
+#include "app/recipient_store.h"
+#include "app/record_files.h"
+#include "app/sender.h"
+#include "platform/printer_port.h"
+#include "platform/safe_file.h"
+#include "platform/unique_fd.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::initializer_list<const char*> kOwnNames = {
+    kRecipientFile,   kRecipientIndexFile, kSenderFile,       kLetterIndexFile,  kRewriteNoteFile,
+    kImportNoteFile,  kNewLetterNote,      kDeletionJournalFile, kScratchDataFile, kScratchIndexFile,
+};
+
+bool Same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool IsNamed(const std::string& name, const struct stat& target) {
+  struct stat st{};
+  return ::stat(name.c_str(), &st) == 0 && Same(st, target);
+}
+
+// The letter file names of letter.idx, read no further than its records
+// can reach (a sparse file of any length is cheap to ask).
+bool LetterFileBehind(const struct stat& target, std::string& found) {
+  std::string index;
+  const int records = CountRecords(kLetterIndexFile, kLetterIndexRecordSize);
+  if (records <= 0 || ReadRecords(kLetterIndexFile, kLetterIndexRecordSize, records, index) != 0) return false;
+  for (int r = 1; r <= records; ++r) {
+    const std::string name = StoredFileName(RecordFromBytes<LetterIndexRecord>(RecordAt(index, r, kLetterIndexRecordSize)));
+    if (!platform::IsPlainFileName(name)) continue;
+    for (const std::string& candidate : {name, RescueFileName(name)}) {
+      if (IsNamed(candidate, target)) {
+        found = candidate;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// A printer target never writes into one of the data files; a PDF, made
+// whole and renamed into place, never replaces a FIFO or a device.
+std::string RefusedPrinterPath(platform::TargetKindOfPath kind, const std::string& path) {
+  std::string refusal = OwnFileRefusal(path);
+  struct stat st{};
+  if (refusal.empty() && kind == platform::TargetKindOfPath::Pdf && ::stat(path.c_str(), &st) == 0 &&
+      !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    refusal = path + " is not a regular file; a PDF is only written to a regular file";
+  return refusal;
+}
+
+[[maybe_unused]] const bool kGuardSet = (platform::SetTargetPathGuard(&RefusedPrinterPath), true);
+
+}  // namespace
+
+bool IsOwnFileName(std::string_view name) {
+  for (const char* own : kOwnNames)
+    if (name == own) return true;
+  return false;
+}
+
+std::string OwnFileBehind(const std::string& path) {
+  struct stat target{};
+  if (path.empty() || ::stat(path.c_str(), &target) != 0) return {};
+  if (!S_ISREG(target.st_mode)) return {};
+  for (const char* own : kOwnNames)
+    if (IsNamed(own, target)) return own;
+  std::string found;
+  if (LetterFileBehind(target, found)) return found;
+  return {};
+}
+
+std::string OwnFileRefusal(const std::string& path) {
+  const std::string own = OwnFileBehind(path);
+  if (own.empty()) return {};
+  return path + " is the data file " + own + " of the data directory; it is not written";
+}
