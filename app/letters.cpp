@@ -302,7 +302,8 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
     ReportFileError(ctx, source, LoadFailureReason(error));
     return notSaved();
   }
-  if (const int blanked = BlankReservedBytes(lines, loaded); blanked > 0)
+  const int blanked = BlankReservedBytes(lines, loaded);
+  if (blanked > 0)
     ShowNotice(ctx, {source + ": " + std::to_string(blanked) + " character(s) 255 (no-break space) " +
                          "became blanks. The file is unchanged until the letter is saved."});
 
@@ -315,6 +316,9 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
   editor::EditEndings endings;
   endings.mayEnd = [&](const Array<std::string>& text, int inUse, bool changed) {
     if (!EndedWithF1(ctx)) return !changed || AskYes(ctx, {"Discard changes? Y/N"}, false);
+    // Unchanged, a stored letter's file holds this text already: it stays
+    // as it is, byte for byte.
+    if (!changed && !isNew && !fromRescue && blanked == 0) return true;
     int32_t count = inUse + 1;
     if (SaveLines(count, text, fileName) == 0) return true;
     // The file is replaced atomically: the old text is still there, and the

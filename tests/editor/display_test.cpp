@@ -156,12 +156,13 @@ TEST(EditorDisplay, GraphicBlockLeavesNoTrace) {
 
 TEST(EditorDisplay, TabThatGoesDownShowsTheLineItLeft) {
   Session s;
-  QueueKeys(s, "{Right}{Right}{Right}{Right}{Tab}");
+  QueueKeys(s, "{Right}{Right}{Right}{Right}{Right}{Tab}");
   s.then([&] {
-    EXPECT_EQ(s.text(2, 2, 9), "aaaa    -");
+    EXPECT_EQ(s.text(2, 2, 9), "aaaa     ");
+    EXPECT_EQ(s.text(3, 2, 4), "bbbb");
     EXPECT_EQ(s.cursor().row, 3);
   });
-  ASSERT_TRUE(RunEditor(s, EditRun{{"aaaa-bbbbbbb"}, 0, 9}, "").returned);
+  ASSERT_TRUE(RunEditor(s, EditRun{{"aaaa bbbb"}, 0, 9}, "").returned);
 }
 
 }  // namespace
