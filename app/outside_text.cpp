@@ -1,5 +1,6 @@
 #include "app/outside_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/text_convert.h"
@@ -86,10 +87,11 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-std::string QuotedForReport(std::string_view text, std::size_t limit) {
+std::string QuotedForReport(std::string_view text, std::size_t limit, std::size_t wholeSize) {
   std::string out = "\"";
   const std::size_t taken = Escape(text, limit, out);
-  if (taken < text.size()) return out + " ...\" (" + std::to_string(text.size()) + " bytes)";
+  if (taken < text.size() || wholeSize > text.size())
+    return out + " ...\" (" + std::to_string(std::max(wholeSize, text.size())) + " bytes)";
   return out + "\"";
 }
 

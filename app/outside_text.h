@@ -12,7 +12,8 @@ class TextConverter;
 // and every byte that is not UTF-8 as \xNN (C1 as \u0080 ...); a text longer
 // than `limit` bytes is quoted by its start and followed by its length:
 // "Main Street ..." (209715200 bytes).
-std::string QuotedForReport(std::string_view text, std::size_t limit = 120);
+// `wholeSize`: the length of the value `text` is the start of, when larger.
+std::string QuotedForReport(std::string_view text, std::size_t limit = 120, std::size_t wholeSize = 0);
 // The same without quotes and without a limit: for a name in a line of a
 // subcommand's output.
 std::string EscapedForTerminal(std::string_view text);
