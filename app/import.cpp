@@ -298,7 +298,7 @@ class Report {
   Report& operator=(const Report&) = delete;
   // Whoever wrote the line, no control from a file reaches the terminal.
   void line(const std::string& text) {
-    buffer_ += EscapedForTerminal(text);
+    AppendEscapedForTerminal(buffer_, text);
     buffer_ += '\n';
     if (buffer_.size() > (1u << 16)) flush();
   }
@@ -329,7 +329,11 @@ class Intake : public ImportSink {
   void startFile(int file) { file_ = file; }
   bool person(ImportedPerson&& person) override {
     ConvertedPerson c = ConvertPerson(person, text_);
-    auto where = [&] { return options_.files[static_cast<std::size_t>(file_)] + ": line " + std::to_string(person.line) + ": "; };
+    std::string prefix;  // "people.csv: line 7: ", made for the first report line
+    auto where = [&]() -> const std::string& {
+      if (prefix.empty()) prefix = options_.files[static_cast<std::size_t>(file_)] + ": line " + std::to_string(person.line) + ": ";
+      return prefix;
+    };
     for (const std::string& change : c.changes) report_.line(where() + change);
     for (const std::string& note : person.notes) report_.line(where() + note);
     const auto [it, fresh] = known_.try_emplace(DuplicateKey(c.record), Origin{file_, person.line});

@@ -101,6 +101,8 @@ std::string EscapedForTerminal(std::string_view text) {
   return out;
 }
 
+void AppendEscapedForTerminal(std::string& out, std::string_view text) { Escape(text, text.size(), out); }
+
 std::string CleanControls(std::string_view utf8, std::string& what) {
   what.clear();
   std::string out;

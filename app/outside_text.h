@@ -17,6 +17,8 @@ std::string QuotedForReport(std::string_view text, std::size_t limit = 120, std:
 // The same without quotes and without a limit: for a name in a line of a
 // subcommand's output.
 std::string EscapedForTerminal(std::string_view text);
+// The same, appended to `out`.
+void AppendEscapedForTerminal(std::string& out, std::string_view text);
 
 // Controls in a value read from a file: TAB, VT and FF become blanks, the
 // other C0 controls, DEL and C1 controls are removed; line ends stay (the

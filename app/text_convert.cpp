@@ -262,7 +262,6 @@ const TextConverter::Form& TextConverter::formOf(char32_t c) {
 
 void TextConverter::convert(std::u32string_view input, bool romanizeKept, ConvertedText& out, bool hardBlanks) {
   const std::u32string text = Composed(input);
-  const Romanizers& romanizers = Romanizers::get();
   auto putLatin = [&](char32_t c) {
     if (c < 0x80) {
       out.text += static_cast<char>(c);
@@ -308,7 +307,9 @@ void TextConverter::convert(std::u32string_view input, bool romanizeKept, Conver
       for (char32_t c : word) putLatin(c);
     } else {
       const bool before = out.transliterated;
-      for (char32_t c : romanizers.romanize(word, han)) putLatin(c);
+      // Built on the first word of another script, not before: ICU takes a
+      // tenth of a second to build them, more than a whole import of Latin text.
+      for (char32_t c : Romanizers::get().romanize(word, han)) putLatin(c);
       out.transliterated = before;  // the romanized letters' own accents are part of romanizing
       out.romanized = true;
     }
