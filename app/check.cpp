@@ -169,9 +169,11 @@ std::vector<std::string> CheckDataDirectory() {
 
 void RepairDataDirectory(std::vector<std::string>& done, std::vector<std::string>& failed) {
   const bool journal = RegularFile(kDeletionJournalFile).has_value();
+  const bool import = RegularFile(kImportNoteFile).has_value();
   const std::vector<std::string> leftovers = LeftoverTemporaries();
   RecoverAtStartUp();
   if (journal && !RegularFile(kDeletionJournalFile)) done.push_back("the interrupted deletion was finished");
+  if (import && !RegularFile(kImportNoteFile)) done.push_back("the records of the interrupted import were taken back");
   for (const std::string& name : leftovers)
     if (!RegularFile(name)) done.push_back(name + ": removed");
   // The index check of the start-up, which leaves files it cannot trust alone.

@@ -130,7 +130,8 @@ void Describe(CLI::App& app, Choices& c) {
   merge->add_option("--output,-o", c.merge.output, "Write to FILE instead of standard output")->option_text("FILE");
   merge->add_flag("--text,-t", c.merge.text, "UTF-8 with LF line ends, for reading");
   merge->add_flag("--check", c.merge.check,
-                  "List the placeholders, the unknown ones and the lines each recipient loses; status 1 on unknown ones");
+                  "List the placeholders, the unknown ones, broken conditions and the lines each recipient loses; "
+                  "status 1 on unknown placeholders or broken conditions");
 
   CLI::App* print = app.add_subcommand("print", "Print the letter for the recipients on PENWRIGHT_PRINTER");
   AddLetterOptions(*print, c.merge);

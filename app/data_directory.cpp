@@ -21,7 +21,6 @@
 #include "app/exit_status.h"
 #include "app/file_errors.h"
 #include "app/import_note.h"
-#include "app/new_letter_file.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "app/sender.h"
@@ -155,8 +154,8 @@ namespace {
 // Whether an earlier run left something for the start-up recovery or the
 // index check to do.
 bool SomethingUnfinished() {
-  for (const char* note : {kDeletionJournalFile, kScratchDataFile, kScratchIndexFile, kImportNoteFile, kNewLetterNote,
-                           kRewriteNoteFile})
+  // (A letter add's note changes nothing that is read: it waits for a start.)
+  for (const char* note : {kDeletionJournalFile, kScratchDataFile, kScratchIndexFile, kImportNoteFile, kRewriteNoteFile})
     if (platform::NameExists(note)) return true;
   const int64_t data = FileLength(kRecipientFile);
   if (data < 0) return false;
@@ -205,6 +204,14 @@ int PrepareRecipientFiles(bool readOnly, int& count, std::ostream& err) {
   if (readOnly ? platform::NameExists(kDeletionJournalFile) : !FinishPendingDeletion(reason)) {
     err << "penwright: " << kDeletionJournalFile << ": a deletion is not finished"
         << (reason.empty() ? "" : ": " + reason) << "; nothing was imported\n";
+    return kExitBadInput;
+  }
+  // The records of an import cut off are taken back at the next start; a dry
+  // run would count them.
+  if (platform::NameExists(kImportNoteFile)) {
+    err << "penwright: " << kImportNoteFile << ": an import was not finished"
+        << (readOnly ? " (the next import or check --repair takes it back)" : " and cannot be taken back")
+        << "; nothing was imported\n";
     return kExitBadInput;
   }
   for (const char* file : {kRecipientFile, kRecipientIndexFile}) {

@@ -64,6 +64,35 @@ std::string RefusedPrinterPath(platform::TargetKindOfPath kind, const std::strin
 
 [[maybe_unused]] const bool kGuardSet = (platform::SetTargetPathGuard(&RefusedPrinterPath), true);
 
+// Where a write to `path` would create a file: the path itself, or what the
+// symbolic links it is would name (a dangling link creates its target).
+std::string CreatedPath(std::string path) {
+  for (int depth = 0; depth < 16; ++depth) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string link(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size() - 1);
+    if (n <= 0) return path;
+    link.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = path.find_last_of('/');
+    path = link.front() == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+  }
+  return path;
+}
+
+// A path to no file yet, that a write would create as one of the own files
+// in the data directory (recip.dat of a directory without recipients).
+std::string MissingOwnFile(const std::string& path) {
+  const std::string created = CreatedPath(path);
+  const std::size_t slash = created.find_last_of('/');
+  const std::string name = slash == std::string::npos ? created : created.substr(slash + 1);
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : created.substr(0, slash);
+  struct stat where{}, data{};
+  if (!IsOwnFileName(name) || ::stat(dir.c_str(), &where) != 0 || ::stat(".", &data) != 0 || !Same(where, data))
+    return {};
+  return name;
+}
+
 }  // namespace
 
 bool IsOwnFileName(std::string_view name) {
@@ -74,7 +103,8 @@ bool IsOwnFileName(std::string_view name) {
 
 std::string OwnFileBehind(const std::string& path) {
   struct stat target{};
-  if (path.empty() || ::stat(path.c_str(), &target) != 0) return {};
+  if (path.empty()) return {};
+  if (::stat(path.c_str(), &target) != 0) return MissingOwnFile(path);
   if (!S_ISREG(target.st_mode)) return {};
   for (const char* own : kOwnNames)
     if (IsNamed(own, target)) return own;

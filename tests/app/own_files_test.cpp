@@ -21,9 +21,11 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/data_directory.h"
 #include "app/deletion.h"
 #include "app/deletion_files.h"
 #include "app/letters.h"
+#include "platform/printer_port.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/environment.h"
@@ -119,6 +121,25 @@ TEST(OwnFiles, NoPrinterTargetOrOutputThatIsADataFileChangesIt) {
   }
 }
 
+// A data file that is not there yet is not made by an output either: a
+// directory without recipients gets no recip.dat of CSV text.
+TEST(OwnFiles, AnOutputNeverCreatesAMissingDataFile) {
+  Session s;
+  StoreSender(s);
+  s.writeFile("letter.idx", LetterRecord("Hello", "1.frm"));
+  s.writeFile("1.frm", kLetter);
+  fs::create_symlink("temp.jnl", s.dir() / "dangling");
+  for (const std::string name : {"recip.dat", "recip.idx", "./temp.jnl", "dangling"}) {
+    const Outcome o = Penwright({"export", "--sender", "-o", name});
+    EXPECT_NE(o.status, 0) << name;
+    const Env printer("PENWRIGHT_PRINTER", ("file:" + name).c_str());
+    const platform::PrinterReport report = platform::QueryPrinter(1);
+    EXPECT_NE(report.status, 16) << name;
+    EXPECT_TRUE(Has(report.reason, "is the data file")) << report.reason;
+  }
+  for (const char* missing : {"recip.dat", "recip.idx", "temp.jnl"}) EXPECT_FALSE(s.fileExists(missing)) << missing;
+}
+
 struct Desk {
   AppState app;
   ScreenContext ctx;
@@ -203,6 +224,35 @@ TEST(OwnFiles, ANewLetterNoteRemovesNothingButTheFileTheAddWouldHaveMade) {
     }
     EXPECT_EQ(Contents(s), expected) << c.named << ": " << repair.out << repair.err;
   }
+}
+
+// The reading subcommands share the directory's lock: they run beside each
+// other and keep writers out; what a killed run left is finished only when
+// no other reader is there.
+TEST(DirectoryLock, ReadersShareTheLockAndKeepWritersOut) {
+  Session s;
+  GoodDirectory(s);
+  std::string message;
+  bool inUse = false;
+  std::optional<DirectoryLock> reader = LockDirectory(".", message, inUse, true);
+  ASSERT_TRUE(reader.has_value()) << message;
+  EXPECT_EQ(Penwright({"export"}).status, 0);
+  EXPECT_EQ(Penwright({"merge", "1", "--all"}).status, 0);
+  EXPECT_EQ(Penwright({"check"}).status, 0);
+  s.writeFile("a.csv", "Last name,First name,Street\r\nNew,Nora,3 Elm St\r\n");
+  for (std::vector<std::string> writing : {std::vector<std::string>{"import", "a.csv"}, {"check", "--repair"}}) {
+    const Outcome o = Penwright(writing);
+    EXPECT_EQ(o.status, 1) << writing[0];
+    EXPECT_TRUE(Has(o.err, "directory in use")) << o.err;
+  }
+  EXPECT_EQ(Penwright({}).status, 1);  // the program
+  s.writeFile("recip.upd", "2\n");    // a rewrite a kill cut short
+  const Outcome refused = Penwright({"export"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(Has(refused.err, "another program is reading the directory; nothing was exported")) << refused.err;
+  reader.reset();
+  EXPECT_EQ(Penwright({"export"}).status, 0);
+  EXPECT_FALSE(s.fileExists("recip.upd"));
 }
 
 std::string CsvOfTheRecipients() {

@@ -107,11 +107,15 @@ TEST(ImportWhole, AKillAtEveryFileCallRestartsToTheOldOrTheNewRecords) {
     ++kills;
     // Every other kill is followed by a subcommand that reads, the others by
     // the program's start.
-    if (k % 2 == 0) {
+    const bool noted = s.fileExists("recip.add");
+    if (k % 3 == 0) {
       const Outcome o = Penwright({"export"});
       EXPECT_EQ(o.status, 0) << o.err;
-    } else {
+    } else if (k % 3 == 1) {
       RecoverAtStartUp();
+    } else {
+      const Outcome o = Penwright({"check", "--repair"});
+      EXPECT_EQ(Has(o.out, "repaired: the records of the interrupted import were taken back"), noted) << o.out;
     }
     const Records now = RecordsOf(s);
     EXPECT_TRUE(now == before || now == after) << "kill at call " << k << ": recip.dat " << now.dat.size()
@@ -163,6 +167,12 @@ TEST(ImportWhole, ANoteThatDoesNotHoldCutsNothing) {
     const Outcome o = Penwright({"export"});
     EXPECT_NE(o.status, 0);
     EXPECT_TRUE(Has(o.err, "nothing was exported")) << o.err;
+    for (std::vector<std::string> args : {std::vector<std::string>{"import", "-n", "a.csv"}, {"import", "a.csv"}}) {
+      const Outcome import = Penwright(args);
+      EXPECT_EQ(import.status, 1) << args.size();
+      EXPECT_TRUE(Has(import.err, "recip.add: an import was not finished")) << import.err;
+    }
+    EXPECT_TRUE(RecordsOf(s) == before);
   }
 }
 
