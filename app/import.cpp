@@ -72,13 +72,14 @@ std::string ConvertValue(PersonField field, const std::string& utf8, TextConvert
   }
   const std::string name(InfoOf(field).name);
   std::string controls;
-  const std::string clean = CleanControls(Prefix(utf8, kLongestKept), controls);
+  bool invalid = false;
+  const std::string clean = CleanControls(Prefix(utf8, kLongestKept), controls, invalid);
   if (!controls.empty()) changes.push_back(name + ": " + controls + ": " + QuotedForReport(utf8, 120, wholeSize));
   bool joined = false;
   const std::string line = OneLine(clean, joined);
   if (joined) changes.push_back(name + " on several lines joined: " + QuotedForReport(line));
   ConvertedText converted = OutsideToCp437(line, text, field == PersonField::Name);
-  if (converted.invalid) {
+  if (invalid || converted.invalid) {
     changes.push_back(name + " is not valid UTF-8, bad bytes became \"?\": " +
                       QuotedForReport(StoredToUtf8(converted.text, text)));
   } else if (converted.changed()) {

@@ -103,16 +103,19 @@ std::string EscapedForTerminal(std::string_view text) {
 
 void AppendEscapedForTerminal(std::string& out, std::string_view text) { Escape(text, text.size(), out); }
 
-std::string CleanControls(std::string_view utf8, std::string& what) {
+std::string CleanControls(std::string_view utf8, std::string& what, bool& invalid) {
   what.clear();
+  invalid = false;
   std::string out;
   out.reserve(utf8.size());
   bool seen[0xA0] = {};
   for (std::size_t at = 0; at < utf8.size();) {
     char32_t c = 0;
     std::size_t length = Utf8At(utf8, at, c);
-    if (length == 0) {  // not UTF-8: the conversion reports it
-      out += utf8[at++];
+    if (length == 0) {
+      out += '?';
+      invalid = true;
+      ++at;
       continue;
     }
     if (!IsControl(c) || c == '\r' || c == '\n') {
