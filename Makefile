@@ -4,13 +4,15 @@
 #                and build and check the Debian package
 #   make deb     build/deb/penwright_VERSION_ARCH.deb with the Debian tools, checked by lintian
 #   make bench   build and run the benchmarks
-#   make fuzz    every fuzz target for 10 minutes (LONG_FUZZ_SECONDS=N for another length);
+#   make fuzz    every fuzz target for 10 minutes in 4 workers (LONG_FUZZ_SECONDS=N for another
+#                length, FUZZ_WORKERS=N for another count, FUZZ_ONLY=editor_fuzz for one target);
 #                runs are recorded in build/fuzz/fuzz-runs.txt, findings kept in build/fuzz/fuzz-findings
 #   make install PREFIX=/usr/local
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 20
 LONG_FUZZ_SECONDS ?= 600
+FUZZ_WORKERS ?= 4
 
 CMAKE_RELEASE = cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 CMAKE_ASAN = cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DPENWRIGHT_SANITIZE=ON
@@ -65,7 +67,7 @@ fuzz:
 	@tools/ensure-packages fuzz
 	@$(CMAKE_FUZZ) >/dev/null
 	@cmake --build build/fuzz -j $(JOBS)
-	@tools/run-fuzzers build/fuzz $(LONG_FUZZ_SECONDS)
+	@FUZZ_WORKERS=$(FUZZ_WORKERS) tools/run-fuzzers build/fuzz $(LONG_FUZZ_SECONDS)
 
 bench:
 	@tools/ensure-packages bench

@@ -204,6 +204,19 @@ std::optional<LetterIndexRecord> ReadLetterIndex(int n, int& error) {
   return RecordFromBytes<LetterIndexRecord>(bytes);
 }
 
+namespace {
+
+// Writes the index record; after a failure is reported the description form
+// comes back with what was typed, so that F1 can try again once the cause is
+// mended, or ESC give up. False when given up.
+bool StoreLetterIndex(AppState& app, ScreenContext& ctx, int n) {
+  while (!WriteLetterIndex(app, ctx, n))
+    if (DescribeLetter(app, ctx, true) == 0) return false;
+  return true;
+}
+
+}  // namespace
+
 bool WriteLetterIndex(AppState& app, ScreenContext& ctx, int n) {
   const int error = WriteRecordOrUndo(kLetterIndexFile, kLetterIndexRecordSize, n, RecordBytes(app.letter));
   if (error == 0) {
@@ -234,8 +247,10 @@ std::vector<std::string> LetterheadTemplate(const PersonRecord& sender) {
   };
 }
 
-int DescribeLetter(AppState& app, ScreenContext& ctx) {
-  if (app.letterEditing == 0) {
+int DescribeLetter(AppState& app, ScreenContext& ctx) { return DescribeLetter(app, ctx, false); }
+
+int DescribeLetter(AppState& app, ScreenContext& ctx, bool keepTyped) {
+  if (app.letterEditing == 0 && !keepTyped) {
     SetField(app.letter.description, "");
     SetField(app.letter.fileName, "");
   }
@@ -302,7 +317,8 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
     ReportFileError(ctx, source, LoadFailureReason(error));
     return notSaved();
   }
-  if (const int blanked = BlankReservedBytes(lines, loaded); blanked > 0)
+  const int blanked = BlankReservedBytes(lines, loaded);
+  if (blanked > 0)
     ShowNotice(ctx, {source + ": " + std::to_string(blanked) + " character(s) 255 (no-break space) " +
                          "became blanks. The file is unchanged until the letter is saved."});
 
@@ -315,6 +331,9 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
   editor::EditEndings endings;
   endings.mayEnd = [&](const Array<std::string>& text, int inUse, bool changed) {
     if (!EndedWithF1(ctx)) return !changed || AskYes(ctx, {"Discard changes? Y/N"}, false);
+    // Unchanged, a stored letter's file holds this text already: it stays
+    // as it is, byte for byte.
+    if (!changed && !isNew && !fromRescue && blanked == 0) return true;
     int32_t count = inUse + 1;
     if (SaveLines(count, text, fileName) == 0) return true;
     // The file is replaced atomically: the old text is still there, and the
@@ -373,7 +392,7 @@ void AddLetter(AppState& app, ScreenContext& ctx) {
   }
   EditLetterText(app, ctx, LetterFileName(n));
   if (ctx.CharOrRow == platform::ch::Esc) return;
-  if (WriteLetterIndex(app, ctx, n)) {
+  if (StoreLetterIndex(app, ctx, n)) {
     app.letterCount = static_cast<int16_t>(n);
     RemoveRescueFile(ctx, LetterFileName(n));
   } else {
@@ -395,7 +414,7 @@ void EditLetter(AppState& app, ScreenContext& ctx) {
       app.letter = *record;
       if (DescribeLetter(app, ctx) != 0) {
         EditLetterText(app, ctx, StoredFileName(app.letter));
-        if (ctx.CharOrRow != platform::ch::Esc) WriteLetterIndex(app, ctx, n);
+        if (ctx.CharOrRow != platform::ch::Esc) StoreLetterIndex(app, ctx, n);
       }
     }
   }

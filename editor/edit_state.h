@@ -61,6 +61,7 @@ struct EditState {
   int floodsEnded = 0;  // refusals that dropped waiting keys
   bool noFreeLine = false;  // the last reflow needed a line while all N were in use
   bool undoWhenFull = false;  // GrowOrRefuse is trying a change that may not fit
+  bool undoCut = false;       // ... and takes back a cut of line n, which then gives no sound
   int lineNCuts = 0;  // times the reflow cut line n at the margin (text beyond it is gone)
 
   std::string& text(int i) { return lines[i]; }
@@ -73,5 +74,14 @@ struct EditState {
 // every pass of its loop. Only tests and the fuzzer set it; it belongs to the
 // installed PC, so every test starts without one.
 void SetEditObserver(std::function<void(const EditState&)> observer);
+
+// Test hook: two ways of carrying the cursor in the reflow that are known to
+// be wrong, so that the tests can show that the paragraph model catches
+// them: a pull-up that moves the cursor left by one more when line i ends in
+// a character other than a blank or hyphen, and a push-down that takes the
+// cursor on the break character down to column 1 of the next line. Belongs
+// to the installed PC; every run starts with the sound carry.
+enum class CarryForTests { Sound, PullUpLessGap, PushDownOffBreak };
+void SetCarryForTests(CarryForTests carry);
 
 }  // namespace editor

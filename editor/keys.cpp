@@ -13,6 +13,9 @@ namespace {
 
 namespace scan = platform::scan;
 
+// A line that begins with a word's first character (not a blank or the mark).
+bool StartsWord(const std::string& s) { return !s.empty() && s[0] != ' ' && s[0] != kMark; }
+
 std::string Mark() { return std::string(1, kMark); }
 
 // Column 1 of the next line; on line N the error signal.
@@ -36,9 +39,18 @@ void TypeChar(EditState& st, char k) {
   Print(st, std::string_view(&k, 1), st.row, st.screenColumn(), st.ctx.TextAttr);
   const bool typed = GrowOrRefuse(st, [&st, k] {
     std::string& s = st.current();
+    // Typed at or past the end of a line that ends between two words, k
+    // starts a word of its own at that line's end: a blank keeps it apart
+    // from the word the next line begins with.
+    const bool apart = k != ' ' && !EndsWithMark(s) && st.col > st.len() && s.back() == ' ' && st.line < st.u &&
+                       StartsWord(st.text(st.line + 1));
+    // The blank that ends a line before the next line's first word is where
+    // the two words part: overtype puts k in front of it, as insert does.
+    const bool onLineEndBlank = !EndsWithMark(s) && st.col == st.len() && s.back() == ' ' && st.line < st.u &&
+                                StartsWord(st.text(st.line + 1));
     // The last character of a continued line is text like any other: insert
     // mode puts the new one before it, as it does before the mark.
-    if (st.insert && st.len() >= st.col) {
+    if ((st.insert && st.len() >= st.col) || onLineEndBlank) {
       s.insert(static_cast<std::size_t>(st.col - 1), 1, k);
     } else {
       if (st.len() < st.col) PadToCursor(st);
@@ -46,6 +58,7 @@ void TypeChar(EditState& st, char k) {
       const bool onMark = at == kMark;
       at = k;
       if (onMark) s.push_back(kMark);
+      if (apart) s.push_back(' ');
     }
   });
   if (!typed) return;
@@ -82,11 +95,7 @@ void Enter(EditState& st) {
     s.push_back(kMark);
   }
   if (!EndsWithMark(tail)) {
-    if (st.line < st.n) {
-      std::string& next = st.text(st.line + 1);
-      if (!tail.empty() && BlankBetween(tail.back(), next)) tail.push_back(' ');
-      next.insert(0, tail);
-    }
+    if (st.line < st.n) st.text(st.line + 1).insert(0, tail);
     st.reflow = true;
     st.redraw = true;
   } else {
@@ -100,6 +109,9 @@ void Enter(EditState& st) {
 void Backspace(EditState& st) {
   if (st.col > 1) {
     --st.col;
+    // Past the end of a continued line there is no character before the
+    // cursor: it only moves.
+    if (!EndsWithMark(st.current()) && st.col > st.len()) return;
     st.pendingDelete = true;
   } else if (st.line > 1) {
     if (st.text(st.line - 1) == Mark()) {
@@ -129,6 +141,17 @@ void EndOfLineAbove(EditState& st) {
   GoLineEnd(st);
 }
 
+// A line whose last character went: a continued line goes and the rest of
+// its paragraph moves up; a paragraph's last line stays as an empty line
+// (the mark alone), so that no paragraph is joined to the next or lost.
+void LineEmptied(EditState& st) {
+  if (st.current().empty()) {
+    st.current() = Mark();
+    RemoveLine(st, 0);
+  }
+  st.col = 1;
+}
+
 void DeleteAtEnd(EditState& st) {
   std::string& s = st.current();
   if (BeginsWithMark(s)) {
@@ -138,20 +161,33 @@ void DeleteAtEnd(EditState& st) {
     } else {
       ErrorSignal(st);
     }
-  } else if (st.line < st.u) {
-    PadToCursor(st);
-    std::string& joined = st.current();
-    const char gone = joined[static_cast<std::size_t>(st.col - 1)];
-    const std::string& next = st.text(st.line + 1);
-    // The last character of a continued line goes; the line end after it
-    // still stands for the blank it read as, now put in.
-    const bool blank = !EndsWithMark(joined) && st.col == st.len() && BlankBetween(gone, next);
-    joined.erase(static_cast<std::size_t>(st.col - 1), 1);
-    if (blank) joined.push_back(' ');
-    joined += next;
-    RemoveLine(st, 1);
+  } else if (EndsWithMark(s)) {
+    // The end of a paragraph: the next paragraph joins it.
+    if (st.line < st.u) {
+      PadToCursor(st);
+      std::string& joined = st.current();
+      joined.erase(static_cast<std::size_t>(st.col - 1), 1);
+      joined += st.text(st.line + 1);
+      RemoveLine(st, 1);
+    } else {
+      ErrorSignal(st);
+    }
   } else {
-    ErrorSignal(st);
+    // A continued line: on its last character that character goes; at or
+    // past its end the cursor stands before the next line's first
+    // character, and that one goes.
+    std::string& next = st.text(st.line + 1);
+    if (st.col > st.len() && st.line + 1 == st.u && next == Mark()) {
+      ErrorSignal(st);  // nothing after the end of the text
+      return;
+    }
+    if (st.col == st.len())
+      s.pop_back();
+    else
+      next.erase(0, 1);
+    st.col = std::min(st.col, st.len() + 1);
+    s += next;
+    RemoveLine(st, 1);
   }
 }
 
@@ -161,16 +197,7 @@ void Delete(EditState& st) {
   } else {
     std::string& s = st.current();
     s.erase(static_cast<std::size_t>(st.col - 1), 1);
-    if (s.empty() || s == Mark()) {
-      if (st.line == st.u) {
-        s = Mark();
-        st.u = std::max(st.u - 1, 0);
-        st.pendingDelete = true;
-      } else {
-        RemoveLine(st, 0);
-      }
-      if (st.pendingDelete) EndOfLineAbove(st);
-    }
+    if (s.empty() || s == Mark()) LineEmptied(st);
     st.reflow = true;
     st.redraw = true;
   }
@@ -182,20 +209,32 @@ void Tab(EditState& st) {
   int n = t - (st.col % t) + 1;
   while (n > t) n -= t;
   // Beyond the lines in use there is no text to put blanks into.
-  const bool inserts = st.insert && st.line <= st.u;
-  if (inserts) {
-    const bool fits = GrowOrRefuse(st, [&st, n] {
-      if (st.len() < st.col) PadToCursor(st);
-      st.current().insert(static_cast<std::size_t>(st.col - 1), static_cast<std::size_t>(n), ' ');
-    });
-    if (!fits) return;
+  if (st.insert && st.line <= st.u) {
+    // The cursor lands after the blanks, wherever the reflow puts them. A
+    // Tab that would cut line N at the margin, or needs a line the text
+    // does not have, is refused and the text stays as it was.
+    GrowOrRefuse(
+        st,
+        [&st, n] {
+          std::string& s = st.current();
+          if (EndsWithMark(s)) {
+            if (st.len() <= st.col) PadToCursor(st);
+          } else if (st.len() < st.col - 1) {
+            s.append(static_cast<std::size_t>(st.col - 1 - st.len()), ' ');
+          }
+          const auto at = std::min(s.size(), static_cast<std::size_t>(st.col - 1));
+          s.insert(at, static_cast<std::size_t>(n), ' ');
+          st.col += n;
+        },
+        false);
+    return;
   }
   st.col += n;
-  if (st.m != 0 && st.col >= st.m) {
+  // Reaching the margin, the cursor goes on in the next line; past the
+  // lines in use it stays where it is (a Tab adds no line).
+  if (st.m != 0 && st.col >= st.m && st.line < st.u) {
     CursorDown(st);
     st.col = 1;
-    // The row left behind changed too; the reflow alone draws only the new one.
-    if (inserts) st.redraw = true;
   }
   st.reflow = true;
 }
@@ -238,17 +277,21 @@ void DeleteWord(EditState& st) {
   const int keep = from == 1 ? 0 : std::clamp(from, 0, len);
   std::string result = s.substr(0, static_cast<std::size_t>(keep));
   if (to <= len) result.append(s, static_cast<std::size_t>(to - 1));
+  // The mark is never deleted, not even by a word that starts in column 2.
+  if (EndsWithMark(s) && !EndsWithMark(result)) result.push_back(kMark);
   s = std::move(result);
   st.col = from == 1 ? 1 : from + 1;
   if (s.empty()) {
-    s = Mark();
+    LineEmptied(st);
     st.redraw = true;
-  } else {
-    st.reflow = true;
   }
+  st.reflow = true;
 }
 
 void DeleteLine(EditState& st) {
+  // A paragraph's last line goes: its paragraph now ends on the line above.
+  if (st.line <= st.u && st.line > 1 && EndsWithMark(st.current()) && !EndsWithMark(st.text(st.line - 1)))
+    st.text(st.line - 1).push_back(kMark);
   if (st.line < st.u) {
     RemoveLine(st, 0);
   } else if (st.line == st.u) {
@@ -256,6 +299,7 @@ void DeleteLine(EditState& st) {
     st.u = std::max(st.u - 1, 0);
     EndOfLineAbove(st);
     st.redraw = true;
+    st.reflow = true;  // a line freed in a full letter lets a long one wrap
   } else {
     ErrorSignal(st);
   }
@@ -413,6 +457,9 @@ void ExtendedKey(EditState& st, uint8_t code) {
 
 }  // namespace
 
+// Ctrl+V switches the mode as Ins does.
+constexpr uint8_t kCtrlV = 22;
+
 void ActOnKey(EditState& st) {
   const std::string& key = st.key;
   if (key.empty()) return;
@@ -427,6 +474,7 @@ void ActOnKey(EditState& st) {
       case platform::ch::CtrlN: OpenEmptyLine(st); break;
       case platform::ch::CtrlT: DeleteWord(st); break;
       case platform::ch::CtrlY: DeleteLine(st); break;
+      case kCtrlV: st.insert = !st.insert; break;  // Ins, for keyboards without one
       default: break;
     }
   } else if (key.size() == 2 && first == 0) {

@@ -12,8 +12,9 @@ namespace editor {
 void Reflow(EditState& st);
 
 // Makes the text grow with `grow` and reflows. When every line of the array
-// is in use and the reflow would need one more, the text, the cursor and the
+// is in use and the reflow would need one more, or (unless `mayCutLineN`)
+// the reflow would cut line N at the margin, the text, the cursor and the
 // screen are put back as they were and the key is refused: false.
-bool GrowOrRefuse(EditState& st, const std::function<void()>& grow);
+bool GrowOrRefuse(EditState& st, const std::function<void()>& grow, bool mayCutLineN = true);
 
 }  // namespace editor

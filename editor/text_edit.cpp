@@ -73,8 +73,8 @@ void JoinParagraphs(EditState& st) {
   int to = 1;
   for (int from = 1; from <= inUse; ++to) {
     std::string s = std::move(st.text(from++));
+    // The lines run on as they stand: a word cut at the margin is whole again.
     while (!EndsWithMark(s) && from <= inUse) {
-      if (!s.empty() && BlankBetween(s.back(), st.text(from))) s.push_back(' ');
       s += st.text(from++);
       --st.u;
     }

@@ -26,9 +26,6 @@ char CharAt(const std::string& s, int p) {
 
 bool IsBreakChar(char c) { return c == ' ' || c == '-'; }
 bool IsKeepEndChar(char c) { return c == ':' || c == '_' || c == kMark; }
-bool BlankBetween(char last, const std::string& next) {
-  return !IsBreakChar(last) && !next.empty() && next[0] != ' ' && next[0] != kMark;
-}
 
 bool IsWordDelimiter(char c) { return kWordDelimiters.find(c) != std::string_view::npos; }
 
@@ -167,9 +164,10 @@ void PadToCursor(EditState& st) {
 void GoLineEnd(EditState& st) {
   std::string& s = st.current();
   const int len = static_cast<int>(s.size());
+  // An empty line stays empty: the cursor is at its end already.
   if (len <= 1) {
     st.col = 1;
-    if (s.empty() || s[0] == kMark) s = std::string{' ', kMark};
+    if (s.empty()) s = std::string(1, kMark);
     return;
   }
   const int before = st.col;

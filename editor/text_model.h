@@ -19,10 +19,6 @@ bool IsBreakChar(char c);      // " -"
 bool IsKeepEndChar(char c);    // ":_" and the mark
 bool IsWordDelimiter(char c);  // the 22 delimiters of Ctrl+T
 
-// Whether a continued line ending in `last` and the line after it, which
-// begins with `next`, read with a blank between them: the line end stands
-// for that blank when neither side has one (or a hyphen) of its own.
-bool BlankBetween(char last, const std::string& next);
 
 // Lines from..to-1 move down one place; line `to` lands at `from`.
 void MoveLinesDown(EditState& st, int from, int to);

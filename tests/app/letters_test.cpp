@@ -242,6 +242,8 @@ TEST(LettersFailures, AnIndexWriteCutShortLeavesTheIndexAndNoNewFile) {
   s.type("Four").key(Enter).key(F1);
   s.then([&] { EXPECT_TRUE(ScreenShows(s, "File error: letter.idx")); });
   s.key(Enter);
+  // The description form is open again with what was typed; ESC gives up.
+  s.then([&] { EXPECT_EQ(s.text(12, 21, 4), "Four"); }).key(Esc);
   rlimit kept{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
   rlimit limited = kept;
@@ -402,8 +404,8 @@ TEST(LettersOutsideFiles, OpenWithoutLosingOrMovingText) {
     std::string saved;
     const char* notice;  // text of a notice shown before the editor, or nullptr
   } cases[] = {
-      {"a 20,000-character line", huge + "\r\n\x1A", [](Session&) {}, huge + "\r\n\r\n\x1A", nullptr},
-      {"lone CR and LF", "a\rb\nc\r\nd\r\n", [](Session&) {}, "a\rb\nc\r\nd\r\n\r\n\x1A", nullptr},
+      {"a 20,000-character line", huge + "\r\n\x1A", [](Session&) {}, huge + "\r\n\x1A", nullptr},
+      {"lone CR and LF", "a\rb\nc\r\nd\r\n", [](Session&) {}, "a\rb\nc\r\nd\r\n", nullptr},
       {"byte 255 overtyped", "AB\xFF" "CD EF\r\n",
        [](Session& s) { s.key(CtrlHome).key(testing_support::Right, 2).type("Z"); }, "ABZCD EF\r\n\r\n\x1A",
        "1 character(s) 255"},
@@ -418,6 +420,34 @@ TEST(LettersOutsideFiles, OpenWithoutLosingOrMovingText) {
     s.key(F1);
     ASSERT_TRUE(RunsToTheEnd(s, [&] { EditLetter(d.app, d.ctx); }));
     EXPECT_EQ(s.readFile("1.frm"), c.saved) << c.what;
+  }
+}
+
+// Edit Letter and F1 without an edit leave the file byte for byte as it
+// was: words longer than the margin, trailing empty lines, a file without
+// its Ctrl-Z, and moves that change nothing visible (End on an empty line).
+TEST(LettersOpenAndSave, WithoutAnEditTheFileStaysByteForByte) {
+  const std::string url = "https://example.org/" + std::string(70, 'p');
+  struct Case {
+    const char* what;
+    std::string file;
+    std::function<void(Session&)> keys;
+  } cases[] = {
+      {"a 90-character address", "See " + url + " today\r\n\x1A", [](Session&) {}},
+      {"a line of 80 underscores", std::string(80, '_') + "\r\n\r\n\x1A", [](Session&) {}},
+      {"trailing empty lines", "Dear Sir\r\n\r\n\r\n\r\n\x1A", [](Session&) {}},
+      {"no Ctrl-Z", "Dear Sir\r\nYours\r\n", [](Session&) {}},
+      {"End on an empty line", "Dear Sir\r\n\r\nYours\r\n\x1A",
+       [](Session& s) { s.key(CtrlHome).key(testing_support::Down).key(testing_support::End); }},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    Desk d = DeskWithLetter(s, c.file);
+    OpenLetterOne(s);
+    c.keys(s);
+    s.key(F1);
+    ASSERT_TRUE(RunsToTheEnd(s, [&] { EditLetter(d.app, d.ctx); }));
+    EXPECT_EQ(s.readFile("1.frm"), c.file) << c.what;
   }
 }
 
@@ -588,7 +618,7 @@ TEST(LettersRescue, TheNextEditOffersTheRescuedText) {
     std::string saved;
   } cases[] = {
       {"Y", "xY", "rescued text", rescued},
-      {"N", "N", "old text", "old text\r\n\r\n\x1A"},
+      {"N", "N", "old text", kOld},  // opened and saved without an edit: unchanged
   };
   for (const Case& c : cases) {
     Session s;

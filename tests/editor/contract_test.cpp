@@ -38,7 +38,7 @@ TEST(EditorHandBack, InEachForm) {
       {"no margin", {"aaaa bbbb cccc", "", "dd"}, 0, "", {"aaaa bbbb cccc", "", "dd"}, 3},
       {"long elements unchanged", {"one two three four five six seven", "ab-cd-ef-gh-ij", "x"}, 10, "",
        {"one two three four five six seven", "ab-cd-ef-gh-ij", "x"}, 3},
-      {"one blank where a long word was cut", {"abcdefghijkl"}, 10, "", {"abcdefghij kl"}, 1},
+      {"a word cut at the margin comes back whole", {"abcdefghijkl"}, 10, "", {"abcdefghijkl"}, 1},
       {"trailing blanks stay", {"ab  ", "cd"}, 10, "", {"ab  ", "cd"}, 2},
       {"edits and joins", {"aaaa bbbb cccc"}, 10, "{Down}{End}dd{Enter}x", {"aaaa bbbb ccccdd", "x"}, 2},
       {"without a free line what does not fit is refused", {"aaaa bbbb", "cc"}, 10, "{End}xy", {"aaaa bbbbx", "cc"},

@@ -54,38 +54,6 @@ std::vector<std::size_t> Places(const std::string& paragraph, int margin) {
   return places;
 }
 
-std::string NonBlank(const std::string& s) {
-  std::string out;
-  for (char c : s)
-    if (c != ' ') out += c;
-  return out;
-}
-
-// An upper bound of the longest word that stands in the paragraph while
-// `typed` is typed at `at`: each typed word may join the word around `at`.
-std::size_t LongestWordWhileTyping(const std::string& paragraph, std::size_t at, const std::string& typed) {
-  std::size_t left = 0, right = 0, longest = 0, word = 0;
-  while (left < at && paragraph[at - 1 - left] != ' ') ++left;
-  while (at + right < paragraph.size() && paragraph[at + right] != ' ') ++right;
-  for (char c : typed + ' ') {
-    if (c == ' ') {
-      longest = std::max(longest, left + word + right);
-      word = 0;
-    } else {
-      ++word;
-    }
-  }
-  for (std::size_t i = 0, w = 0; i <= paragraph.size(); ++i) {
-    if (i == paragraph.size() || paragraph[i] == ' ') {
-      longest = std::max(longest, w);
-      w = 0;
-    } else {
-      ++w;
-    }
-  }
-  return longest;
-}
-
 struct Typing {
   std::string paragraph;
   int margin;
@@ -102,7 +70,7 @@ std::string Describe(const Typing& r) {
 // Runs the keys with the model checking every pass; returns the outcome.
 Outcome RunChecked(const Typing& r, int capacity = 60) {
   SCOPED_TRACE(Describe(r));
-  editor_oracle::ModelChecker model;
+  editor_oracle::ModelChecker model({r.paragraph});
   EditRun run{{r.paragraph}, capacity, r.margin, r.insert};
   run.watch = [&model](const editor::EditState& st) { model(st); };
   testing_support::Session s;
@@ -130,15 +98,9 @@ TEST(TypingOrder, TheTextHandedBackHoldsWhatWasTypedWhereItWasTyped) {
             if (!insert) continue;
             std::string want = paragraph;
             want.insert(at, text);
-            const std::string got = out.handedBack[1];
-            EXPECT_EQ(NonBlank(got), NonBlank(want)) << Describe(r);
-            // Where no word grew longer than the margin, no word was cut:
-            // the text is the plain string, blank for blank.
-            if (LongestWordWhileTyping(paragraph, at, text) <= static_cast<std::size_t>(margin)) {
-              std::string why;
-              EXPECT_TRUE(paragraph_model::Same({want}, {got + paragraph_model::kMark}, margin, false, &why))
-                  << Describe(r) << "\n" << why << "\n handed back: " << got << "\n wanted:      " << want;
-            }
+            // Wrapped at any margin, the text handed back is the plain
+            // string with the typed text put in, blank for blank.
+            EXPECT_EQ(out.handedBack[1], want) << Describe(r);
           }
         }
       }
@@ -176,7 +138,7 @@ TEST(TypingOrder, AFullLetterShowsWhatItHolds) {
   const std::string third = text[2];  // 70 characters: five more fit at margin 75
   testing_support::Session s;
   std::vector<std::string> held;
-  editor_oracle::ModelChecker model;
+  editor_oracle::ModelChecker model(text);
   EditRun run{text, 30, 75, true};
   run.watch = [&](const editor::EditState& st) {
     model(st);

@@ -1,190 +1,33 @@
-// TextEdit under random texts, windows, keys and clicks. After every event:
-// no line is empty, the last line in use ends with the mark and no mark
-// stands inside a line, the lines in use stay within the array, the cursor
-// stays on a text row that can show its line, and the text is what the
-// paragraph model gives for the same key at the same place: no character
-// lost, added or moved. At the end the handed-back elements are the
-// model's paragraphs.
-//
-// Input: four setup bytes (capacity, margin, flags, tab width), the text
-// up to a zero byte (lines split at '\n'), then events.
+// TextEdit under random texts, windows, keys and clicks, checked after
+// every event (tests/support/editor_run.h); a broken check stops the run.
+// EDITOR_FUZZ_CARRY=pull-up-less-gap or push-down-off-break runs the editor
+// with one of the reflow's known-wrong cursor carries, which the checks
+// must catch.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "editor/edit_state.h"
-#include "editor/text_edit.h"
-#include "platform/keycodes.h"
-#include "platform/pc.h"
-#include "platform/scripted_backend.h"
-#include "tests/support/editor_oracle.h"
-#include "widgets/screen_defaults.h"
+#include "tests/support/editor_run.h"
 
 namespace {
 
-namespace scan = platform::scan;
-
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  bool done() const { return at >= size; }
-  uint8_t next() { return at < size ? data[at++] : 0; }
-};
-
-[[noreturn]] void Fail(const char* what, const editor::EditState& st) {
-  std::fprintf(stderr, "invariant broken: %s (line %d col %d row %d, U %d, N %d, margin %d, insert %d, key", what,
-               st.line, st.col, st.row, st.u, st.n, st.m, st.insert ? 1 : 0);
-  for (char c : st.key) std::fprintf(stderr, " %02x", static_cast<uint8_t>(c));
-  std::fprintf(stderr, ")\n");
-  for (int i = 1; i <= st.n && i <= st.u + 1; ++i) {
-    std::fprintf(stderr, "  %3d [", i);
-    for (char c : st.lines[i]) std::fprintf(stderr, c >= 32 && c < 127 ? "%c" : "\\x%02x", static_cast<uint8_t>(c));
-    std::fprintf(stderr, "]\n");
-  }
-  std::abort();
-}
-
-// After every pass: the structure of the lines, then the paragraph model.
-class Checker {
- public:
-  void operator()(const editor::EditState& st) {
-    if (st.u < 1 || st.u > st.n) Fail("U outside 1..N", st);
-    if (st.line < 1 || st.line > st.n || st.col < 1) Fail("cursor outside the text", st);
-    if (st.row < st.firstRow || st.row > st.lastRow) Fail("cursor outside the text rows", st);
-    if (st.line - (st.row - st.firstRow) < 1) Fail("cursor row below its line", st);
-    for (int i = 1; i <= st.n; ++i) {
-      const std::string& s = st.lines[i];
-      if (s.empty()) Fail("empty line", st);
-      if (s.find(editor::kMark) < s.size() - 1) Fail("mark inside a line", st);
-      if (i > st.u && s.find_first_not_of(std::string{' ', editor::kMark}) != std::string::npos)
-        Fail("text after the lines in use", st);
-    }
-    if (st.lines[st.u].back() != editor::kMark) Fail("last line in use without its mark", st);
-    model_(st);
-    if (!model_.failure().empty()) {
-      std::fprintf(stderr, "%s\n", model_.failure().c_str());
-      std::abort();
-    }
-  }
-
-  const std::vector<std::string>& lines() const { return model_.lines(); }
-
- private:
-  editor_oracle::ModelChecker model_;
-};
-
-void QueueKey(platform::ScriptedBackend& b, uint8_t scanCode, uint8_t ch, uint8_t shift = 0) {
-  b.key(platform::Key{scanCode, ch, shift});
-}
-
-void QueueChar(platform::ScriptedBackend& b, uint8_t ch) { QueueKey(b, platform::ScanCodeOfChar(ch), ch); }
-
-void QueueEvent(platform::ScriptedBackend& b, Reader& in) {
-  constexpr uint8_t kNamed[][2] = {
-      {scan::Enter, 13}, {scan::Backspace, 8}, {scan::Tab, 9}, {49, 14}, {20, 20}, {21, 25},
-      {scan::Up, 0}, {scan::Down, 0}, {scan::Left, 0}, {scan::Right, 0}, {scan::Home, 0}, {scan::End, 0},
-      {scan::PgUp, 0}, {scan::PgDn, 0}, {scan::Ins, 0}, {scan::Del, 0}, {scan::CtrlLeft, 0},
-      {scan::CtrlRight, 0}, {scan::CtrlEnd, 0}, {scan::CtrlHome, 0},
-  };
-  constexpr int kNamedCount = sizeof kNamed / sizeof kNamed[0];
-  const uint8_t op = in.next() % 40;
-  if (op < kNamedCount) {
-    QueueKey(b, kNamed[op][0], kNamed[op][1]);
-  } else if (op == 20) {
-    QueueChar(b, static_cast<uint8_t>(32 + in.next() % 223));
-  } else if (op == 21 || op == 22) {
-    const int row = 1 + in.next() % 25, col = 1 + in.next() % 80;
-    b.mouseDown(1, row, col);
-    if (op == 22) {
-      b.wait(40);  // a held press: the scroll bar follows it
-      b.mouseMove(1 + in.next() % 25, col);
-    }
-    b.mouseUp(1);
-  } else if (op == 23) {
-    if (in.next() % 8 == 0) {
-      b.mouseDown(2, 10, 10);
-      b.mouseUp(2);
-    }
-  } else if (op == 24) {
-    QueueKey(b, 0, 'q');
-  } else {
-    static constexpr char kTyped[] = "aeiou tnrs-:_.,";
-    QueueChar(b, static_cast<uint8_t>(kTyped[(op - 25) % (sizeof kTyped - 1)]));
-  }
-}
-
-void Window(ScreenContext& ctx, int kind) {
-  static constexpr int16_t kWindows[][4] = {{1, 1, 25, 80}, {3, 10, 20, 60}, {5, 30, 9, 49}, {2, 2, 4, 8}};
-  const auto& w = kWindows[kind];
-  ctx.TopRow = w[0], ctx.LeftCol = w[1], ctx.BottomRow = w[2], ctx.RightCol = w[3];
+editor::CarryForTests CarryFromEnvironment() {
+  const char* name = std::getenv("EDITOR_FUZZ_CARRY");
+  const std::string carry = name ? name : "";
+  if (carry == "pull-up-less-gap") return editor::CarryForTests::PullUpLessGap;
+  if (carry == "push-down-off-break") return editor::CarryForTests::PushDownOffBreak;
+  return editor::CarryForTests::Sound;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Reader in{data, size};
-  const int capacity = 1 + in.next() % 40;
-  const int editWidth = static_cast<int>(in.next() % 100) - 25;
-  const uint8_t flags = in.next();
-  const int tabWidth = 1 + in.next() % 10;
-
-  Array<std::string> lines(capacity);
-  int element = 1;
-  while (!in.done()) {
-    const uint8_t c = in.next();
-    if (c == 0) break;
-    if (c == '\n') {
-      if (++element > capacity) break;
-      continue;
-    }
-    if (element <= capacity) lines[element].push_back(static_cast<char>(c == 255 ? 'x' : c));
+  static const editor::CarryForTests carry = CarryFromEnvironment();
+  const std::string broken = editor_run::RunInput(data, size, carry);
+  if (!broken.empty()) {
+    std::fprintf(stderr, "%s\n", broken.c_str());
+    std::abort();
   }
-
-  auto owned = std::make_unique<platform::ScriptedBackend>(platform::ScriptedOptions{});
-  platform::ScriptedBackend& backend = *owned;
-  platform::PcInstallation installation(std::move(owned));
-  backend.attach(installation.get());
-  if (flags & 0x04) installation.get().video.mode = 0x12;
-  if (flags & 0x01) installation.get().keyboard.setToggles(platform::kInsertOn | platform::kNumLock);
-
-  int events = 0;
-  while (!in.done() && events++ < 400) QueueEvent(backend, in);
-  QueueKey(backend, scan::Esc, 27);
-
-  ScreenContext ctx;
-  InitScreenAndMouse(ctx);
-  Window(ctx, (flags >> 6) & 3);
-  ctx.BoxStyle = static_cast<int16_t>((flags >> 3) & 7);
-  ctx.EditWidth = static_cast<int16_t>(editWidth);
-  ctx.TabWidth = static_cast<int16_t>(tabWidth);
-  ctx.ExitOnOutside = (flags & 0x02) ? -1 : 0;
-
-  auto checker = std::make_shared<Checker>();
-  editor::SetEditObserver([checker](const editor::EditState& st) { (*checker)(st); });
-  Array<std::string> exitKeys{std::string(1, '\x1b'), std::string{'\0', static_cast<char>(scan::F1)}};
-  int16_t readerData = 0;
-  try {
-    TextEdit(ctx, "Fuzz", lines, exitKeys, readerData);
-  } catch (const platform::ScriptExhausted&) {
-    return 0;  // the editor was still waiting for input
-  }
-  for (int i = 1; i <= capacity; ++i)
-    if (lines[i].find(editor::kMark) != std::string::npos) std::abort();
-  if (ctx.LastIndex < 1 || ctx.LastIndex > capacity) std::abort();
-  // Joined back, each element is one paragraph of the text as last edited.
-  if (editWidth >= 0) {
-    std::vector<std::string> elements;
-    for (int i = 1; i <= ctx.LastIndex; ++i) elements.push_back(lines[i] + editor::kMark);
-    std::string why;
-    if (!paragraph_model::Same(paragraph_model::FromLines(checker->lines()), elements, 0, false, &why)) {
-      std::fprintf(stderr, "handed-back text differs: %s\n", why.c_str());
-      std::abort();
-    }
-  }
-  editor::SetEditObserver({});
   return 0;
 }

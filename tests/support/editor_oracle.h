@@ -1,10 +1,12 @@
 #pragma once
 // Checks a running TextEdit against the paragraph model after every pass
-// (install it with editor::SetEditObserver): the text is what the model
-// gives for the same key at the same place, and after a typed character the
-// cursor stands on the character after it. A refused key may leave the text
-// as it was; a pass that cut line N at the margin (text lost by design) is
-// not compared. The first difference is kept, described, in failure().
+// (install it with editor::SetEditObserver): the model keeps its own text
+// from the starting elements on and applies each key to it; the editor's
+// lines must hold that text, and after a key that puts the cursor at a known
+// place of the text the cursor must stand there. A refused key may leave the
+// text as it was. A pass in which the reflow cut line N at the margin (text
+// lost by design) is not compared: the model goes on from what line N kept.
+// The first difference is kept, described, in failure().
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -17,14 +19,29 @@ namespace editor_oracle {
 
 class ModelChecker {
  public:
+  explicit ModelChecker(std::vector<std::string> elements) : text_(paragraph_model::FromElements(elements)) {}
+
   void operator()(const editor::EditState& st) {
     Snapshot now = Take(st);
-    if (started_ && failure_.empty() && now.cuts == last_.cuts) Compare(st, now);
+    if (failure_.empty()) {
+      if (!started_ || now.cuts != last_.cuts) {
+        if (now.cuts == 0) {
+          std::string why;
+          if (!paragraph_model::Same(text_, now.lines, st.m, now.u >= st.n, false, &why))
+            Describe("the starting text differs from the model: " + why, st, now);
+        } else {
+          Adopt(now);
+        }
+      } else {
+        Compare(st, now);
+      }
+    }
     started_ = true;
     last_ = std::move(now);
   }
 
   const std::string& failure() const { return failure_; }
+  const paragraph_model::Text& text() const { return text_; }
   // Lines 1..U after the last pass.
   const std::vector<std::string>& lines() const { return last_.lines; }
 
@@ -45,25 +62,46 @@ class ModelChecker {
     return s;
   }
 
+  void Adopt(const Snapshot& now) {
+    text_.clear();
+    for (const auto& para : paragraph_model::Paragraphs(now.lines)) {
+      std::string joined;
+      for (const std::string& line : para) joined += paragraph_model::Bare(line);
+      text_.push_back(joined);
+    }
+    if (text_.empty()) text_.push_back("");
+  }
+
   void Compare(const editor::EditState& st, const Snapshot& now) {
     namespace pm = paragraph_model;
     const pm::Event event{last_.lines, last_.line, last_.col, st.key, last_.insert, last_.pendingDelete,
-                          st.ctx.TabWidth, st.n};
-    std::size_t index = 0;
-    const pm::Text before = pm::FromLines(last_.lines);
-    const pm::Text want = pm::Apply(before, event, &index);
+                          st.ctx.TabWidth, st.n, st.m};
+    pm::Expected cursor;
+    const pm::Text want = pm::Apply(text_, event, &cursor);
     const bool refused = now.refusals != last_.refusals;
-    const bool extra = now.u > last_.u && st.line >= st.u;
+    // Enter that only moves the cursor down (overtype, or below the text)
+    // may take it past the last line, as the cursor keys do.
+    const bool enterMoves = st.key == "\r" && (!last_.insert || last_.line > last_.u);
+    const bool moves = !pm::ChangesText(event) || enterMoves;
+    const bool full = now.u >= st.n;
     std::string why;
-    if (!pm::Same(want, now.lines, st.m, extra, &why)) {
-      if (!refused || !pm::Same(before, now.lines, st.m, extra)) Describe("text differs from the model: " + why, st, now);
+    if (pm::Same(want, now.lines, st.m, full, moves, &why)) {
+      text_ = want;
+    } else if (refused && pm::Same(text_, now.lines, st.m, full, moves)) {
+      return;  // refused: the text stayed as it was
+    } else {
+      Describe("text differs from the model: " + why, st, now);
       return;
     }
-    const bool typed = !last_.pendingDelete && !st.key.empty() && static_cast<uint8_t>(st.key[0]) > 31;
-    if (typed && !refused && index != 0) {
-      const pm::Place at = pm::Locate(last_.lines, last_.line, last_.col);
-      if (!(pm::SpotInEditor(now.lines, st.line, st.col) == pm::SpotInModel(want, at.para, index)))
-        Describe("cursor not on the character after the typed one", st, now);
+    // A cursor move past the last line adds empty paragraphs.
+    const std::size_t paras = pm::Paragraphs(now.lines).size();
+    while (text_.size() < paras) text_.push_back("");
+    if (cursor.known && !refused) {
+      const pm::Place at = pm::Locate(now.lines, st.line, st.col);
+      if (at.beyond || at.para != cursor.para || at.at + at.pad != cursor.index)
+        Describe("cursor not at the model's place (paragraph " + std::to_string(cursor.para + 1) + ", index " +
+                     std::to_string(cursor.index) + ")",
+                 st, now);
     }
   }
 
@@ -100,6 +138,7 @@ class ModelChecker {
     failure_ = std::move(out);
   }
 
+  paragraph_model::Text text_;
   Snapshot last_;
   bool started_ = false;
   std::string failure_;
