@@ -24,6 +24,9 @@ constexpr int kTitleRow = 1;
 constexpr int kFirstTextRow = 2;
 constexpr int kLastTextRow = 24;
 constexpr int kTextRows = kLastTextRow - kFirstTextRow + 1;
+// A page is one row less than the text rows: an 80x24 terminal does not show
+// row 24, and with this step every line still comes onto the rows it shows.
+constexpr int kPageStep = kTextRows - 1;
 constexpr int kFindingsRow = 25;
 constexpr int kCols = 80;
 constexpr int kSideStep = 10;
@@ -53,7 +56,8 @@ class Preview {
   void scrollTo(int top, int left);
   bool step(int by);
   void refuse() const;
-  int lastTop() const { return std::max(0, static_cast<int>(rows_.size()) - kTextRows); }
+  int lastTop() const { return std::max(0, static_cast<int>(rows_.size()) - kPageStep); }
+  std::string findingsText() const { return " Check: " + findings_; }
 
   const AppState& app_;
   ScreenContext ctx_;
@@ -117,8 +121,11 @@ void Preview::drawTitle() const {
   PrintAtAttr(row, kTitleRow, 1, ctx_.BarAttr);
 }
 
+// A check line longer than the row scrolls sideways with the text (Left, Right).
 void Preview::drawFindings() const {
-  PrintAtAttr(Fitted(" Check: " + findings_, kCols), kFindingsRow, 1, ctx_.HelpAttr);
+  const std::string text = findingsText();
+  const std::size_t from = std::min(static_cast<std::size_t>(left_), text.size() > kCols ? text.size() - kCols : 0);
+  PrintAtAttr(Fitted(text.substr(from), kCols), kFindingsRow, 1, ctx_.HelpAttr);
 }
 
 void Preview::draw() const {
@@ -145,7 +152,7 @@ void Preview::draw() const {
 }
 
 void Preview::scrollTo(int top, int left) {
-  const int widest = static_cast<int>(widest_);
+  const int widest = static_cast<int>(std::max(widest_, findingsText().size()));
   top = std::clamp(top, 0, lastTop());
   left = std::clamp(left, 0, std::max(0, widest - kCols));
   if (top == top_ && left == left_) return refuse();
@@ -202,8 +209,8 @@ void Preview::run() {
         break;
       case scan::Up: scrollTo(top_ - 1, left_); break;
       case scan::Down: scrollTo(top_ + 1, left_); break;
-      case scan::PgUp: scrollTo(top_ - kTextRows, left_); break;
-      case scan::PgDn: scrollTo(top_ + kTextRows, left_); break;
+      case scan::PgUp: scrollTo(top_ - kPageStep, left_); break;
+      case scan::PgDn: scrollTo(top_ + kPageStep, left_); break;
       case scan::Home:
       case scan::CtrlHome: scrollTo(0, 0); break;
       case scan::End:

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/merge_print.h"
 #include "app/preview.h"
 #include "app/recipient_store.h"
+#include "services/strings.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/environment.h"
 #include "tests/support/session.h"
@@ -116,15 +118,20 @@ struct Capture {
   }
 };
 
-// The screens PgDn should give over `expected`: 23 rows from 0, 23, 46, ...,
-// the last one ending with the last row.
+// The screens PgDn should give over `expected`: 23 rows from 0, 22, 44, ...
+// (a page is a row less than the screen, for terminals of 24 rows), the last
+// one with the last row on row 23 and row 24 blank.
 void ExpectScreens(const std::vector<std::vector<std::string>>& screens, const std::vector<std::string>& expected) {
-  const int last = static_cast<int>(expected.size()) - 23;
+  const int size = static_cast<int>(expected.size());
+  const int last = std::max(0, size - 22);
   for (std::size_t k = 0; k < screens.size(); ++k) {
-    const int top = std::min(static_cast<int>(k) * 23, last);
-    for (int r = 0; r < 23; ++r)
-      EXPECT_EQ(screens[k][static_cast<std::size_t>(r)], expected[static_cast<std::size_t>(top + r)])
+    const int top = std::min(static_cast<int>(k) * 22, last);
+    for (int r = 0; r < 23; ++r) {
+      const int at = top + r;
+      EXPECT_EQ(screens[k][static_cast<std::size_t>(r)],
+                at < size ? expected[static_cast<std::size_t>(at)] : std::string(80, ' '))
           << "screen " << k << ", row " << r + 2;
+    }
   }
 }
 
@@ -289,4 +296,44 @@ TEST(Preview, AMissingLetterFileIsReportedAndTheListGoesOn) {
   s.key(testing_support::Up).key(Enter);  // the other letter prints
   ASSERT_TRUE(RunsToTheEnd(s, [&] { PrintLetters(d.app, d.ctx); }));
   EXPECT_EQ(s.readFile("printed").substr(0, 18), "Short Adams Mary\r\n");
+}
+
+// On a terminal of 24 rows, row 24 is not shown: PgDn and PgUp alone still
+// bring every line of the letter onto rows 2-23, the last one included.
+TEST(Preview, EveryLineComesOntoTheRowsA24RowTerminalShows) {
+  Session s;
+  Desk d = PreviewDesk(s);
+  Array<int16_t> tagged{2};
+  std::set<std::string> down, up;  // what rows 2-23 showed on the way down, and on the way back up
+  const auto look = [&s](std::set<std::string>& seen) {
+    for (int row = 2; row <= 23; ++row) seen.insert(Trim(s.rowText(row)));
+  };
+  for (int k = 0; k < 7; ++k) s.then([&] { look(down); }).key(PgDn);
+  for (int k = 0; k < 7; ++k) s.then([&] { look(up); }).key(testing_support::PgUp);
+  s.key(Esc);
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { PreviewLetter(d.app, d.ctx, tagged, 2); }));
+  for (int i = 1; i <= 70; ++i) {
+    EXPECT_TRUE(down.count("Line " + std::to_string(i))) << "PgDn never showed Line " << i;
+    EXPECT_TRUE(up.count("Line " + std::to_string(i))) << "PgUp never showed Line " << i;
+  }
+}
+
+// A check line longer than the row scrolls sideways with Right and Left.
+TEST(Preview, ALongCheckLineScrollsSideways) {
+  Session s;
+  Desk d = PreviewDesk(s);
+  std::string letter;
+  for (int i = 1; i <= 12; ++i) letter += "<NAM" + std::to_string(i) + "> ";
+  s.writeFile("1.frm", letter + "<NAMEND>\r\n\x1A");
+  Array<int16_t> tagged{2};
+  std::string first;
+  s.then([&] {
+    first = s.rowText(25);
+    EXPECT_EQ(first.find("<NAMEND>"), std::string::npos);  // beyond the row
+  });
+  for (int k = 0; k < 12; ++k) s.key(testing_support::Right);
+  s.then([&] { EXPECT_NE(s.rowText(25).find("<NAMEND>"), std::string::npos) << s.rowText(25); });
+  for (int k = 0; k < 12; ++k) s.key(testing_support::Left);
+  s.then([&] { EXPECT_EQ(s.rowText(25), first); }).key(Esc);
+  ASSERT_TRUE(RunsToTheEnd(s, [&] { PreviewLetter(d.app, d.ctx, tagged, 1); }));
 }
