@@ -20,6 +20,11 @@
 
 namespace {
 
+// "1 recipient", "2 recipients".
+std::string Recipients(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " recipient" : " recipients");
+}
+
 // The bytes of a value that are worked on: far more than a field holds in
 // any spelling, so that a huge value costs no more than a long one.
 constexpr std::size_t kLongestKept = 4096;
@@ -433,7 +438,7 @@ int ImportCommand(const ImportOptions& options, std::ostream& out, std::ostream&
     std::string list;
     for (const PersonRecord& r : added) list += Summary(r, text) + "\n";
     out << list;
-    report.line(std::to_string(added.size()) + " recipients would be added" + skipped + " (dry run: nothing written)");
+    report.line(Recipients(added.size()) + " would be added" + skipped + " (dry run: nothing written)");
     return kExitOk;
   }
   report.flush();
@@ -441,6 +446,6 @@ int ImportCommand(const ImportOptions& options, std::ostream& out, std::ostream&
     err << "penwright: " << outcome.file << ": " << ReasonOfErrno(outcome.error) << "; nothing was imported\n";
     return kExitFileError;
   }
-  report.line(std::to_string(added.size()) + " recipients added" + skipped);
+  report.line(Recipients(added.size()) + " added" + skipped);
   return kExitOk;
 }

@@ -150,7 +150,7 @@ TEST(ImportKeepsEveryValue, KnownColumnLayoutsAndSynonyms) {
   EXPECT_EQ(i.outcome.err,
             "in.txt: columns not imported: \"Company\", \"Job Title\", \"Web Page\", \"Birthday\"\n"
             "in.txt: line 2: name \"Jo Doe\" turned around: family name \"Doe\", given names \"Jo\"\n"
-            "1 recipients added\n");
+            "1 recipient added\n");
 }
 
 TEST(ImportKeepsEveryValue, AFileWithoutANameColumnImportsNothing) {
