@@ -250,7 +250,8 @@ std::string DuplicateKey(const PersonRecord& record) {
     const std::size_t first = field.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return;
     field = field.substr(first, field.find_last_not_of(kBlanks) - first + 1);
-    for (char c : field) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    // A hard blank inside a family name counts as the blank it shows as.
+    for (char c : field) key += c == kHardBlank ? ' ' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   };
   add(std::string_view(record.name.data(), record.name.size()));
   key += '\n';

@@ -19,6 +19,9 @@ void EditLetter(AppState& app, ScreenContext& ctx);
 // The description form. Edits app.letter.description in place (clears both
 // fields first when adding); 1 when a non-empty description was accepted.
 int DescribeLetter(AppState& app, ScreenContext& ctx);
+// The same; with keepTyped a new letter's form shows the description it
+// holds (after a failed save) instead of an empty one.
+int DescribeLetter(AppState& app, ScreenContext& ctx, bool keepTyped);
 
 // The editing screen for one letter file: creates it from the letterhead
 // template when missing, runs the editor and saves on F1. A save that fails

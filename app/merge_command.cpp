@@ -330,6 +330,7 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
       continue;
     }
     std::string error;
+    run.setJobTitle(JobTitle(data.letterDescription, r));
     std::unique_ptr<platform::PrinterJob> job = platform::OpenPrinterJob(error);
     bytes.clear();
     merge.appendPages(r, data.sender, date, bytes);
