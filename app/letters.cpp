@@ -197,6 +197,11 @@ bool UsableLetterFileName(const std::string& name) {
   return platform::IsPlainFileName(name) && name.find_first_of("?*") == std::string::npos && !IsOwnFileName(name);
 }
 
+std::string UnusableLetterFileReason(const std::string& name) {
+  return IsOwnFileName(name) ? "one of the program's own data files, not a letter's text"
+                             : "not a plain file name in the current directory";
+}
+
 std::optional<LetterIndexRecord> ReadLetterIndex(int n, int& error) {
   std::string bytes;
   error = ReadRecord(kLetterIndexFile, kLetterIndexRecordSize, n, bytes);
@@ -289,7 +294,7 @@ std::string RescueFileName(const std::string& fileName) {
 void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileName) {
   auto notSaved = [&] { ctx.CharOrRow = platform::ch::Esc; };
   if (!UsableLetterFileName(fileName)) {
-    ReportFileError(ctx, fileName, "not a plain file name in the current directory");
+    ReportFileError(ctx, fileName, UnusableLetterFileReason(fileName));
     return notSaved();
   }
   const int16_t textAttr = ctx.TextAttr;

@@ -45,6 +45,9 @@ std::string StoredFileName(const LetterIndexRecord& record);
 // Names read from letter.idx are used as paths only when this holds: a plain
 // name in the current directory, no wildcard.
 bool UsableLetterFileName(const std::string& name);
+// Why a name is not usable: "not a plain file name in the current directory",
+// or that it is one of the program's own files.
+std::string UnusableLetterFileReason(const std::string& name);
 
 // Record n (from 1) of letter.idx, blank-padded where the file is short;
 // nullopt (errno in `error`) when the file cannot be read.

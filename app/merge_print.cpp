@@ -906,7 +906,7 @@ void PrintEnvelopesOrLabels(AppState& app, ScreenContext& ctx, const Array<int16
 bool ReadLetterLines(const LetterIndexRecord& letter, ScreenContext& ctx, std::vector<std::string>& lines) {
   const std::string fileName = StoredFileName(letter);
   if (!UsableLetterFileName(fileName)) {
-    ReportFileError(ctx, fileName, "not a plain file name in the current directory");
+    ReportFileError(ctx, fileName, UnusableLetterFileReason(fileName));
     return false;
   }
   std::string bytes;
