@@ -314,17 +314,28 @@ class DirectoryHintBuffer : public std::streambuf {
  protected:
   int overflow(int c) override {
     if (c == traits_type::eof()) return traits_type::not_eof(c);
-    if (c != '\n') {
-      line_.push_back(static_cast<char>(c));
-      return c;
-    }
-    static constexpr std::string_view kNotFound = "No such file or directory";
-    target_ << line_;
-    if (line_.size() >= kNotFound.size() && line_.compare(line_.size() - kNotFound.size(), kNotFound.size(), kNotFound) == 0)
-      target_ << hint_;
-    target_ << '\n';
-    line_.clear();
+    const char ch = static_cast<char>(c);
+    xsputn(&ch, 1);
     return c;
+  }
+  // Whole pieces at a time: an import's report is many thousand lines.
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    static constexpr std::string_view kNotFound = "No such file or directory";
+    std::string_view text(s, static_cast<std::size_t>(n));
+    std::string out;
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+      line_.append(text.substr(0, end));
+      out += line_;
+      if (line_.size() >= kNotFound.size() &&
+          line_.compare(line_.size() - kNotFound.size(), kNotFound.size(), kNotFound) == 0)
+        out += hint_;
+      out += '\n';
+      line_.clear();
+      text.remove_prefix(end + 1);
+    }
+    line_.append(text);
+    target_.write(out.data(), static_cast<std::streamsize>(out.size()));
+    return n;
   }
   int sync() override {
     target_ << line_;
