@@ -19,6 +19,7 @@
 #include "app/import_note.h"
 #include "app/letters.h"
 #include "app/new_letter_file.h"
+#include "app/own_files.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "app/sender.h"
@@ -104,7 +105,9 @@ void CheckLetters(bool indexReadable, std::set<std::string>& named, std::vector<
     const std::string name = StoredFileName(letter);
     const std::string where = "letter.idx record " + std::to_string(n) + ": ";
     if (!UsableLetterFileName(name)) {
-      problems.push_back(where + "\"" + Cp437ToUtf8(name) + "\" is not a plain file name in this directory");
+      problems.push_back(where + "\"" + Cp437ToUtf8(name) + "\" is " +
+                         (IsOwnFileName(name) ? "one of the program's own data files, not a letter's text"
+                                              : "not a plain file name in this directory"));
       continue;
     }
     named.insert(name);

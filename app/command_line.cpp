@@ -207,36 +207,56 @@ int ShowHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::os
   return kExitBadInput;
 }
 
-
 // ===== The data directory =====
-
-// The file names a subcommand was given, so they can be taken from where
-// the user is when the data directory is elsewhere.
-std::vector<std::string*> PathArguments(Choices& c) {
-  std::vector<std::string*> paths;
-  for (std::string& file : c.import.files) paths.push_back(&file);
-  paths.push_back(&c.exportOptions.output);
-  paths.push_back(&c.merge.output);
-  return paths;
-}
 
 // A relative name made absolute against `base`; empty stays empty.
 void Anchor(std::string& path, const std::filesystem::path& base) {
   if (!path.empty() && path.front() != '/') path = (base / path).lexically_normal().string();
 }
 
+// A printer target's path (device:, file:, pdf:, or a bare path where a
+// target may be one), as Anchor does; queues and unknown kinds stay.
+void AnchorPrinterTarget(std::string& value, const std::filesystem::path& base) {
+  const platform::PrinterTarget target = platform::ParsePrinterTarget(value.c_str());
+  const bool isPath = target.kind == platform::TargetKind::Device || target.kind == platform::TargetKind::File ||
+                      target.kind == platform::TargetKind::Pdf;
+  if (isPath) {
+    std::string where = target.where;
+    Anchor(where, base);
+    value = value.substr(0, value.size() - target.where.size()) + where;
+  } else if (target.kind == platform::TargetKind::Unknown && value.find(':') == std::string::npos) {
+    Anchor(value, base);
+  }
+}
+
+// Every file name the line gave (an option or positional that names a
+// FILE, or a printer TARGET), as Anchor does. The parsed values are given to
+// the option again, so its variable holds the new names.
+void AnchorFileArguments(CLI::App& app, const std::filesystem::path& base) {
+  std::vector<CLI::App*> commands = app.get_subcommands();
+  commands.push_back(&app);
+  for (CLI::App* command : commands) {
+    for (CLI::Option* option : command->get_options()) {
+      const bool file = NamesAFile(option), target = NamesAPrinterTarget(option);
+      if (option->count() == 0 || !(file || target)) continue;
+      std::vector<std::string> values = option->results();
+      option->clear();
+      for (std::string& value : values) {
+        if (file) Anchor(value, base);
+        else AnchorPrinterTarget(value, base);
+        option->add_result(value);
+      }
+      option->run_callback();
+    }
+  }
+}
+
 // The paths of PENWRIGHT_PRINTER and PENWRIGHT_STATS, as Anchor does.
 void AnchorEnvironmentPaths(const std::filesystem::path& base) {
-  if (const char* value = std::getenv("PENWRIGHT_PRINTER")) {
-    const platform::PrinterTarget target = platform::ParsePrinterTarget(value);
-    const bool isPath = target.kind == platform::TargetKind::Device || target.kind == platform::TargetKind::File ||
-                        target.kind == platform::TargetKind::Pdf;
-    if (isPath && !target.where.empty() && target.where.front() != '/') {
-      const std::string text = value;
-      std::string where = target.where;
-      Anchor(where, base);
-      ::setenv("PENWRIGHT_PRINTER", (text.substr(0, text.size() - target.where.size()) + where).c_str(), 1);
-    }
+  if (const char* value = std::getenv("PENWRIGHT_PRINTER"); value != nullptr && *value != '\0') {
+    std::string target = value;
+    AnchorPrinterTarget(target, base);
+    ::setenv("PENWRIGHT_PRINTER", target.c_str(), 1);
   }
   if (const char* value = std::getenv("PENWRIGHT_STATS"); value != nullptr && *value != '\0') {
     std::string path = value;
@@ -249,7 +269,7 @@ void AnchorEnvironmentPaths(const std::filesystem::path& base) {
 // into it. With -C every relative name is taken from DIR, as other programs
 // with -C do; from the other sources the names given stay relative to where
 // the user is. Returns the exit status (0 to go on).
-int EnterDataDirectory(Choices& c, DataDirectory& chosen, std::ostream& err) {
+int EnterDataDirectory(CLI::App& app, const Choices& c, DataDirectory& chosen, std::ostream& err) {
   std::string problem;
   std::optional<DataDirectory> directory = ChooseDataDirectory(CurrentDataDirectoryInputs(c.directory), problem);
   if (!directory) {
@@ -275,7 +295,7 @@ int EnterDataDirectory(Choices& c, DataDirectory& chosen, std::ostream& err) {
   const bool moved = !knowBefore || ::stat(".", &after) != 0 || after.st_dev != before.st_dev ||
                      after.st_ino != before.st_ino;
   if (directory->source != DataDirectorySource::Option && moved && !ec) {
-    for (std::string* path : PathArguments(c)) Anchor(*path, from);
+    AnchorFileArguments(app, from);
     AnchorEnvironmentPaths(from);
   }
   const std::filesystem::path here = std::filesystem::current_path(ec);
@@ -294,17 +314,28 @@ class DirectoryHintBuffer : public std::streambuf {
  protected:
   int overflow(int c) override {
     if (c == traits_type::eof()) return traits_type::not_eof(c);
-    if (c != '\n') {
-      line_.push_back(static_cast<char>(c));
-      return c;
-    }
-    static constexpr std::string_view kNotFound = "No such file or directory";
-    target_ << line_;
-    if (line_.size() >= kNotFound.size() && line_.compare(line_.size() - kNotFound.size(), kNotFound.size(), kNotFound) == 0)
-      target_ << hint_;
-    target_ << '\n';
-    line_.clear();
+    const char ch = static_cast<char>(c);
+    xsputn(&ch, 1);
     return c;
+  }
+  // Whole pieces at a time: an import's report is many thousand lines.
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    static constexpr std::string_view kNotFound = "No such file or directory";
+    std::string_view text(s, static_cast<std::size_t>(n));
+    std::string out;
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+      line_.append(text.substr(0, end));
+      out += line_;
+      if (line_.size() >= kNotFound.size() &&
+          line_.compare(line_.size() - kNotFound.size(), kNotFound.size(), kNotFound) == 0)
+        out += hint_;
+      out += '\n';
+      line_.clear();
+      text.remove_prefix(end + 1);
+    }
+    line_.append(text);
+    target_.write(out.data(), static_cast<std::streamsize>(out.size()));
+    return n;
   }
   int sync() override {
     target_ << line_;
@@ -424,7 +455,7 @@ int RunCommandLine(int argc, const char* const* argv, const std::function<int()>
   }
 
   DataDirectory directory;
-  if (int status = EnterDataDirectory(c, directory, err); status != kExitOk) return status;
+  if (int status = EnterDataDirectory(app, c, directory, err); status != kExitOk) return status;
   // A run that memory cannot hold ends with a message, never a signal; an
   // output file it was writing is left as it was.
   auto run = [&](std::ostream& errors) {

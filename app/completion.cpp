@@ -33,7 +33,7 @@ ValueKind KindOfValue(CLI::Option* option, std::vector<std::string>& choices) {
   } catch (const CLI::OptionNotFound&) {
   }
   const std::string name = option->get_positional() ? option->get_name() : option->get_option_text();
-  if (name == "FILE") return ValueKind::Files;
+  if (name == "FILE" || name == "TARGET") return ValueKind::Files;
   if (name == "DIR") return ValueKind::Directories;
   if (name == "LETTER") return ValueKind::Letters;
   if (name == "SUBCOMMAND") return ValueKind::Subcommands;
@@ -221,6 +221,15 @@ CompletionReply CompleteCommandLine(CLI::App& app, std::vector<std::string> word
   }
   if (valueOf != nullptr) AddValues(app, valueOf, cur, line.directory, letters, reply);
   return reply;
+}
+
+bool NamesAFile(CLI::Option* option) {
+  std::vector<std::string> choices;
+  return KindOfValue(option, choices) == ValueKind::Files && !NamesAPrinterTarget(option);
+}
+
+bool NamesAPrinterTarget(CLI::Option* option) {
+  return !option->get_positional() && option->get_option_text() == "TARGET";
 }
 
 std::string CompletionText(const CompletionReply& reply) {

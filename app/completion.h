@@ -33,6 +33,13 @@ CompletionReply CompleteCommandLine(CLI::App& app, std::vector<std::string> word
 // TAB before its description.
 std::string CompletionText(const CompletionReply& reply);
 
+// True when the option's value is a file name (its text or its positional
+// name is FILE), as completion takes it.
+bool NamesAFile(CLI::Option* option);
+// True when the option's value is a printer target (its text is TARGET):
+// completed as a file, since it is often the path of a PDF.
+bool NamesAPrinterTarget(CLI::Option* option);
+
 // The descriptions of the letters in the data directory the line names, in
 // UTF-8; nothing when it has none or cannot be read. Changes nothing.
 std::vector<std::string> DataDirectoryLetters(const std::string& option);

@@ -21,6 +21,18 @@ void ReportAll(ScreenContext& ctx, const std::vector<FileOutcome>& problems) {
   for (const FileOutcome& problem : problems) ReportIfFailed(ctx, problem);
 }
 
+// Tagging all is one key away: the deletion asks before it deletes
+// ("Delete 205 recipients? Y/N", "Delete Smith John? Y/N").
+PickOptions AskingFirst(ScreenContext& ctx, const char* what) {
+  PickOptions options;
+  options.confirm = [&ctx, what](const std::vector<int>& tagged, const std::string& first) {
+    const std::string object =
+        tagged.size() == 1 ? first : GroupedCount(static_cast<int>(tagged.size())) + " " + what;
+    return AskYesNo(ctx, "Delete " + object + "? Y/N");
+  };
+  return options;
+}
+
 }  // namespace
 
 bool DeletionBlocksWrites(AppState& app, ScreenContext& ctx) {
@@ -48,7 +60,8 @@ void DeleteRecipients(AppState& app, ScreenContext& ctx) {
   if (const auto refused = RecipientDeletionRefusals(); !refused.empty())
     return ReportIfFailed(ctx, refused.front());  // one refusal is enough
   const int screen = SaveWholeScreen(ctx);
-  PickResult pick = PickList(app, ctx, PickKind::Recipients, "TAG Recipients To DELETE ", 7, true);
+  PickResult pick = PickList(app, ctx, PickKind::Recipients, "TAG Recipients To DELETE ", 7, true,
+                             AskingFirst(ctx, "recipients"));
   if (!pick.cancelled && !pick.tagged.empty()) {
     int newCount = app.recipientCount;
     std::vector<FileOutcome> problems = CompactRecipientFiles(app.recipientCount, pick.tagged, newCount);
@@ -62,7 +75,8 @@ void DeleteLetters(AppState& app, ScreenContext& ctx) {
   if (DeletionBlocksWrites(app, ctx) || app.letterCount == 0) return;
   if (const auto refused = LetterDeletionRefusals(); !refused.empty()) return ReportAll(ctx, refused);
   const int screen = SaveWholeScreen(ctx);
-  PickResult pick = PickList(app, ctx, PickKind::Letters, "TAG Letters To DELETE ", 8, true);
+  PickResult pick = PickList(app, ctx, PickKind::Letters, "TAG Letters To DELETE ", 8, true,
+                             AskingFirst(ctx, "letters"));
   if (!pick.cancelled) {
     int newCount = app.letterCount;
     std::vector<FileOutcome> problems = CompactLetterFiles(app.letterCount, pick.tagged, newCount);

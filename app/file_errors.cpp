@@ -38,7 +38,8 @@ std::vector<std::string> Fitted(const std::vector<std::string>& lines) {
   return fitted;
 }
 
-void WaitForKeyOrClick(ScreenContext& ctx) {
+// The key that closed the box; empty for a click or an ending signal.
+std::string WaitForKeyOrClick(ScreenContext& ctx) {
   ScreenContext reader = ctx;
   std::string key;
   MouseShow();
@@ -53,6 +54,27 @@ void WaitForKeyOrClick(ScreenContext& ctx) {
     }
   }
   MouseHide();
+  return key;
+}
+
+// The lines in the notice box, with `last` on the box's last text row.
+void DrawNoticeBox(const ScreenContext& kept, const std::vector<std::string>& lines, const std::string& last) {
+  const std::vector<std::string> fitted = Fitted(lines);
+  const int shown = static_cast<int>(fitted.size());
+  ScreenContext box = kept;
+  box.TopRow = kTop;
+  box.BottomRow = static_cast<int16_t>(kTop + shown + (last.empty() ? 1 : 3));
+  box.LeftCol = kLeft;
+  box.RightCol = kRight;
+  DrawBox(box);
+  box.LeftCol = kTextCol;
+  for (int i = 0; i < shown; ++i) {
+    box.TopRow = static_cast<int16_t>(kTop + 1 + i);
+    PrintAt(fitted[static_cast<std::size_t>(i)], box);
+  }
+  if (last.empty()) return;
+  box.TopRow = static_cast<int16_t>(kTop + shown + 2);
+  PrintAt(last, box);
 }
 
 }  // namespace
@@ -72,26 +94,21 @@ void ShowNotice(ScreenContext& ctx, const std::vector<std::string>& lines) {
   const ScreenContext kept = ctx;
   const int handle = SaveWholeScreen(ctx);
   HideCursor();
-
-  const std::vector<std::string> fitted = Fitted(lines);
-  const int shown = static_cast<int>(fitted.size());
-  ScreenContext box = kept;
-  box.TopRow = kTop;
-  box.BottomRow = static_cast<int16_t>(kTop + shown + 3);
-  box.LeftCol = kLeft;
-  box.RightCol = kRight;
-  DrawBox(box);
-  box.LeftCol = kTextCol;
-  for (int i = 0; i < shown; ++i) {
-    box.TopRow = static_cast<int16_t>(kTop + 1 + i);
-    PrintAt(fitted[static_cast<std::size_t>(i)], box);
-  }
-  box.TopRow = static_cast<int16_t>(kTop + shown + 2);
-  PrintAt("Press any key to continue", box);
-
+  DrawNoticeBox(kept, lines, "Press any key to continue");
   WaitForKeyOrClick(ctx);
   RestoreWholeScreen(ctx, handle);
   ctx = kept;
+}
+
+bool AskYesNo(ScreenContext& ctx, const std::string& question) {
+  const ScreenContext kept = ctx;
+  const int handle = SaveWholeScreen(ctx);
+  HideCursor();
+  DrawNoticeBox(kept, {question}, "");
+  const std::string key = WaitForKeyOrClick(ctx);
+  RestoreWholeScreen(ctx, handle);
+  ctx = kept;
+  return key == "y" || key == "Y";
 }
 
 void ReportFileError(ScreenContext& ctx, const std::string& fileName, const std::string& reason) {

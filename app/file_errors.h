@@ -25,3 +25,7 @@ std::string ReasonOfErrorWord(int16_t code);
 // puts the screen back as it was. The context's window fields are left as
 // they were.
 void ShowNotice(ScreenContext& ctx, const std::vector<std::string>& lines);
+
+// Shows the question in the notice box and waits for a key or a click:
+// true for Y (either case) only. The screen is put back as it was.
+bool AskYesNo(ScreenContext& ctx, const std::string& question);

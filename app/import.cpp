@@ -60,7 +60,7 @@ std::string_view Prefix(std::string_view text, std::size_t size) {
 // Converts one value to code page 437 for `field`, untrimmed to its width;
 // the changes it needed go to `changes`.
 std::string ConvertValue(PersonField field, const std::string& utf8, TextConverter& text,
-                         std::vector<std::string>& changes) {
+                         std::vector<std::string>& changes, std::size_t wholeSize = 0) {
   // Most values of most files: printable ASCII on one line, the same bytes
   // in code page 437 but for the blanks at the end.
   bool plain = true;
@@ -72,13 +72,14 @@ std::string ConvertValue(PersonField field, const std::string& utf8, TextConvert
   }
   const std::string name(InfoOf(field).name);
   std::string controls;
-  const std::string clean = CleanControls(Prefix(utf8, kLongestKept), controls);
-  if (!controls.empty()) changes.push_back(name + ": " + controls + ": " + QuotedForReport(utf8));
+  bool invalid = false;
+  const std::string clean = CleanControls(Prefix(utf8, kLongestKept), controls, invalid);
+  if (!controls.empty()) changes.push_back(name + ": " + controls + ": " + QuotedForReport(utf8, 120, wholeSize));
   bool joined = false;
   const std::string line = OneLine(clean, joined);
   if (joined) changes.push_back(name + " on several lines joined: " + QuotedForReport(line));
   ConvertedText converted = OutsideToCp437(line, text, field == PersonField::Name);
-  if (converted.invalid) {
+  if (invalid || converted.invalid) {
     changes.push_back(name + " is not valid UTF-8, bad bytes became \"?\": " +
                       QuotedForReport(StoredToUtf8(converted.text, text)));
   } else if (converted.changed()) {
@@ -97,7 +98,7 @@ std::string ConvertValue(PersonField field, const std::string& utf8, TextConvert
 
 // Cuts a converted value to its field's width and reports the cut.
 void FitToWidth(PersonField field, const std::string& utf8, std::string& cp437, TextConverter& text,
-                std::vector<std::string>& changes) {
+                std::vector<std::string>& changes, std::size_t wholeSize = 0) {
   const FieldInfo& info = InfoOf(field);
   const auto width = static_cast<std::size_t>(info.width);
   if (cp437.size() <= width) return;
@@ -105,7 +106,7 @@ void FitToWidth(PersonField field, const std::string& utf8, std::string& cp437, 
   // A hard blank left at the cut joins nothing: it is padding like the rest.
   for (auto c = cp437.rbegin(); c != cp437.rend() && *c == kHardBlank; ++c) *c = ' ';
   changes.push_back(std::string(info.name) + " cut to " + std::to_string(width) + " characters: " +
-                    QuotedForReport(utf8) + " became " + QuotedForReport(StoredToUtf8(cp437, text)));
+                    QuotedForReport(utf8, 120, wholeSize) + " became " + QuotedForReport(StoredToUtf8(cp437, text)));
 }
 
 std::string Summary(const PersonRecord& r, TextConverter& text) {
@@ -210,8 +211,9 @@ ConvertedPerson ConvertPerson(const ImportedPerson& person, TextConverter& text)
   std::array<std::string, kPersonFieldCount> fitted;
   for (int f = 0; f < kPersonFieldCount; ++f) {
     const auto field = static_cast<PersonField>(f);
-    fitted[static_cast<std::size_t>(f)] = ConvertValue(field, person[field], text, out.changes);
-    FitToWidth(field, person[field], fitted[static_cast<std::size_t>(f)], text, out.changes);
+    const std::size_t whole = person.wholeSizes[static_cast<std::size_t>(f)];
+    fitted[static_cast<std::size_t>(f)] = ConvertValue(field, person[field], text, out.changes, whole);
+    FitToWidth(field, person[field], fitted[static_cast<std::size_t>(f)], text, out.changes, whole);
   }
   // Further values: behind the first where they fit, reported either way.
   for (const ExtraValue& extra : person.extras) {
@@ -250,7 +252,8 @@ std::string DuplicateKey(const PersonRecord& record) {
     const std::size_t first = field.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return;
     field = field.substr(first, field.find_last_not_of(kBlanks) - first + 1);
-    for (char c : field) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    // A hard blank inside a family name counts as the blank it shows as.
+    for (char c : field) key += c == kHardBlank ? ' ' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   };
   add(std::string_view(record.name.data(), record.name.size()));
   key += '\n';
@@ -297,7 +300,7 @@ class Report {
   Report& operator=(const Report&) = delete;
   // Whoever wrote the line, no control from a file reaches the terminal.
   void line(const std::string& text) {
-    buffer_ += EscapedForTerminal(text);
+    AppendEscapedForTerminal(buffer_, text);
     buffer_ += '\n';
     if (buffer_.size() > (1u << 16)) flush();
   }
@@ -328,7 +331,11 @@ class Intake : public ImportSink {
   void startFile(int file) { file_ = file; }
   bool person(ImportedPerson&& person) override {
     ConvertedPerson c = ConvertPerson(person, text_);
-    auto where = [&] { return options_.files[static_cast<std::size_t>(file_)] + ": line " + std::to_string(person.line) + ": "; };
+    std::string prefix;  // "people.csv: line 7: ", made for the first report line
+    auto where = [&]() -> const std::string& {
+      if (prefix.empty()) prefix = options_.files[static_cast<std::size_t>(file_)] + ": line " + std::to_string(person.line) + ": ";
+      return prefix;
+    };
     for (const std::string& change : c.changes) report_.line(where() + change);
     for (const std::string& note : person.notes) report_.line(where() + note);
     const auto [it, fresh] = known_.try_emplace(DuplicateKey(c.record), Origin{file_, person.line});

@@ -140,7 +140,8 @@ std::string Lower(std::string_view text) {
 // strings again and again: `count` of `values` are this row's.
 struct CsvRow {
   int line = 0;
-  std::vector<std::string> values;
+  std::vector<std::string> values;  // each at most kLongestKeptValue bytes
+  std::vector<std::size_t> sizes;   // the length the file gave each
   std::size_t count = 0;
   std::string_view operator[](std::size_t k) const { return k < count ? std::string_view(values[k]) : std::string_view(); }
 };
@@ -168,8 +169,15 @@ void OnField(void* data, std::size_t size, void* state) {
     row.count = 0;
     s.inRow = true;
   }
-  if (row.count == row.values.size()) row.values.emplace_back();
-  row.values[row.count++].assign(data == nullptr ? "" : static_cast<const char*>(data), data == nullptr ? 0 : size);
+  if (row.count == row.values.size()) row.values.emplace_back(), row.sizes.emplace_back();
+  if (data == nullptr) size = 0;
+  row.sizes[row.count] = size;
+  if (size > kLongestKeptValue) {  // never inside a UTF-8 sequence
+    std::size_t keep = kLongestKeptValue;
+    while (keep > 0 && (static_cast<const unsigned char*>(data)[keep] & 0xC0) == 0x80) --keep;
+    size = keep;
+  }
+  row.values[row.count++].assign(data == nullptr ? "" : static_cast<const char*>(data), size);
 }
 
 void OnRowEnd(int, void* state) {
@@ -444,11 +452,14 @@ bool SameValue(std::string_view a, std::string_view b) {
 }
 
 // Puts `value` into `field`, or behind what is there as a further value.
-void Give(ImportedPerson& p, PersonField field, std::string_view value, const Source& source, bool joinable) {
+// `wholeSize`: the length the file gave it.
+void Give(ImportedPerson& p, PersonField field, std::string_view value, const Source& source, bool joinable,
+          std::size_t wholeSize = 0) {
   if (value.empty()) return;
   std::string& current = p[field];
   if (current.empty()) {
     current = value;
+    p.wholeSizes[static_cast<std::size_t>(field)] = wholeSize > value.size() ? wholeSize : 0;
     return;
   }
   if (SameValue(current, value)) return;
@@ -465,6 +476,7 @@ bool PersonBuilder::row(const CsvRow& row) {
   }
   ImportedPerson& p = p_;
   for (std::string& field : p.fields) field.clear();
+  p.wholeSizes = {};
   p.extras.clear();
   p.notes.clear();
   p.line = row.line;
@@ -496,7 +508,12 @@ bool PersonBuilder::row(const CsvRow& row) {
         if (names.empty()) turned = v;
         names.emplace_back(FamilyNameFirst(v), Source{&plan_, c.column});
       }
-  if (!names.empty()) p[PersonField::Name] = names.front().first;
+  if (!names.empty()) {
+    p[PersonField::Name] = names.front().first;
+    const Source& from = names.front().second;
+    if (from.plan != nullptr && from.column < row.count && row.sizes[from.column] > row.values[from.column].size())
+      p.wholeSizes[static_cast<std::size_t>(PersonField::Name)] = row.sizes[from.column];
+  }
   if (!turned.empty())
     if (std::string note = TurnedNameNote(turned); !note.empty()) p.notes.push_back(std::move(note));
   if (names.size() > 1) {
@@ -513,7 +530,8 @@ bool PersonBuilder::row(const CsvRow& row) {
   for (const PlannedColumn& c : plan_.columns) {
     PersonField field;
     if (IsAddressPart(c.target) || !FieldOfTarget(c.target, field) || field == PersonField::Name) continue;
-    Give(p, field, ValueAt(row, c.column), Source{&plan_, c.column}, true);
+    Give(p, field, ValueAt(row, c.column), Source{&plan_, c.column}, true,
+         c.column < row.count ? row.sizes[c.column] : 0);
   }
 
   // The address: all of it from the first address of the row that has a
@@ -526,6 +544,7 @@ bool PersonBuilder::row(const CsvRow& row) {
     whole.clear();
     std::string_view pobox, country;
     bool any = false;
+    std::size_t wholeOfStreet = 0;
     std::vector<std::pair<PersonField, std::size_t>>& parts = parts_;  // field, column
     parts.clear();
     for (const PlannedColumn& c : plan_.columns) {
@@ -540,8 +559,9 @@ bool PersonBuilder::row(const CsvRow& row) {
       switch (c.target) {
         case ColumnTarget::Street:
         case ColumnTarget::Street2:
-          if (!street.empty()) street += '\n';
+          if (!street.empty()) street += '\n', ++wholeOfStreet;
           street += v;
+          wholeOfStreet += row.sizes[c.column];
           break;
         case ColumnTarget::PoBox: if (pobox.empty()) pobox = TrimmedView(v); break;
         case ColumnTarget::Country: if (country.empty()) country = TrimmedView(v); break;
@@ -560,6 +580,7 @@ bool PersonBuilder::row(const CsvRow& row) {
     chosen = true;
     if (street.empty()) street = pobox, pobox = {};
     p[PersonField::Street] = street;
+    if (wholeOfStreet > street.size()) p.wholeSizes[static_cast<std::size_t>(PersonField::Street)] = wholeOfStreet;
     for (const auto& [field, column] : parts) Give(p, field, ValueAt(row, column), Source{&plan_, column}, true);
     if (!country.empty()) {
       PersonField to;

@@ -28,9 +28,16 @@ struct ExtraValue {
   bool joinable = true;
 };
 
+// The bytes of a value a reader keeps: far more than a field holds in any
+// spelling, so that a huge value costs no more memory than a long one.
+inline constexpr std::size_t kLongestKeptValue = 64 * 1024;
+
 struct ImportedPerson {
   int line = 0;  // line of the file where the person starts
   std::array<std::string, kPersonFieldCount> fields;  // UTF-8; the name family name first
+  // The length the file gave a field's value when the reader kept only its
+  // start (0: kept whole), for the report.
+  std::array<std::size_t, kPersonFieldCount> wholeSizes{};
   std::vector<ExtraValue> extras;
   std::vector<std::string> notes;                     // what the reader left out
   std::string& operator[](PersonField f) { return fields[static_cast<std::size_t>(f)]; }

@@ -197,12 +197,30 @@ bool UsableLetterFileName(const std::string& name) {
   return platform::IsPlainFileName(name) && name.find_first_of("?*") == std::string::npos && !IsOwnFileName(name);
 }
 
+std::string UnusableLetterFileReason(const std::string& name) {
+  return IsOwnFileName(name) ? "one of the program's own data files, not a letter's text"
+                             : "not a plain file name in the current directory";
+}
+
 std::optional<LetterIndexRecord> ReadLetterIndex(int n, int& error) {
   std::string bytes;
   error = ReadRecord(kLetterIndexFile, kLetterIndexRecordSize, n, bytes);
   if (error != 0) return std::nullopt;
   return RecordFromBytes<LetterIndexRecord>(bytes);
 }
+
+namespace {
+
+// Writes the index record; after a failure is reported the description form
+// comes back with what was typed, so that F1 can try again once the cause is
+// mended, or ESC give up. False when given up.
+bool StoreLetterIndex(AppState& app, ScreenContext& ctx, int n) {
+  while (!WriteLetterIndex(app, ctx, n))
+    if (DescribeLetter(app, ctx, true) == 0) return false;
+  return true;
+}
+
+}  // namespace
 
 bool WriteLetterIndex(AppState& app, ScreenContext& ctx, int n) {
   const int error = WriteRecordOrUndo(kLetterIndexFile, kLetterIndexRecordSize, n, RecordBytes(app.letter));
@@ -234,8 +252,10 @@ std::vector<std::string> LetterheadTemplate(const PersonRecord& sender) {
   };
 }
 
-int DescribeLetter(AppState& app, ScreenContext& ctx) {
-  if (app.letterEditing == 0) {
+int DescribeLetter(AppState& app, ScreenContext& ctx) { return DescribeLetter(app, ctx, false); }
+
+int DescribeLetter(AppState& app, ScreenContext& ctx, bool keepTyped) {
+  if (app.letterEditing == 0 && !keepTyped) {
     SetField(app.letter.description, "");
     SetField(app.letter.fileName, "");
   }
@@ -274,7 +294,7 @@ std::string RescueFileName(const std::string& fileName) {
 void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileName) {
   auto notSaved = [&] { ctx.CharOrRow = platform::ch::Esc; };
   if (!UsableLetterFileName(fileName)) {
-    ReportFileError(ctx, fileName, "not a plain file name in the current directory");
+    ReportFileError(ctx, fileName, UnusableLetterFileReason(fileName));
     return notSaved();
   }
   const int16_t textAttr = ctx.TextAttr;
@@ -377,7 +397,7 @@ void AddLetter(AppState& app, ScreenContext& ctx) {
   }
   EditLetterText(app, ctx, LetterFileName(n));
   if (ctx.CharOrRow == platform::ch::Esc) return;
-  if (WriteLetterIndex(app, ctx, n)) {
+  if (StoreLetterIndex(app, ctx, n)) {
     app.letterCount = static_cast<int16_t>(n);
     RemoveRescueFile(ctx, LetterFileName(n));
   } else {
@@ -399,7 +419,7 @@ void EditLetter(AppState& app, ScreenContext& ctx) {
       app.letter = *record;
       if (DescribeLetter(app, ctx) != 0) {
         EditLetterText(app, ctx, StoredFileName(app.letter));
-        if (ctx.CharOrRow != platform::ch::Esc) WriteLetterIndex(app, ctx, n);
+        if (ctx.CharOrRow != platform::ch::Esc) StoreLetterIndex(app, ctx, n);
       }
     }
   }

@@ -19,6 +19,9 @@ void EditLetter(AppState& app, ScreenContext& ctx);
 // The description form. Edits app.letter.description in place (clears both
 // fields first when adding); 1 when a non-empty description was accepted.
 int DescribeLetter(AppState& app, ScreenContext& ctx);
+// The same; with keepTyped a new letter's form shows the description it
+// holds (after a failed save) instead of an empty one.
+int DescribeLetter(AppState& app, ScreenContext& ctx, bool keepTyped);
 
 // The editing screen for one letter file: creates it from the letterhead
 // template when missing, runs the editor and saves on F1. A save that fails
@@ -42,6 +45,9 @@ std::string StoredFileName(const LetterIndexRecord& record);
 // Names read from letter.idx are used as paths only when this holds: a plain
 // name in the current directory, no wildcard.
 bool UsableLetterFileName(const std::string& name);
+// Why a name is not usable: "not a plain file name in the current directory",
+// or that it is one of the program's own files.
+std::string UnusableLetterFileReason(const std::string& name);
 
 // Record n (from 1) of letter.idx, blank-padded where the file is short;
 // nullopt (errno in `error`) when the file cannot be read.

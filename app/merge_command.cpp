@@ -12,6 +12,7 @@
 #include "app/letter_check.h"
 #include "app/letters.h"
 #include "app/merge_print.h"
+#include "app/own_files.h"
 #include "app/outside_text.h"
 #include "services/line_files.h"
 #include "app/pick_list.h"
@@ -69,8 +70,10 @@ int LoadLetter(const std::string& wanted, MergeData& data, std::ostream& err) {
   data.letterDescription = Trim(FieldText(letter.description));
   const std::string fileName = StoredFileName(letter);
   if (!UsableLetterFileName(fileName)) {
-    err << "penwright: letter " << n << ": \"" << EscapedForTerminal(Cp437ToUtf8(fileName))
-        << "\" is not a plain file name in the data directory\n";
+    err << "penwright: letter " << n << ": \"" << EscapedForTerminal(Cp437ToUtf8(fileName)) << "\" is "
+        << (IsOwnFileName(fileName) ? "one of the program's own data files, not a letter's text"
+                                    : "not a plain file name in the data directory")
+        << "\n";
     return kExitFileError;
   }
   std::string bytes;
@@ -330,6 +333,7 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
       continue;
     }
     std::string error;
+    run.setJobTitle(JobTitle(data.letterDescription, r));
     std::unique_ptr<platform::PrinterJob> job = platform::OpenPrinterJob(error);
     bytes.clear();
     merge.appendPages(r, data.sender, date, bytes);

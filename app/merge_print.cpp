@@ -23,8 +23,11 @@
 #include "platform/pc.h"
 #include "platform/printer_media.h"
 #include "platform/printer_port.h"
+#include "platform/printer_write.h"
+#include "platform/terminal_signals.h"
 #include "platform/safe_file.h"
 #include "services/line_files.h"
+#include "services/mouse.h"
 #include "services/printer_status.h"
 #include "services/strings.h"
 
@@ -35,6 +38,10 @@ constexpr int kNotReadyWaitMs = 5000;
 constexpr char kPrinterName[] = "lpt1:";
 constexpr char kPrinting[] = "   PRINTING LETTER(S) ...";
 constexpr char kNotReady[] = "   PRINTER NOT READY ...";
+// A printer that takes no data this long is shown as not ready.
+constexpr int kStallNoticeMs = 3000;
+constexpr uint8_t kRightButton = 2;
+constexpr int kInputLookMs = 50;
 
 constexpr std::string_view kDatePlaceholder = "<DATE>";
 
@@ -432,17 +439,48 @@ void AppendMergedPages(const RunLetter& letter, MergeScratch& m, RewrapScratch& 
   page.finish();
 }
 
-// Waits until the time is up or a key is pressed (the key is taken).
-void WaitForKeyOrTimeout(int ms) {
+// The user's way out of a run: ESC, a right click, or an ending signal held
+// for the end of the run.
+bool IsStopKey(const platform::Key& key) { return key.ch == platform::ch::Esc; }
+
+// Whether the user has asked the run to stop since the last look. An ESC is
+// taken from the keyboard; other keys stay where they are, in their order.
+bool StopAsked() {
+  platform::Pc& pc = platform::pc();
+  if (platform::terminal_signals::HeldEnding() != 0) return true;
+  if ((pc.mouse.buttons & kRightButton) != 0) {
+    MouseWaitRelease();  // the release must not reach the screen after the run
+    return true;
+  }
+  if (pc.keyboard.empty()) return false;
+  std::vector<platform::Key> kept;
+  bool stop = false;
+  while (!pc.keyboard.empty()) {
+    const platform::Key key = pc.keyboard.take();
+    if (IsStopKey(key))
+      stop = true;
+    else
+      kept.push_back(key);
+  }
+  pc.keyboard.refill(kept);
+  return stop;
+}
+
+// Waits until the time is up or a key is pressed (the key is taken); true
+// when that key, a right click or an ending signal asks the run to stop.
+bool WaitForKeyOrTimeout(int ms) {
   platform::Pc& pc = platform::pc();
   const int64_t start = pc.monotonicMs();
   while (pc.monotonicMs() - start < ms) {
-    if (!pc.keyboard.empty()) {
-      pc.keyboard.take();
-      return;
+    if (platform::terminal_signals::HeldEnding() != 0) return true;
+    if ((pc.mouse.buttons & kRightButton) != 0) {
+      MouseWaitRelease();
+      return true;
     }
+    if (!pc.keyboard.empty()) return IsStopKey(pc.keyboard.take());
     pc.waitForInput(static_cast<int>(ms - (pc.monotonicMs() - start)));
   }
+  return false;
 }
 
 // What a print run keeps from letter to letter. The printer box stays up
@@ -458,7 +496,22 @@ struct PrintRunState {
   // Today's date as the merge prints it, made again only when the day changes.
   std::tm day{};
   std::string date;
+  int printed = 0;       // letters the printer took whole
+  bool stopped = false;  // the user stopped the run
+  int64_t stallStart = 0;  // when the printer last stopped taking data
+  int64_t lastLook = platform::pc().monotonicMs();  // when input was last read
 };
+
+// Letters may go out faster than anyone types: between letters input is
+// read now and then, not before every letter.
+bool StopAskedBetweenLetters(PrintRunState& run) {
+  platform::Pc& pc = platform::pc();
+  if (pc.monotonicMs() - run.lastLook >= kInputLookMs) {
+    run.lastLook = pc.monotonicMs();
+    pc.refreshInput();
+  }
+  return StopAsked();
+}
 
 constexpr int kReasonRow = 25;
 
@@ -495,8 +548,25 @@ void ShowPrinterMessage(ScreenContext& ctx, PrintRunState& run, const char* mess
 
 // One job with the letter's pages, laid out by layOut(out) straight into
 // the target's held-back bytes where it keeps them as they are.
+// While the printer takes no data: after a few seconds the not-ready
+// message with the reason; ESC or a right click gives the letter up and
+// stops the run.
+bool KeepWaitingForPrinter(ScreenContext& ctx, PrintRunState& run, const std::string& reason, bool fresh) {
+  platform::Pc& pc = platform::pc();
+  if (fresh) run.stallStart = pc.monotonicMs();
+  if (pc.monotonicMs() - run.stallStart >= kStallNoticeMs) ShowPrinterMessage(ctx, run, kNotReady, reason);
+  pc.waitForInput(1);
+  if (StopAsked()) run.stopped = true;
+  return !run.stopped;
+}
+
+// One job with the letter's pages, laid out by layOut(out) straight into
+// the target's held-back bytes where it keeps them as they are. True when
+// the printer took the letter.
 template <class Layout>
-void SendToPrinter(ScreenContext& ctx, PrintRunState& run, const Layout& layOut) {
+bool SendToPrinter(ScreenContext& ctx, PrintRunState& run, const Layout& layOut) {
+  const platform::PrinterStallHandler stall(
+      [&](const std::string& reason, bool fresh) { return KeepWaitingForPrinter(ctx, run, reason, fresh); });
   std::string error;
   std::unique_ptr<platform::PrinterJob> job = platform::OpenPrinterJob(error);
   bool sent = job != nullptr;
@@ -510,22 +580,35 @@ void SendToPrinter(ScreenContext& ctx, PrintRunState& run, const Layout& layOut)
     }
     sent = sent && job->finish(error);
   }
-  if (!sent) {
+  if (!sent && !run.stopped) {
     TakeDownPrinterBox(ctx, run);  // the report stands on the screen as it was
     ReportFileError(ctx, kPrinterName, error);
   }
+  return sent;
 }
 
 // Prints the pages layOut makes, or shows that the printer is not ready.
+// Nothing is done once the user has asked the run to stop.
 template <class Layout>
 void PrintPagesInRun(ScreenContext& ctx, PrintRunState& run, const Layout& layOut) {
+  if (run.stopped || (run.stopped = StopAskedBetweenLetters(run))) return;
   if (PrinterStatus(1) == kReadyStatus) {
     ShowPrinterMessage(ctx, run, kPrinting, "");
-    SendToPrinter(ctx, run, layOut);
+    if (SendToPrinter(ctx, run, layOut))
+      ++run.printed;
+    else
+      run.lastLook = platform::pc().monotonicMs();  // the report read the input
   } else {
     ShowPrinterMessage(ctx, run, kNotReady, PrinterNotReadyReason());
-    WaitForKeyOrTimeout(kNotReadyWaitMs);
+    run.stopped = WaitForKeyOrTimeout(kNotReadyWaitMs);
+    run.lastLook = platform::pc().monotonicMs();
   }
+}
+
+// "12 of 205 letters printed; 193 not printed"
+std::string StoppedRunNotice(int printed, int total) {
+  return std::to_string(printed) + " of " + std::to_string(total) + (total == 1 ? " letter" : " letters") +
+         " printed; " + std::to_string(total - printed) + " not printed";
 }
 
 // The date of the system clock for the next letter.
@@ -585,6 +668,9 @@ int SelectLetter(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
 
 std::vector<std::string> LetterFileLines(std::string_view bytes) { return SplitLetterLines(bytes); }
 
+std::string JobTitle(const std::string& description, const PersonRecord& recipient) {
+  return Trim(description) + " - " + Trim(FieldText(recipient.name));
+}
 
 std::vector<std::optional<std::string>> MergedLetterLines(const std::vector<std::string>& lines,
                                                           const PersonRecord& recipient, const PersonRecord& sender,
@@ -726,15 +812,20 @@ void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
   platform::PrinterRun printer;
   PrintRunState run;
   run.merge = std::make_unique<LetterMerge>(letterLines);
+  int total = 0;
   for (int i = 1; i <= app.recipientCount && i <= tagged.ubound(); ++i) {
     if (tagged[i] == 0) continue;
+    ++total;
+    if (run.stopped) continue;
     app.recipient = PersonFromBytes(RecordAt(recipients, tagged[i], kPersonRecordSize));
+    printer.setJobTitle(JobTitle(FieldText(app.letter.description), app.recipient));
     MergeLetterInRun(app, ctx, run);
   }
   std::string printerError;
   const bool complete = printer.finish(printerError);
   TakeDownPrinterBox(ctx, run);
   if (!complete) ReportFileError(ctx, kPrinterName, printerError);
+  if (run.stopped) ShowNotice(ctx, {StoppedRunNotice(run.printed, total)});
 }
 
 void TagRecipientsForPrint(AppState& app, ScreenContext& ctx, Array<int16_t>& tagged) {
@@ -815,7 +906,7 @@ void PrintEnvelopesOrLabels(AppState& app, ScreenContext& ctx, const Array<int16
 bool ReadLetterLines(const LetterIndexRecord& letter, ScreenContext& ctx, std::vector<std::string>& lines) {
   const std::string fileName = StoredFileName(letter);
   if (!UsableLetterFileName(fileName)) {
-    ReportFileError(ctx, fileName, "not a plain file name in the current directory");
+    ReportFileError(ctx, fileName, UnusableLetterFileReason(fileName));
     return false;
   }
   std::string bytes;

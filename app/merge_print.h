@@ -115,6 +115,10 @@ class LetterMerge {
   std::unique_ptr<State> s_;
 };
 
+// The name of a letter's job in the print system: the letter's description
+// and the recipient's name ("Spring news - Smith John"), code page 437.
+std::string JobTitle(const std::string& description, const PersonRecord& recipient);
+
 // The bytes sent to the printer: CR LF lines, 66-line pages, no form feed.
 std::string PrintedPages(const std::vector<std::string>& lines);
 // The same bytes appended to `out`.

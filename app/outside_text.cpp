@@ -1,5 +1,6 @@
 #include "app/outside_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/text_convert.h"
@@ -86,10 +87,11 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-std::string QuotedForReport(std::string_view text, std::size_t limit) {
+std::string QuotedForReport(std::string_view text, std::size_t limit, std::size_t wholeSize) {
   std::string out = "\"";
   const std::size_t taken = Escape(text, limit, out);
-  if (taken < text.size()) return out + " ...\" (" + std::to_string(text.size()) + " bytes)";
+  if (taken < text.size() || wholeSize > text.size())
+    return out + " ...\" (" + std::to_string(std::max(wholeSize, text.size())) + " bytes)";
   return out + "\"";
 }
 
@@ -99,16 +101,21 @@ std::string EscapedForTerminal(std::string_view text) {
   return out;
 }
 
-std::string CleanControls(std::string_view utf8, std::string& what) {
+void AppendEscapedForTerminal(std::string& out, std::string_view text) { Escape(text, text.size(), out); }
+
+std::string CleanControls(std::string_view utf8, std::string& what, bool& invalid) {
   what.clear();
+  invalid = false;
   std::string out;
   out.reserve(utf8.size());
   bool seen[0xA0] = {};
   for (std::size_t at = 0; at < utf8.size();) {
     char32_t c = 0;
     std::size_t length = Utf8At(utf8, at, c);
-    if (length == 0) {  // not UTF-8: the conversion reports it
-      out += utf8[at++];
+    if (length == 0) {
+      out += '?';
+      invalid = true;
+      ++at;
       continue;
     }
     if (!IsControl(c) || c == '\r' || c == '\n') {

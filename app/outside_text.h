@@ -12,16 +12,21 @@ class TextConverter;
 // and every byte that is not UTF-8 as \xNN (C1 as \u0080 ...); a text longer
 // than `limit` bytes is quoted by its start and followed by its length:
 // "Main Street ..." (209715200 bytes).
-std::string QuotedForReport(std::string_view text, std::size_t limit = 120);
+// `wholeSize`: the length of the value `text` is the start of, when larger.
+std::string QuotedForReport(std::string_view text, std::size_t limit = 120, std::size_t wholeSize = 0);
 // The same without quotes and without a limit: for a name in a line of a
 // subcommand's output.
 std::string EscapedForTerminal(std::string_view text);
+// The same, appended to `out`.
+void AppendEscapedForTerminal(std::string& out, std::string_view text);
 
 // Controls in a value read from a file: TAB, VT and FF become blanks, the
 // other C0 controls, DEL and C1 controls are removed; line ends stay (the
 // conversion joins the lines). `what` lists what was done ("\x1b removed,
-// TAB made a blank"), empty when the value had none.
-std::string CleanControls(std::string_view utf8, std::string& what);
+// TAB made a blank"), empty when the value had none. A byte that is not
+// UTF-8 becomes "?" here, so that no removal joins such bytes into a
+// character; `invalid` tells that one did.
+std::string CleanControls(std::string_view utf8, std::string& what, bool& invalid);
 
 // True when `c` is one of the PC's symbols for codes 1-31 and 127 (U+263A
 // for 1, U+266A for 13, U+2302 for 127 ...); `code` is set to it.

@@ -1,6 +1,7 @@
 #include "app/own_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <initializer_list>
 
@@ -13,16 +14,12 @@
 #include "app/sender.h"
 #include "platform/printer_port.h"
 #include "platform/safe_file.h"
-#include "platform/unique_fd.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr std::initializer_list<const char*> kOwnNames = {
-    kRecipientFile,   kRecipientIndexFile, kSenderFile,       kLetterIndexFile,  kRewriteNoteFile,
-    kImportNoteFile,  kNewLetterNote,      kDeletionJournalFile, kScratchDataFile, kScratchIndexFile,
+    kRecipientFile,  kRecipientIndexFile, kSenderFile,          kLetterIndexFile, kRewriteNoteFile,
+    kImportNoteFile, kNewLetterNote,      kDeletionJournalFile, kScratchDataFile, kScratchIndexFile,
 };
 
 bool Same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

@@ -171,10 +171,6 @@ PickResult PickList(AppState& app, ScreenContext& ctx, PickKind kind, const std:
   }
   Array<int16_t> tags(tagging ? count : 1);
   Array<int16_t> itemData(1);
-  ctx.TopRow = 2, ctx.BottomRow = 24, ctx.LeftCol = 40, ctx.RightCol = 77;
-  ctx.BoxStyle = 1;
-  ctx.WidgetMode = 0;
-  ctx.Choice = 1;
   ListBoxExtras extras;
   const bool preview = static_cast<bool>(options.preview);
   const ScreenContext colours = ctx;
@@ -188,21 +184,37 @@ PickResult PickList(AppState& app, ScreenContext& ctx, PickKind kind, const std:
       return true;
     };
   const int hintRow = SaveHintRow(ctx);
-  ListBox(ctx, entries, tags, exitKeys, itemData, extras);
+  int16_t highlight = 1;
+  for (;;) {
+    ctx.TopRow = 2, ctx.BottomRow = 24, ctx.LeftCol = 40, ctx.RightCol = 77;
+    ctx.BoxStyle = 1;
+    ctx.WidgetMode = 0;
+    ctx.Choice = highlight;
+    ListBox(ctx, entries, tags, exitKeys, itemData, extras);
+    // A left click outside ends the list like ESC: only Enter or a click on
+    // an entry picks, and tags count only when confirmed with Enter.
+    const bool clickedOutside = ctx.LeftButton != 0;
+    if (ctx.CharOrRow == platform::ch::Esc || clickedOutside || ctx.Choice < 1 || ctx.Choice > count) break;
+    result.cancelled = false;
+    if (ctx.CharOrRow == 0)
+      for (const PickOptions::Exit& exit : options.exits)
+        if (ctx.ScanOrCol == exit.scan) result.exitScan = exit.scan;
+    result.chosen = RecordNumberOf(entries[ctx.Choice]);
+    result.tagged.clear();
+    int first = 0;
+    if (tagging)
+      for (int k = 1; k <= count; ++k)
+        if (tags[k] == -1) {
+          if (first == 0) first = k;
+          result.tagged.push_back(RecordNumberOf(entries[k]));
+        }
+    if (first == 0 || !options.confirm) break;
+    const std::string text = Trim(std::string_view(entries[first]).substr(0, static_cast<std::size_t>(info.textWidth)));
+    if (options.confirm(result.tagged, text)) break;
+    result = PickResult{};
+    highlight = ctx.Choice;
+  }
   RestoreHintRow(ctx, hintRow);
-
-  // A left click outside ends the list like ESC: only Enter or a click on an
-  // entry picks, and tags count only when confirmed with Enter.
-  const bool clickedOutside = ctx.LeftButton != 0;
-  if (ctx.CharOrRow == platform::ch::Esc || clickedOutside || ctx.Choice < 1 || ctx.Choice > count) return result;
-  result.cancelled = false;
-  if (ctx.CharOrRow == 0)
-    for (const PickOptions::Exit& exit : options.exits)
-      if (ctx.ScanOrCol == exit.scan) result.exitScan = exit.scan;
-  result.chosen = RecordNumberOf(entries[ctx.Choice]);
-  if (tagging)
-    for (int k = 1; k <= count; ++k)
-      if (tags[k] == -1) result.tagged.push_back(RecordNumberOf(entries[k]));
   return result;
 }
 

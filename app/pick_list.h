@@ -23,6 +23,11 @@ struct PickOptions {
   // When set, F2 runs it for the record number of the highlighted entry; it
   // puts back whatever it draws, so the list goes on where it was.
   std::function<void(int recordNumber)> preview;
+  // In tag mode, when set: asked after Enter with the tagged record numbers
+  // (at least one) and the text of the first of them (name or description,
+  // without trailing blanks). False goes back to the list with the tags and
+  // the highlight as they were.
+  std::function<bool(const std::vector<int>& tagged, const std::string& firstText)> confirm;
   // Function keys that end the list, as Enter does, for something else to be
   // done with the highlighted entry; each shown on row 25 ("F3", " envelopes  ").
   struct Exit {

@@ -131,13 +131,15 @@ void AddRecipient(AppState& app, ScreenContext& ctx) {
   const int handle = SaveWholeScreen(ctx);
   RecipientForm(app, ctx);
   app.recipient = PersonFromBytes("");
-  if (EnterPersonFields(app.recipient, ctx) == 1) {
+  // After a failed save the form is open again with what was typed.
+  while (EnterPersonFields(app.recipient, ctx) == 1) {
     CopyNameToIndex(app);
     const FileOutcome outcome = WriteRecipient(app, app.recipientCount + 1);
-    if (outcome.ok())
+    if (outcome.ok()) {
       ++app.recipientCount;
-    else
-      ReportIfFailed(ctx, outcome);
+      break;
+    }
+    ReportIfFailed(ctx, outcome);
   }
   RestoreWholeScreen(ctx, handle);
 }
@@ -152,9 +154,11 @@ void EditRecipient(AppState& app, ScreenContext& ctx) {
       ReportIfFailed(ctx, read);
     } else {
       RecipientForm(app, ctx);
-      if (EnterPersonFields(app.recipient, ctx) == 1) {
+      while (EnterPersonFields(app.recipient, ctx) == 1) {
         CopyNameToIndex(app);
-        ReportIfFailed(ctx, WriteRecipient(app, pick.chosen));
+        const FileOutcome outcome = WriteRecipient(app, pick.chosen);
+        if (outcome.ok()) break;
+        ReportIfFailed(ctx, outcome);
       }
     }
   }

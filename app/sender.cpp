@@ -46,9 +46,15 @@ bool LoadSender(AppState& app, ScreenContext& ctx) {
 
 void EditSenderFromMenu(AppState& app, ScreenContext& ctx) {
   const PersonRecord before = app.sender;
-  if (EditSenderData(app, ctx) != 1) return;
-  const FileOutcome outcome = WriteSender(app);
-  if (outcome.ok()) return;
-  app.sender = before;
-  ReportIfFailed(ctx, outcome);
+  // After a failed save the form comes back with what was typed; ESC gives
+  // up and keeps the data as stored.
+  for (;;) {
+    if (EditSenderData(app, ctx) != 1) {
+      app.sender = before;
+      return;
+    }
+    const FileOutcome outcome = WriteSender(app);
+    if (outcome.ok()) return;
+    ReportIfFailed(ctx, outcome);
+  }
 }

@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/cp437.h"
@@ -78,41 +79,39 @@ class LocaleScope {
 
 // ============================ Romanizing ============================
 
-// ICU's transforms to Latin, built once per process (building one reads
-// ICU's rule data and takes milliseconds). Chinese loses its tone marks, as
-// names are written in letters; Greek follows the modern (UN) romanization;
-// accents left over without a letter to sit on go.
-class Romanizers {
+// ICU's transforms to Latin, each built once per process when first needed
+// (building one reads ICU's rule data: about 15 ms for the general one, 100
+// ms for Chinese). Chinese loses its tone marks, as names are written in
+// letters; Greek follows the modern (UN) romanization; accents left over
+// without a letter to sit on go.
+class Romanizer {
  public:
-  static const Romanizers& get() {
-    static const Romanizers instance;  // the process's one set, built on first use
+  static const Romanizer& general() {
+    static const Romanizer instance("Greek-Latin/UNGEGN; Any-Latin; NFC; [:Mn:] Remove");
     return instance;
   }
-  // Latin letters for `text`, one run of a script other than Latin.
-  std::u32string romanize(std::u32string_view text, bool han) const;
+  static const Romanizer& han() {
+    static const Romanizer instance("Han-Latin; Any-Latin; NFD; [:Mn:] Remove; NFC");
+    return instance;
+  }
+  // Latin letters for `text`, one word of a script other than Latin; the
+  // text as it was when ICU cannot transform it.
+  std::u32string romanize(std::u32string_view text) const;
 
  private:
-  Romanizers() {
-    general_ = make("Greek-Latin/UNGEGN; Any-Latin; NFC; [:Mn:] Remove");
-    han_ = make("Han-Latin; Any-Latin; NFD; [:Mn:] Remove; NFC");
-  }
-  static std::unique_ptr<icu::Transliterator> make(const char* id) {
+  explicit Romanizer(const char* id) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Transliterator> t(
-        icu::Transliterator::createInstance(icu::UnicodeString(id), UTRANS_FORWARD, status));
-    if (U_FAILURE(status)) t.reset();
-    return t;
+    transform_.reset(icu::Transliterator::createInstance(icu::UnicodeString(id), UTRANS_FORWARD, status));
+    if (U_FAILURE(status)) transform_.reset();
   }
-  std::unique_ptr<icu::Transliterator> general_;
-  std::unique_ptr<icu::Transliterator> han_;
+  std::unique_ptr<icu::Transliterator> transform_;
 };
 
-std::u32string Romanizers::romanize(std::u32string_view text, bool han) const {
-  const icu::Transliterator* t = han ? han_.get() : general_.get();
-  if (t == nullptr) return std::u32string(text);
+std::u32string Romanizer::romanize(std::u32string_view text) const {
+  if (!transform_) return std::u32string(text);
   icu::UnicodeString s = icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(text.data()),
                                                        static_cast<int32_t>(text.size()));
-  t->transliterate(s);
+  transform_->transliterate(s);
   std::u32string out(static_cast<std::size_t>(s.countChar32()), U'\0');
   UErrorCode status = U_ZERO_ERROR;
   const int32_t n = s.toUTF32(reinterpret_cast<UChar32*>(out.data()), static_cast<int32_t>(out.size()), status);
@@ -141,7 +140,7 @@ bool IsHan(char32_t c) {
 }
 
 // Composes letters typed as a letter and its accents ("e" + U+0301 as "é").
-std::u32string Composed(std::u32string_view text) {
+std::u32string ComposedPart(std::u32string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
   if (U_FAILURE(status)) return std::u32string(text);
@@ -159,6 +158,19 @@ std::u32string Composed(std::u32string_view text) {
 
 // Stands for a byte that was no UTF-8 among the characters.
 constexpr char32_t kInvalidByte = 0x110000;
+
+// ComposedPart of each stretch between bytes that were no UTF-8.
+std::u32string Composed(std::u32string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find(kInvalidByte, at), text.size());
+    out += ComposedPart(text.substr(at, end - at));
+    if (end < text.size()) out += kInvalidByte;
+    at = end + 1;
+  }
+  return out;
+}
 constexpr char32_t kNoBreakSpace = 0xA0;
 
 void AppendUtf8(char32_t c, std::string& out) {
@@ -262,7 +274,6 @@ const TextConverter::Form& TextConverter::formOf(char32_t c) {
 
 void TextConverter::convert(std::u32string_view input, bool romanizeKept, ConvertedText& out, bool hardBlanks) {
   const std::u32string text = Composed(input);
-  const Romanizers& romanizers = Romanizers::get();
   auto putLatin = [&](char32_t c) {
     if (c < 0x80) {
       out.text += static_cast<char>(c);
@@ -308,7 +319,7 @@ void TextConverter::convert(std::u32string_view input, bool romanizeKept, Conver
       for (char32_t c : word) putLatin(c);
     } else {
       const bool before = out.transliterated;
-      for (char32_t c : romanizers.romanize(word, han)) putLatin(c);
+      for (char32_t c : (han ? Romanizer::han() : Romanizer::general()).romanize(word)) putLatin(c);
       out.transliterated = before;  // the romanized letters' own accents are part of romanizing
       out.romanized = true;
     }

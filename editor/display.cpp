@@ -103,7 +103,7 @@ void DrawWindow(EditState& st) {
 void DrawStatus(EditState& st) {
   if (st.line == st.statusLine && st.col == st.statusCol && st.insert == st.statusInsert) return;
   if (st.width >= kStatusMinWidth) {
-    std::string s = "Row " + std::to_string(st.line) + " Col " + std::to_string(st.col);
+    std::string s = "Row " + std::to_string(st.line) + " Col " + std::to_string(st.col) + (st.insert ? " Ins" : " Ovr");
     const int bottom = st.lastRow + 1, left = st.firstCol - 1;
     if (HasFramePieces(st)) {
       Print(st, std::string(kStatusWipe, Piece(kFrameLines, st)), bottom, left + static_cast<int>(s.size()) + 2,

@@ -458,6 +458,9 @@ void ExtendedKey(EditState& st, uint8_t code) {
 
 }  // namespace
 
+// Ctrl+V switches the mode as Ins does.
+constexpr uint8_t kCtrlV = 22;
+
 void ActOnKey(EditState& st) {
   const std::string& key = st.key;
   if (key.empty()) return;
@@ -472,6 +475,7 @@ void ActOnKey(EditState& st) {
       case platform::ch::CtrlN: OpenEmptyLine(st); break;
       case platform::ch::CtrlT: DeleteWord(st); break;
       case platform::ch::CtrlY: DeleteLine(st); break;
+      case kCtrlV: st.insert = !st.insert; break;  // Ins, for keyboards without one
       default: break;
     }
   } else if (key.size() == 2 && first == 0) {

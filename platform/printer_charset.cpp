@@ -7,6 +7,7 @@
 #include "platform/cp437.h"
 #include "platform/printer_cups.h"
 #include "platform/printer_media.h"
+#include "platform/printer_target.h"
 
 namespace platform {
 namespace {
@@ -54,6 +55,9 @@ std::optional<PrinterCharset> PrinterCharsetOverride(std::string* problem) {
 
 std::string PrinterSettingsProblem() {
   std::string problem;
+  if (const PrinterTarget target = ParsePrinterTarget(std::getenv("PENWRIGHT_PRINTER"));
+      target.kind == TargetKind::Unknown)
+    return UnknownTargetReason(target);
   PrinterCharsetOverride(&problem);
   if (problem.empty()) ConfiguredMedia(&problem);
   if (problem.empty()) ConfiguredCupsFormat(&problem);

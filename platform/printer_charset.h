@@ -15,8 +15,9 @@ enum class PrinterCharset { Cp437, Utf8 };
 std::optional<PrinterCharset> PrinterCharsetOverride(std::string* problem = nullptr);
 
 // What is wrong with the printing settings of the environment
-// (PENWRIGHT_PRINTER_CHARSET, PENWRIGHT_MEDIA, PENWRIGHT_CUPS_FORMAT), for a start-up error; empty
-// when nothing is.
+// (PENWRIGHT_PRINTER naming no kind of target, PENWRIGHT_PRINTER_CHARSET,
+// PENWRIGHT_MEDIA, PENWRIGHT_CUPS_FORMAT), for a start-up error; empty when
+// nothing is.
 std::string PrinterSettingsProblem();
 
 // Appends `cp437` to `out` as UTF-8: codes 128-255 become the characters the

@@ -4,12 +4,14 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "platform/pdf_pages.h"
 #include "platform/printer_media.h"
+#include "platform/printer_port.h"
 #include "platform/printer_sigpipe.h"
 
 namespace platform {
@@ -96,6 +98,21 @@ Dest FindDest(http_t* http, const std::string& name) {
   return Dest(cupsGetNamedDest(http, name.empty() ? nullptr : name.c_str(), nullptr));
 }
 
+// The names of the scheduler's queues, sorted; empty when it does not say.
+std::vector<std::string> QueueNames(http_t* http) {
+  ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+  static const char* const kWanted[] = {"printer-name"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, kWanted);
+  const Ipp response(cupsDoRequest(http, request, "/"));
+  std::vector<std::string> names;
+  if (!response) return names;
+  for (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-name", IPP_TAG_NAME); a != nullptr;
+       a = ippFindNextAttribute(response.get(), "printer-name", IPP_TAG_NAME))
+    if (const char* name = ippGetString(a, 0, nullptr)) names.emplace_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 bool SchedulerAnswered() {
   const ipp_status_t status = cupsLastError();
   return Succeeded(status) || status == IPP_STATUS_ERROR_NOT_FOUND;
@@ -161,7 +178,7 @@ std::optional<CreatedJob> CreateJob(const std::string& name, const JobOptions& o
     return std::nullopt;
   }
   const ipp_status_t created = cupsCreateDestJob(job.http.get(), job.dest.get(), job.info.get(), &job.jobId,
-                                                 "Penwright letter", options.count(), options.options());
+                                                 PrinterJobTitle().c_str(), options.count(), options.options());
   if (!Succeeded(created)) {
     error = job.failed("printer");
     job.dest.reset();
@@ -268,6 +285,8 @@ class CupsTarget final : public PrinterSession {
   PrinterReport status() override {
     ShowScreenBeforeBlocking();
     const CupsQuery query = QueryCupsQueue(name_);
+    if (query.queue.answered && !query.queue.found && !name_.empty())
+      return {CupsStatusByte(query.queue), NoSuchQueueReason(name_, query.queues)};
     return {CupsStatusByte(query.queue), CupsNotReadyReason(query.queue, !name_.empty())};
   }
   std::unique_ptr<PrinterJob> openJob(std::string& error) override {
@@ -314,8 +333,17 @@ CupsQuery QueryCupsQueue(const std::string& name, int timeoutMs) {
     result.queue = ReadQueue(response.get());
   } else {
     result.queue.answered = response != nullptr;
+    if (result.queue.answered && !name.empty()) result.queues = QueueNames(http.get());
   }
   return result;
+}
+
+std::string NoSuchQueueReason(const std::string& name, const std::vector<std::string>& queues) {
+  std::string reason = "no such queue \"" + name + "\"";
+  if (queues.empty()) return reason + " (CUPS has no queues)";
+  reason += " (queues: ";
+  for (std::size_t i = 0; i < queues.size(); ++i) reason += (i == 0 ? "" : ", ") + queues[i];
+  return reason + ")";
 }
 
 const char* CupsDocumentFormat(PrinterCharset charset) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/printer_session.h"
 #include "platform/printer_status_map.h"
@@ -15,7 +16,12 @@ inline constexpr int kCupsAnswerMs = 2000;
 struct CupsQuery {
   CupsQueueState queue;
   std::string name;  // the queue asked about (the default destination's when none was named)
+  std::vector<std::string> queues;  // when a named queue was not found: the queues there are, sorted
 };
+
+// Why a named queue is not ready when the scheduler does not know it:
+// no such queue "offce" (queues: office, officepdf).
+std::string NoSuchQueueReason(const std::string& name, const std::vector<std::string>& queues);
 
 // State of queue `name`, or of the default destination when `name` is empty.
 CupsQuery QueryCupsQueue(const std::string& name, int timeoutMs = kCupsAnswerMs);
@@ -25,7 +31,8 @@ CupsQuery QueryCupsQueue(const std::string& name, int timeoutMs = kCupsAnswerMs)
 const char* CupsDocumentFormat(PrinterCharset charset);
 
 // One job on queue `name` (empty: the default destination), plain text in
-// `charset`, laid out so that each 66-line page fills one sheet.
+// `charset`, laid out so that each 66-line page fills one sheet. Every job
+// is named as the print run says (PrinterJobTitle).
 std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& name, std::string& error,
                                         PrinterCharset charset = PrinterCharset::Utf8);
 

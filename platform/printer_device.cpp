@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/lp.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "platform/printer_port.h"
+#include "platform/printer_write.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
@@ -46,11 +46,6 @@ int ReadStatus(int fd, PortKind kind) {
   int raw = 0;
   if (::ioctl(fd, LPGETSTATUS, &raw) != 0) return kPrinterReady;
   return kind == PortKind::Parallel ? ParallelStatusByte(raw) : UsbStatusByte(raw);
-}
-
-long long NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 class DeviceTarget;
@@ -101,19 +96,9 @@ class DeviceTarget final : public PrinterSession {
     ShowScreenBeforeBlocking();
     if (!fd_ && !open(error)) return false;
     std::string_view bytes = Encoded(cp437, charset_, scratch_);
-    long long lastProgress = NowMs();
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_->get(), bytes.data(), bytes.size());
-      if (n > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        lastProgress = NowMs();
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return fail(path_ + ": " + std::strerror(errno), error);
-      if (NowMs() - lastProgress >= stallLimitMs_) return fail(path_ + ": the printer accepts no data (off line?)", error);
-      waitWritable();
-    }
+    const int e = WriteToPrinter(fd_->get(), bytes, stallLimitMs_);
+    if (e == ETIMEDOUT) return fail(path_ + ": the printer accepts no data (off line?)", error);
+    if (e != 0) return fail(path_ + ": " + std::strerror(e), error);
     return true;
   }
 
@@ -135,13 +120,6 @@ class DeviceTarget final : public PrinterSession {
     error = std::move(reason);
     fd_.reset();
     return false;
-  }
-
-  // The parallel driver has no poll and reports writable at once: pause anyway.
-  void waitWritable() {
-    pollfd p{fd_->get(), POLLOUT, 0};
-    ::poll(&p, 1, 50);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
   std::string path_;

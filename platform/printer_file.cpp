@@ -10,10 +10,14 @@
 #include <optional>
 
 #include "platform/printer_port.h"
+#include "platform/printer_write.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
+
+// A file that takes nothing for this long outside an interactive run gives up.
+constexpr int kFileStallLimitMs = 30000;
 
 std::string CannotWrite(const std::string& path, int error) {
   return "cannot write " + path + ": " + std::strerror(error);
@@ -83,11 +87,12 @@ class FileTarget final : public PrinterSession {
 
  private:
   // Opened without blocking, so a FIFO nobody reads fails at once instead
-  // of waiting for a reader; writes then block as usual.
+  // of waiting for a reader; writes stay non-blocking, so a reader that
+  // stops reading cannot hold the program.
   bool open(std::string& error) {
     ShowScreenBeforeBlocking();
     const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0 || ::fcntl(fd, F_SETFL, O_APPEND) != 0) {
+    if (fd < 0 || ::fcntl(fd, F_SETFL, O_APPEND | O_NONBLOCK) != 0) {
       error = path_ + ": " + std::strerror(errno);
       if (fd >= 0) ::close(fd);
       return false;
@@ -100,22 +105,13 @@ class FileTarget final : public PrinterSession {
     std::string_view bytes = pending_;
     const int letters = pendingLetters_;
     if (!bytes.empty()) ShowScreenBeforeBlocking();  // a FIFO or a network file may keep us waiting
-    int failure = 0;
     struct stat before {};
     const bool regular = fd_ && ::fstat(fd_->get(), &before) == 0 && S_ISREG(before.st_mode);
-    while (!bytes.empty() && fd_) {
-      const ssize_t n = ::write(fd_->get(), bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failure = n < 0 ? errno : ENOSPC;
-        break;
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    const int failure = fd_ ? WriteToPrinter(fd_->get(), bytes, kFileStallLimitMs) : 0;
     pending_.clear();
     pendingLetters_ = 0;
     if (failure == 0) return true;
-    error = path_ + ": " + std::strerror(failure);
+    error = path_ + ": " + (failure == ETIMEDOUT ? std::string(kPrinterTakesNoData) : std::strerror(failure));
     // No part of a letter stays in a file: the file ends with the last whole one.
     if (regular && ::ftruncate(fd_->get(), before.st_size) != 0) error += " (part of a letter stays in the file)";
     if (letters > 1) error += " (" + std::to_string(letters) + " letters not printed)";

@@ -126,8 +126,7 @@ std::unique_ptr<PrinterSession> OpenTarget(const PrinterTarget& target) {
     case TargetKind::Unknown:
       break;
   }
-  return std::make_unique<NoTarget>("PENWRIGHT_PRINTER=" + target.where +
-                                    " names no printer (use cups, cups:NAME, device:PATH, file:PATH or pdf:PATH)");
+  return std::make_unique<NoTarget>(UnknownTargetReason(target));
 }
 
 // The job of a target of its own; the job is finished before its target.
@@ -213,6 +212,13 @@ PrinterRun::~PrinterRun() {
   finish(ignored);
   g_openRun = outer_;
 }
+
+void PrinterRun::setJobTitle(std::string_view cp437) {
+  jobTitle_.clear();
+  AppendCp437AsUtf8(cp437, jobTitle_);
+}
+
+std::string PrinterJobTitle() { return g_openRun != nullptr ? g_openRun->jobTitle() : kDefaultJobTitle; }
 
 bool PrinterRun::finish(std::string& error) {
   if (finished_) return true;

@@ -60,11 +60,21 @@ class PrinterRun {
 
   PrinterSession& target() { return *target_; }
 
+  // The name the next jobs carry in the print system, so that a queue of
+  // many letters can be told apart ("Spring news - Smith John"); code page
+  // 437, as the letters are.
+  void setJobTitle(std::string_view cp437);
+  const std::string& jobTitle() const { return jobTitle_; }
+
  private:
   SigpipeGuard sigpipe_;
   std::unique_ptr<PrinterSession> target_;
   PrinterRun* outer_;
   bool finished_ = false;
+  std::string jobTitle_ = kDefaultJobTitle;  // UTF-8
 };
+
+// The title of the run in progress, or the default one (UTF-8).
+std::string PrinterJobTitle();
 
 }  // namespace platform

@@ -98,6 +98,9 @@ class CollectedJob final : public PrinterJob {
   bool done_ = false;
 };
 
+// The name of a job in the print system when nothing better is known.
+inline constexpr const char* kDefaultJobTitle = "Penwright letter";
+
 // Asking a printer and sending to one may block for seconds: the screen
 // drawn so far is shown first. Targets call it before what may block, and
 // only then, so a print run to a file shows nothing per letter.

@@ -24,4 +24,9 @@ PrinterTarget ParsePrinterTarget(const char* value) {
   return {TargetKind::Unknown, std::string(text)};
 }
 
+std::string UnknownTargetReason(const PrinterTarget& target) {
+  return "PENWRIGHT_PRINTER=" + target.where +
+         " names no printer (use cups, cups:NAME, device:PATH, file:PATH or pdf:PATH)";
+}
+
 }  // namespace platform

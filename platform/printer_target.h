@@ -16,4 +16,8 @@ struct PrinterTarget {
 // value kept in `where` for the error message.
 PrinterTarget ParsePrinterTarget(const char* value);
 
+// Why an Unknown target prints nowhere: "PENWRIGHT_PRINTER=cpus:office names
+// no printer (use ...)".
+std::string UnknownTargetReason(const PrinterTarget& target);
+
 }  // namespace platform

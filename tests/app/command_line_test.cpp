@@ -600,6 +600,18 @@ TEST(DataDirectory, PrinterPathsFollowTheNamesGiven) {
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(s.fileExists("desk/printed"), withOption);
     EXPECT_EQ(s.fileExists("printed"), !withOption);
+    // A target on the line: a bare path and a pdf: one.
+    for (const char* target : {"env.pdf", "pdf:labels.pdf"}) {
+      std::vector<std::string> paper = {target[0] == 'e' ? "envelopes" : "labels", "--all", "--output", target};
+      if (withOption) paper.insert(paper.begin(), {"-C", "desk"});
+      const Outcome p = PenwrightAsIs(paper);
+      std::filesystem::current_path(s.dir());
+      EXPECT_EQ(p.status, 0) << target << ": " << p.err;
+    }
+    for (const char* made : {"env.pdf", "labels.pdf"}) {
+      EXPECT_EQ(s.fileExists(std::string("desk/") + made), withOption) << made;
+      EXPECT_EQ(s.fileExists(made), !withOption) << made;
+    }
   }
 }
 

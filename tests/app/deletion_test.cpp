@@ -385,7 +385,7 @@ TEST_P(DeletionKill, EveryStepRecoversToTheOldOrTheNewFiles) {
 INSTANTIATE_TEST_SUITE_P(Cases, DeletionKill, ::testing::ValuesIn(kKillCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The flows from the menus: tagging in the pick list is the confirmation.
+// The flows from the menus: the tags, Enter and a Y to the question delete.
 namespace {
 
 struct Desk {
@@ -408,7 +408,7 @@ TEST(DeletionFlows, TaggedLettersGoAndTheNextLetterTakesTheNextNumber) {
   Desk d = StartedDesk();
   WriteLetters(s, 5);
   d.app.letterCount = 5;
-  s.key(Down).key(Space).key(Down).key(Space).key(Enter);  // Letter 2 and Letter 3
+  s.key(Down).key(Space).key(Down).key(Space).key(Enter).type("y");  // Letter 2 and Letter 3
   s.type("Newest").key(Enter).key(F1);
   ASSERT_TRUE(RunsToTheEnd(s, [&] {
     DeleteLetters(d.app, d.ctx);
@@ -431,7 +431,7 @@ TEST(DeletionFlows, RecipientsTaggedInNameOrderAreDeletedAndEscChangesNothing) {
   const Snapshot before = Files(s);
   s.key(Space).key(Esc);                // cancelled
   s.key(Enter);                         // nothing tagged
-  s.key(Down).key(Space).key(Enter);    // Person2
+  s.key(Down).key(Space).key(Enter).type("Y");  // Person2
   ASSERT_TRUE(RunsToTheEnd(s, [&] {
     DeleteRecipients(d.app, d.ctx);
     EXPECT_EQ(Files(s), before);
@@ -474,4 +474,55 @@ TEST(DeletionFlows, NothingIsDrawnWithoutRecords) {
     DeleteLetters(d.app, d.ctx);
   }));
   EXPECT_EQ(s.rowText(12), row);
+}
+
+// The question names what goes: the one name or description, or the count.
+// Anything but Y goes back to the list with the tags as they were, and no
+// byte of any file has changed.
+TEST(DeletionFlows, TheQuestionIsAnsweredYBeforeAnythingIsDeleted) {
+  using testing_support::ScreenShows;
+  struct Case {
+    const char* what;
+    std::function<void(Session&)> tag;
+    std::function<void(Session&)> refuse;
+    const char* question;
+    bool letters;
+    int gone;
+  };
+  const std::vector<Case> cases = {
+      {.what = "all recipients, N", .tag = [](Session& s) { s.type("+"); },
+       .refuse = [](Session& s) { s.type("n"); }, .question = "Delete 3 recipients? Y/N", .letters = false, .gone = 3},
+      {.what = "one recipient, Enter", .tag = [](Session& s) { s.key(Down).key(Space); },
+       .refuse = [](Session& s) { s.key(Enter); }, .question = "Delete Person2 Given? Y/N", .letters = false, .gone = 1},
+      {.what = "two letters, ESC", .tag = [](Session& s) { s.key(Space).key(Down).key(Space); },
+       .refuse = [](Session& s) { s.key(Esc); }, .question = "Delete 2 letters? Y/N", .letters = true, .gone = 2},
+      {.what = "one letter, a click", .tag = [](Session& s) { s.key(Down).key(Space); },
+       .refuse = [](Session& s) { s.click(12, 40); }, .question = "Delete Letter 2? Y/N", .letters = true, .gone = 1},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    Desk d = StartedDesk();
+    WriteRecipients(s, 3);
+    WriteLetters(s, 3);
+    d.app.recipientCount = 3;
+    d.app.letterCount = 3;
+    const Snapshot before = Files(s);
+    bool asked = false, unchanged = false, askedAgain = false;
+    c.tag(s);
+    s.key(Enter).then([&] { asked = ScreenShows(s, c.question); });
+    c.refuse(s);
+    s.then([&] { unchanged = Files(s) == before; });
+    s.key(Enter).then([&] { askedAgain = ScreenShows(s, c.question); });  // the same tags
+    s.type("Y");
+    ASSERT_TRUE(RunsToTheEnd(s, [&] {
+      if (c.letters)
+        DeleteLetters(d.app, d.ctx);
+      else
+        DeleteRecipients(d.app, d.ctx);
+    })) << c.what;
+    EXPECT_TRUE(asked) << c.what;
+    EXPECT_TRUE(unchanged) << c.what;
+    EXPECT_TRUE(askedAgain) << c.what;
+    EXPECT_EQ(c.letters ? d.app.letterCount : d.app.recipientCount, 3 - c.gone) << c.what;
+  }
 }

@@ -35,6 +35,8 @@ TEST(FileErrors, AFailedAddIsShownAndSurvived) {
     EXPECT_EQ(s.attr(11, 15), 0x30);
   });
   s.key(Enter);
+  // The form is open again with what was typed; ESC gives up.
+  s.then([&] { EXPECT_EQ(s.text(9, 36, 10), "Smith John"); }).key(Esc);
   s.then([&] {
     EXPECT_EQ(ScreenOf(s, 2, 24), before);
     EXPECT_EQ(s.rowText(1), kRecipientsRow);
@@ -66,7 +68,7 @@ TEST(FileErrors, AFailedEditLeavesTheRecordAsItWas) {
     std::filesystem::remove(s.dir() / "recip.idx");
     s.writeFile("recip.idx", idx);
   });
-  s.key(Esc).type("m").key(Enter);
+  s.key(Esc).key(Esc).type("m").key(Enter);  // the box, then the form that came back
   Quit(s);
   ASSERT_TRUE(RunsToTheEnd(s, [] { RunPenwright(); }));
   EXPECT_EQ(s.readFile("recip.dat"), dat);
@@ -80,7 +82,7 @@ TEST(FileErrors, AFailedSaveOfThePersonalDataKeepsTheFileAndTheOldValues) {
   s.then([] { platform::InjectWriteFailures(1, EIO); });
   s.key(F1);
   s.then([&] { EXPECT_EQ(s.text(11, 15, 20), "File error: user.dat"); });
-  s.key(Enter);
+  s.key(Enter).key(Esc);  // the box, then the form that came back
   Choose(s, 'u').then([&] { EXPECT_EQ(s.text(9, 36, 30), Padded("Writer Wendy", 30)); });
   s.key(Esc);
   Quit(s);

@@ -242,6 +242,8 @@ TEST(LettersFailures, AnIndexWriteCutShortLeavesTheIndexAndNoNewFile) {
   s.type("Four").key(Enter).key(F1);
   s.then([&] { EXPECT_TRUE(ScreenShows(s, "File error: letter.idx")); });
   s.key(Enter);
+  // The description form is open again with what was typed; ESC gives up.
+  s.then([&] { EXPECT_EQ(s.text(12, 21, 4), "Four"); }).key(Esc);
   rlimit kept{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
   rlimit limited = kept;

@@ -133,6 +133,16 @@ TEST(PersonNames, ImportedNamesGreetByTheGivenNameAndExportAsTheyCame) {
   EXPECT_TRUE(Has(vcard.out, "FN:John O'Brien\\, Jr.\r\n"));
 }
 
+TEST(PersonNames, ANameStoredWithAPlainBlankIsADuplicateOfTheSameNameImported) {
+  Session s;
+  app_script::StoreRecipients(s, {"Garcia Marquez Jose"});
+  s.writeFile("again.csv", "Last name,First name,Street\r\nGarcia Marquez,Jose,Street of Garcia Marquez Jose\r\n");
+  const Outcome o = Penwright({"import", "again.csv"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(Has(o.err, "duplicate of recipient 1")) << o.err << " status " << o.status;
+  EXPECT_EQ(s.readFile("recip.dat").size(), 196u);
+}
+
 TEST(PersonNames, EditingANameInTheFormKeepsItsHardBlank) {
   Session s;
   app_script::StoreSender(s);

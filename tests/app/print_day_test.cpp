@@ -55,7 +55,7 @@ TEST(PrintDay, ALetterTypedInTheEditorIsPrintedForTaggedRecipientsThenDeleted) {
   // Process, Print Letters: tag Adams and Smith (first and third by name), pick the letter.
   s.type("P").key(Enter).type("P").key(Enter).key(Space).key(Down).key(Down).key(Space).key(Enter).key(Enter);
   // Letters, Delete Letter: tag the only letter.
-  s.type("L").key(Enter).type("D").key(Enter).key(Space).key(Enter).key(Esc);
+  s.type("L").key(Enter).type("D").key(Enter).key(Space).key(Enter).type("y").key(Esc);
   s.type("Q").key(Enter);
   ASSERT_TRUE(s.run([] { RunPenwright(); }));
   EXPECT_TRUE(s.script().exhausted());

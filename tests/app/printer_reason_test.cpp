@@ -114,7 +114,7 @@ TEST(PrinterNotReadyReason, IsOnRow25ForEachStateOfACupsQueue) {
     int status;  // the printer's status byte once the queue is arranged
     const char* reason;
   } cases[] = {
-      {.name = "no queue", .arrange = [] { return true; }, .status = 2, .reason = "no such queue"},
+      {.name = "no queue", .arrange = [] { return true; }, .status = 2, .reason = "no such queue \"q\" (CUPS has no queues)"},
       {.name = "stopped", .arrange = [&] { return cups.addCaptureQueue("q") && cups.command("cupsdisable q"); },
        .status = 0x08, .reason = "queue stopped"},
       {.name = "rejecting", .arrange = [&] { return cups.addCaptureQueue("q") && cups.command("cupsreject q"); },

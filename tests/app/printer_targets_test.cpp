@@ -99,6 +99,28 @@ TEST(PrinterSettings, CharsetAndMediaValues) {
   EXPECT_NE(PrinterNotReadyReason().find("latin1"), std::string::npos);
 }
 
+// A target that names no kind of printer is refused at start-up, as a bad
+// paper size is; a queue or path that merely does not exist is not.
+TEST(PrinterSettings, ATargetOfNoKindIsAProblem) {
+  const struct {
+    const char* value;
+    bool fine;
+  } cases[] = {
+      {.value = nullptr, .fine = true},        {.value = "cups", .fine = true},
+      {.value = "cups:offce", .fine = true},   {.value = "file:/no/such/dir/x", .fine = true},
+      {.value = "cpus:office", .fine = false}, {.value = "file:", .fine = false},
+      {.value = "lpt1", .fine = false},
+  };
+  for (const auto& c : cases) {
+    const Env printer("PENWRIGHT_PRINTER", c.value);
+    const std::string problem = platform::PrinterSettingsProblem();
+    EXPECT_EQ(problem.empty(), c.fine) << (c.value ? c.value : "-") << ": " << problem;
+    if (!c.fine) {
+      EXPECT_EQ(problem.rfind(std::string("PENWRIGHT_PRINTER=") + c.value + " names no printer", 0), 0u);
+    }
+  }
+}
+
 TEST(PrinterMedia, LetterWhereThePaperIsLetterHigh) {
   EXPECT_EQ(platform::MediaForPaperHeight(279), platform::Media::Letter);
   EXPECT_EQ(platform::MediaForPaperHeight(297), platform::Media::A4);

@@ -81,6 +81,41 @@ TEST(Shell, EscActsAsEachMenuSays) {
   }
 }
 
+// F1 in a menu shows its keys and the manual; any key puts the screen back
+// exactly, with the same item highlighted and its description on row 25.
+TEST(Shell, F1InEachMenuShowsItsKeysAndAnyKeyClosesThem) {
+  struct Case {
+    const char* menu;
+    char hotLetter;  // chosen in the main menu; 0 for the main menu itself
+    const char* esc;  // what the box says ESC does there
+  };
+  const Case cases[] = {
+      {"main", 0, "chooses the highlighted item"},
+      {"Recipients", 'r', "chooses the highlighted item"},
+      {"Letters", 'l', "back to the main menu"},
+      {"Process", 'p', "back to the main menu"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    StoreSender(s);
+    if (c.hotLetter != 0) Choose(s, c.hotLetter);
+    s.key(Right);  // the second item, so that the highlight is seen to stay
+    std::string before, help;
+    s.then([&] { before = ScreenOf(s); }).key(testing_support::F1);
+    s.then([&] {
+      EXPECT_TRUE(ScreenShows(s, "Keys of this menu")) << c.menu;
+      EXPECT_TRUE(ScreenShows(s, "man penwright")) << c.menu;
+      EXPECT_TRUE(ScreenShows(s, c.esc)) << c.menu;
+      EXPECT_TRUE(ScreenShows(s, "Left, Right")) << c.menu;
+      help = ScreenOf(s);
+    });
+    s.type("x").then([&] { EXPECT_EQ(ScreenOf(s), before) << c.menu; });
+    s.key(testing_support::F1).click(12, 40).then([&] { EXPECT_EQ(ScreenOf(s), before) << c.menu; });
+    ASSERT_FALSE(s.run([] { RunPenwright(); })) << c.menu;
+    EXPECT_NE(help, before) << c.menu;
+  }
+}
+
 TEST(Shell, AfterPrintLettersTheMainMenuComesBack) {
   Session s;
   StoreSender(s);

@@ -6,8 +6,9 @@
 // come up often.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,6 +85,14 @@ TEST(SubstitutionModel, ValuesAreText) {
 
 // A letter of 2,000 conditions, each with placeholders and '<' in its text,
 // merges in time that grows with the letter, not with its square.
+// The CPU time of this thread: a busy machine that takes the processor away
+// in the middle of a long run does not count against it.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 TEST(SubstitutionModel, TwoThousandConditionsMergeInLinearTime) {
   testing_support::Session session;
   const auto letterOf = [](int conditions) {
@@ -95,21 +104,24 @@ TEST(SubstitutionModel, TwoThousandConditionsMergeInLinearTime) {
   };
   const Fields to{.name = "Smith John", .city = "Springfield", .state = "IL", .note1 = "<IF NAME>"};
   const auto timed = [&](const Lines& letter) {
-    const auto start = std::chrono::steady_clock::now();
     Lines merged = letter;
+    const double start = ThreadCpuSeconds();
     SubstitutePlaceholders(merged, Record(to), Record({}), "12-20-2026");
     EXPECT_EQ(merged.size(), letter.size());
     EXPECT_EQ(merged.back(), "In Springfield < 5 <IF NAME> ");  // the false condition leaves its blank
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ThreadCpuSeconds() - start;
   };
-  // The quickest of a few runs each, against a machine that is busy: a
-  // letter 16 times as long takes about 16 times as long, far from 256.
-  const Lines small = letterOf(2000), large = letterOf(32000);
-  double t1 = 1e9, t16 = 1e9;
-  for (int run = 0; run < 3; ++run) {
+  // The quickest of several runs each: a letter 8 times as long takes about
+  // 8 times as long, far from 64. (Sizes that both outgrow the caches: a
+  // letter of 2,000 conditions fits in them, and its time says little about
+  // growth.)
+  const Lines issue = letterOf(2000), small = letterOf(4000), large = letterOf(32000);
+  double t2000 = 1e9, t1 = 1e9, t8 = 1e9;
+  for (int run = 0; run < 5; ++run) {
+    t2000 = std::min(t2000, timed(issue));
     t1 = std::min(t1, timed(small));
-    t16 = std::min(t16, timed(large));
+    t8 = std::min(t8, timed(large));
   }
-  EXPECT_LT(t16, 64 * t1) << t1 << " s for 2,000, " << t16 << " s for 32,000";
-  EXPECT_LT(t1, 0.5);
+  EXPECT_LT(t8, 32 * t1) << t1 << " s for 4,000, " << t8 << " s for 32,000";
+  EXPECT_LT(t2000, 0.5);
 }

@@ -147,6 +147,10 @@ TEST(TextDoors, BrokenUtf8IsRefusedWithTheBellAndNeverTyped) {
   // What follows a broken byte still goes in.
   const Typed after = ThroughTheField([&](Session& s) { s.terminal("a\xFF" "b"); });
   EXPECT_EQ(after.text, "ab");
+  // In an import each broken byte is a "?" that the report tells of.
+  const ConvertedText imported = Utf8ToCp437("e\u0301\xFF" "caf\xE9");
+  EXPECT_EQ(imported.text, "\x82?caf?");
+  EXPECT_TRUE(imported.invalid);
 }
 
 TEST(TextDoors, TheImportSaysWhichChangeItMadeToEachField) {

@@ -19,11 +19,15 @@
 #include "app/deletion.h"
 #include "app/deletion_files.h"
 #include "app/deletion_journal.h"
+#include "app/letters.h"
+#include "app/merge_print.h"
+#include "app/record_files.h"
 #include "app/recipient_store.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/environment.h"
 #include "tests/support/session.h"
+#include "widgets/screen_defaults.h"
 
 namespace {
 
@@ -124,6 +128,9 @@ TEST(ImportWhole, AKillAtEveryFileCallRestartsToTheOldOrTheNewRecords) {
     toNew += now == after;
     EXPECT_FALSE(s.fileExists("recip.add")) << k;
   }
+  RecordProperty("kill_points", kills);
+  RecordProperty("restarted_to_old", toOld);
+  RecordProperty("restarted_to_new", toNew);
   EXPECT_GT(kills, 5);
   EXPECT_GT(toOld, 0);
   EXPECT_GT(toNew, 0);
@@ -277,6 +284,31 @@ TEST(FullDiskOnFile, ExactlyTheLettersWrittenAreReportedPrinted) {
   for (std::size_t at = 0; (at = o.out.find(": printed\n", at)) != std::string::npos; ++at) ++reported;
   EXPECT_EQ(reported, 5u) << o.out;
   EXPECT_EQ(s.readFile("printed"), whole.substr(0, letter * 5));
+}
+
+// A sparse letter file of 64 GB is not opened for editing (nor read for a
+// print run): the screen says why, and nothing is held in memory for it.
+TEST(SparseFiles, AHugeLetterFileIsReportedNotRead) {
+  Session s;
+  StoreSender(s);
+  s.writeFile("letter.idx", Padded("Huge", 50) + Padded("1.frm", 12));
+  s.writeFile("1.frm", "");
+  fs::resize_file(s.dir() / "1.frm", std::uintmax_t{64} << 30);
+  AppState app;
+  ScreenContext ctx;
+  InitScreenAndMouse(ctx);
+  app.letterCount = 1;
+  app.letterEditing = 1;
+  s.then([&] { EXPECT_TRUE(testing_support::ScreenShows(s, "File too large")); });
+  s.key(testing_support::Enter);
+  s.then([&] { EXPECT_TRUE(testing_support::ScreenShows(s, "File too large")); });
+  s.key(testing_support::Enter);
+  ASSERT_TRUE(testing_support::RunsToTheEnd(s, [&] {
+    EditLetterText(app, ctx, "1.frm");
+    std::vector<std::string> lines;
+    EXPECT_FALSE(ReadLetterLines(RecordFromBytes<LetterIndexRecord>(s.readFile("letter.idx")), ctx, lines));
+  }));
+  EXPECT_EQ(fs::file_size(s.dir() / "1.frm"), std::uintmax_t{64} << 30);
 }
 
 }  // namespace

@@ -36,18 +36,18 @@ TEST(EditorDisplay, StatusLineWithFramePieces) {
   Session s;
   s.then([&] {
     EXPECT_EQ(s.ch(25, 3), 180);
-    EXPECT_EQ(s.text(25, 4, 11), "Row 1 Col 1");
-    EXPECT_EQ(s.ch(25, 15), 195);
-    EXPECT_EQ(s.text(25, 16, 4), std::string(4, kFrameLine));
+    EXPECT_EQ(s.text(25, 4, 15), "Row 1 Col 1 Ins");
+    EXPECT_EQ(s.ch(25, 19), 195);
+    EXPECT_EQ(s.text(25, 20, 4), std::string(4, kFrameLine));
     EXPECT_EQ(s.attr(25, 4), 0x34);
   });
   QueueKeys(s, "{click:12,40}");
-  s.then([&] { EXPECT_EQ(s.text(25, 3, 15), "\xB4Row 11 Col 39\xC3"); });
+  s.then([&] { EXPECT_EQ(s.text(25, 3, 19), "\xB4Row 11 Col 39 Ins\xC3"); });
   QueueKeys(s, "{CtrlHome}");
   s.then([&] {
     // The longer status is wiped with frame line.
-    EXPECT_EQ(s.text(25, 3, 13), "\xB4Row 1 Col 1\xC3");
-    EXPECT_EQ(s.text(25, 16, 5), std::string(5, kFrameLine));
+    EXPECT_EQ(s.text(25, 3, 17), "\xB4Row 1 Col 1 Ins\xC3");
+    EXPECT_EQ(s.text(25, 20, 5), std::string(5, kFrameLine));
   });
   ASSERT_TRUE(RunEditor(s, EditRun{{"ab"}}, "").returned);
 }
@@ -93,6 +93,29 @@ TEST(EditorDisplay, LetterWindowNeverScrollsSideways) {
   Outcome out = RunEditor(s, EditRun{{std::string(200, 'a') + " b"}}, "{End}{CtrlRight}{End}");
   ASSERT_TRUE(out.returned);
   EXPECT_EQ(out.shownFrom, 1);
+}
+
+// The mode is on the frame after the position, whatever the cursor can
+// show: Ins and Ctrl+V switch it, and typing follows what it says.
+TEST(EditorDisplay, TheFrameShowsTheModeThatInsAndCtrlVSwitch) {
+  for (const bool startsInInsert : {false, true}) {
+    Session s;
+    const auto shows = [&s](const char* mode) {
+      s.then([&s, mode] { EXPECT_EQ(s.text(25, 4, 15), std::string("Row 1 Col 1 ") + mode); });
+    };
+    const char* first = startsInInsert ? "Ins" : "Ovr";
+    const char* other = startsInInsert ? "Ovr" : "Ins";
+    shows(first);
+    QueueKeys(s, "{Ins}");
+    shows(other);
+    QueueKeys(s, "{^V}");
+    shows(first);
+    QueueKeys(s, "{^V}x{Home}");  // typed in the other mode
+    shows(other);
+    Outcome out = RunEditor(s, EditRun{{"ab"}, 0, 75, startsInInsert}, "");
+    ASSERT_TRUE(out.returned);
+    EXPECT_EQ(out.handedBack[1], startsInInsert ? "xb" : "xab") << first;
+  }
 }
 
 TEST(EditorDisplay, HardwareCursorShapeFollowsInsertMode) {

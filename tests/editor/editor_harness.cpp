@@ -24,7 +24,7 @@ const std::map<std::string, NamedKey, std::less<>>& Names() {
       {"Right", Right},       {"Home", Home},         {"End", End},         {"PgUp", PgUp},
       {"PgDn", PgDn},         {"CtrlLeft", CtrlLeft}, {"CtrlRight", CtrlRight}, {"CtrlEnd", CtrlEnd},
       {"CtrlHome", CtrlHome}, {"Esc", Esc},           {"F1", F1},           {"^N", Ctrl('n')},
-      {"^T", Ctrl('t')},      {"^Y", Ctrl('y')},
+      {"^T", Ctrl('t')},      {"^Y", Ctrl('y')},      {"^V", Ctrl('v')},
   };
   return names;
 }

@@ -93,6 +93,7 @@ const Key kSpace = K(platform::scan::Space, 32);
 const Key kCtrlHome = K(platform::scan::CtrlHome, 0, platform::kCtrl);
 const Key kHome = K(platform::scan::Home, 0);
 const Key kDel = K(platform::scan::Del, 0);
+const Key kYes = K(21, 'y');  // the Y key of the US layout
 
 // Empties the field being edited and types `text`: the same field whatever
 // an earlier attempt left in it.
@@ -127,6 +128,7 @@ Step Pick(std::string what, const std::string& title, std::vector<std::string> l
       out.push_back(kSpace);
     }
     out.push_back(kEnter);
+    if (tagging && !rows.empty()) out.push_back(kYes);  // the deletion's question
     return out;
   };
   return Step{std::move(what), Shows(title), keys, nullptr, nullptr};
@@ -156,6 +158,22 @@ std::vector<Step> QuitFrom(Predicate menu) {
   return {Do("back to the main menu", menu, Choose('m')), Do("quit", Menu(kMainRow), Choose('q'))};
 }
 
+// A failed save leaves the form open with what was typed (`typed`, on the
+// screen, tells that it is), and the user presses F1 again; after any other
+// failure the flow starts over.
+Flow SavedFromTheForm(Flow f, const std::string& form, const std::string& typed) {
+  const Predicate open = Shows(form);
+  f.done = Either(open, f.done);
+  f.retry = f.action;
+  for (std::size_t i = 0; i + 1 < f.retry.size(); ++i)
+    f.retry[i].skip = f.retry[i].skip ? Either(f.retry[i].skip, open) : open;
+  Step& save = f.retry.back();
+  save.keys = [typed, first = save.keys](const Screen& s) {
+    return s.find(typed) != 0 ? std::vector<Key>{kF1} : first(s);
+  };
+  return f;
+}
+
 Flow SaveSender() {
   Flow f{"save the sender", BaseFiles(), {}, {}, {}, Menu(kMainRow), {}, {}};
   f.action = {Do("choose User", Menu(kMainRow), Choose('u')),
@@ -164,7 +182,7 @@ Flow SaveSender() {
   f.leave = {Do("quit", Menu(kMainRow), Choose('q'))};
   f.after = f.before;
   f.after["user.dat"] = Person("Writer Wendy", "9 Quill Lane", "Signed");
-  return f;
+  return SavedFromTheForm(f, " Enter Your Personal Data", "Signed");
 }
 
 Flow FirstStart() {
@@ -190,7 +208,7 @@ Flow AddRecipient() {
   f.after = f.before;
   f.after["recip.dat"] += Person("Dunn Dora", "4 Elm St");
   f.after["recip.idx"] += Padded("Dunn Dora", 30);
-  return f;
+  return SavedFromTheForm(f, " Enter Recipients Data - Press F1", "4 Elm St");
 }
 
 Flow EditRecipient() {
@@ -203,7 +221,7 @@ Flow EditRecipient() {
   f.after = f.before;
   f.after["recip.dat"].replace(196, 30, Padded("Baker Benjamin", 30));
   f.after["recip.idx"].replace(30, 30, Padded("Baker Benjamin", 30));
-  return f;
+  return SavedFromTheForm(f, " Edit Recipients Data - Press F1", "Baker Benjamin");
 }
 
 Flow DeleteRecipients(const std::vector<std::string>& tagged) {
@@ -228,13 +246,25 @@ Flow DeleteRecipients(const std::vector<std::string>& tagged) {
 
 // A failed save of the text leaves the editor open with the text as it
 // was, and the user presses F1 again (`typed`, on screen, tells that the
-// text is still there); after any other failure the flow starts over.
-Flow SavedFromTheEditor(Flow f, const std::string& typed) {
+// text is still there); a failed save of the index record does the same in
+// the description form (`described`); after any other failure the flow
+// starts over.
+Flow SavedFromTheEditor(Flow f, const std::string& typed, const std::string& described) {
   const Predicate editor = Shows("ESC = Abort  F1 = Save");
-  f.done = Either(editor, Menu(kLettersRow));
+  // A failed write of the index record brings the description form back
+  // with what was typed: F1 there tries again.
+  const Predicate description = Shows("Description for this Form Letter - Press F1");
+  const Predicate open = Either(editor, description);
+  f.done = Either(open, Menu(kLettersRow));
   f.retry = f.action;
-  f.retry.front().skip = editor;
+  for (std::size_t i = 0; i + 2 < f.retry.size(); ++i) f.retry[i].skip = open;
+  Step& describe = f.retry[f.retry.size() - 2];
+  describe.skip = editor;
+  describe.keys = [described, first = describe.keys](const Screen& s) {
+    return s.find(described) != 0 ? std::vector<Key>{kF1} : first(s);
+  };
   Step& save = f.retry.back();
+  save.skip = Menu(kLettersRow);
   save.keys = [typed, first = save.keys](const Screen& s) {
     return s.find(typed) != 0 ? std::vector<Key>{kF1} : first(s);
   };
@@ -251,7 +281,7 @@ Flow AddLetter() {
   f.after = f.before;
   f.after["letter.idx"] += LetterRecord("Letter Four", "4.frm");
   f.after["4.frm"] = "";  // the letterhead and the typed line: taken from the clean run, checked below
-  return SavedFromTheEditor(f, "Hello.");
+  return SavedFromTheEditor(f, "Hello.", "Letter Four");
 }
 
 Flow EditLetter(bool description) {
@@ -271,7 +301,7 @@ Flow EditLetter(bool description) {
   if (description) f.after["letter.idx"].replace(62, 50, Padded("Letter Two revised", 50));
   f.after["2.frm"] = "";  // the editor's saved form: taken from the clean run, checked below
   f.fileByFile = true;
-  return SavedFromTheEditor(f, description ? "ESC = Abort" : "New ");
+  return SavedFromTheEditor(f, description ? "ESC = Abort" : "New ", description ? "Letter Two revised" : "");
 }
 
 Flow DeleteLetters(const std::vector<std::string>& tagged) {

@@ -35,6 +35,7 @@ const Key kEnter = K(platform::scan::Enter, 13);
 const Key kF1 = K(platform::scan::F1, 0);
 const Key kDown = K(platform::scan::Down, 0);
 const Key kSpace = K(platform::scan::Space, 32);
+const Key kYes = K(21, 'y');  // the Y key of the US layout: the deletion's question
 
 std::vector<Key> Choose(char hot) { return Typed(std::string(1, hot)) + std::vector<Key>{kEnter}; }
 
@@ -81,7 +82,7 @@ TEST(PendingDeletion, BlocksEveryWriteUntilFinishedAndThenNothingIsLost) {
     WriteFixture(dry);
     RunProgram({Do("", Menu(kMainRow), Choose('r')),
                 Do("", Menu(kRecipientsRow), Choose('d'), [&] { counter.arm({}); }),
-                Do("", Shows("TAG Recipients To DELETE"), {kDown, kSpace, kEnter}),
+                Do("", Shows("TAG Recipients To DELETE"), {kDown, kSpace, kEnter, kYes}),
                 Do("", Menu(kRecipientsRow), Choose('m')), Do("", Menu(kMainRow), Choose('q'))},
                &counter);
     for (std::size_t i = 0; i < counter.calls().size() && renameAt == 0; ++i)
@@ -93,7 +94,7 @@ TEST(PendingDeletion, BlocksEveryWriteUntilFinishedAndThenNothingIsLost) {
       Do("recipients", Menu(kMainRow), Choose('r')),
       Do("delete Baker Ben", Menu(kRecipientsRow), Choose('d'),
          [&] { hook.arm({Fault::Mode::FailFromThen, renameAt, EIO}); }),
-      Do("", Shows("TAG Recipients To DELETE"), {kDown, kSpace, kEnter})};
+      Do("", Shows("TAG Recipients To DELETE"), {kDown, kSpace, kEnter, kYes})};
   std::size_t boxesBeforeTries = 0;
   RunResult run;
   steps.push_back(Do("", Menu(kRecipientsRow), {}, [&] { boxesBeforeTries = run.boxes.size(); }));

@@ -308,12 +308,37 @@ TEST_F(CupsPrinterTest, SchedulerGoneInTheMiddleOfALetterIsReported) {
   RecordProperty("error", error);
 }
 
-TEST_F(CupsPrinterTest, MissingQueueIsReportedWithTheReason) {
+// A mistyped queue is named with the queues there are, so the user sees at
+// once what PENWRIGHT_PRINTER should have said.
+TEST_F(CupsPrinterTest, MissingQueueIsReportedWithTheQueuesThereAre) {
   target("cups:nosuch");
-  EXPECT_EQ(PrinterStatus(1), 2);
+  EXPECT_EQ(platform::QueryPrinter(1).reason, "no such queue \"nosuch\" (CUPS has no queues)");
   std::string error;
   EXPECT_EQ(platform::OpenPrinterJob(error), nullptr);
   EXPECT_NE(error.find("nosuch"), std::string::npos) << error;
+  ASSERT_TRUE(cups().addCaptureQueue("officepdf"));
+  ASSERT_TRUE(cups().addCaptureQueue("office"));
+  target("cups:offce");
+  const platform::PrinterReport report = platform::QueryPrinter(1);
+  EXPECT_EQ(report.status, 2);
+  EXPECT_EQ(report.reason, "no such queue \"offce\" (queues: office, officepdf)");
+}
+
+// Each job is named after its letter and recipient, in the print system's UTF-8.
+TEST_F(CupsPrinterTest, AJobIsNamedAsTheRunSays) {
+  target("cups:q");
+  ASSERT_TRUE(Queue(cups(), "other-report", 0, 3));  // held, so the scheduler still lists it
+  {
+    platform::PrinterRun run;
+    run.setJobTitle("Spring news - M\x81ller Hans");
+    EXPECT_EQ(print("Dear Hans,\r\n"), "");
+  }
+  cupsSetServer(nullptr);
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "q", 0, CUPS_WHICHJOBS_ALL);
+  ASSERT_EQ(count, 1);
+  EXPECT_STREQ(jobs[0].title, "Spring news - Müller Hans");
+  cupsFreeJobs(count, jobs);
 }
 
 std::optional<int> PdfPages(const std::string& pdf) {

@@ -111,6 +111,8 @@ tt_wait_for " Add Recipient"
 tt_send d Enter
 tt_wait_for "TAG Recipients To DELETE"
 tt_send Down Space Enter
+tt_wait_for "Delete Cole Ed? Y/N"
+tt_send y
 tt_wait_gone "TAG Recipients To DELETE"
 tt_expect_eq "$(stat -c %s "$WORK/recip.dat") $(stat -c %s "$WORK/recip.idx")" "392 60" "two recipients left"
 tt_expect_eq "$(cut -c1-10 "$WORK/recip.idx")" "Smith John" "first record kept"
@@ -121,6 +123,8 @@ tt_wait_for " Add Letter"
 tt_send d Enter
 tt_wait_for "TAG Letters To DELETE"
 tt_send Space Enter
+tt_wait_for "? Y/N"
+tt_send y
 tt_wait_gone "TAG Letters To DELETE"
 tt_expect_eq "$(stat -c %s "$WORK/letter.idx")" 0 "letter.idx left empty"
 [[ ! -e "$WORK/1.frm" ]] || tt_fail "1.frm was not deleted"
