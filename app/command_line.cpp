@@ -194,7 +194,9 @@ std::optional<DirectoryLock> Lock(std::ostream& err, int& status, bool shared = 
 
 int ShowHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::ostream& err) {
   if (topic.empty()) {
-    out << app.help();
+    // The program's own help with its list of subcommands; help() would
+    // give the help of the parsed subcommand, this one.
+    out << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
     return kExitOk;
   }
   for (CLI::App* sub : app.get_subcommands({})) {

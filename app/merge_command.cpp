@@ -1,8 +1,11 @@
 #include "app/merge_command.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <iostream>
 #include <ostream>
 
 #include "app/command_output.h"
@@ -100,11 +103,26 @@ int LoadRecipients(const MergeOptions& options, MergeData& data, std::ostream& e
   }
   std::vector<std::string> names;
   for (int n = 1; n <= count; ++n) names.push_back(RecordAt(index, n, kRecipientIndexRecordSize));
+  // Recipients of one name are told apart by their addresses, and picked by
+  // record number: #12.
+  const auto address = [&data](int n) {
+    const PersonRecord r = PersonFromBytes(RecordAt(data.people, n, kPersonRecordSize));
+    return Trim(FieldText(r.street)) + ", " + Trim(FieldText(r.city));
+  };
   for (const std::string& wanted : options.recipients) {
     std::string error;
-    const int n = ChooseByNumberOrPrefix(names, wanted, error, false);
+    int n = 0;
+    if (wanted.size() > 1 && wanted[0] == '#') {
+      if (IsNumber(wanted.substr(1)))
+        n = ChooseByNumberOrPrefix(names, wanted.substr(1), error, true);
+      else
+        error = "not a record number (#12 is record 12)";
+    } else {
+      n = ChooseByNumberOrPrefix(names, wanted, error, false, address);
+      if (n == 0 && error.rfind("matches", 0) == 0) error += "; pick one by its number, as --recipient '#N'";
+    }
     if (n == 0) {
-      err << "penwright: recipient " << wanted << ": " << error << "\n";
+      err << "penwright: recipient " << EscapedForTerminal(wanted) << ": " << error << "\n";
       return kExitBadInput;
     }
     data.chosen.push_back(n);
@@ -209,6 +227,9 @@ class TextLines {
   bool heldCr_ = false;
 };
 
+// Standard output, when it is a terminal.
+bool IsTerminal(const std::ostream& out) { return &out == &std::cout && ::isatty(STDOUT_FILENO) == 1; }
+
 }  // namespace
 
 PersonRecord ChosenRecipients::record(int n) const {
@@ -258,7 +279,7 @@ std::vector<std::string> PlaceholdersUsed(const std::vector<std::string>& letter
 }
 
 int ChooseByNumberOrPrefix(const std::vector<std::string>& texts, const std::string& wanted, std::string& error,
-                           bool allowNumber) {
+                           bool allowNumber, const std::function<std::string(int)>& detail) {
   if (allowNumber && IsNumber(wanted)) {
     const int n = std::stoi(wanted);
     if (n >= 1 && static_cast<std::size_t>(n) <= texts.size()) return n;
@@ -287,8 +308,12 @@ int ChooseByNumberOrPrefix(const std::vector<std::string>& texts, const std::str
     return 0;
   }
   error = "matches " + std::to_string(matches.size()) + ":";
-  for (std::size_t k = 0; k < matches.size() && k < 5; ++k)
+  for (std::size_t k = 0; k < matches.size() && k < 5; ++k) {
+    if (k > 0 && detail) error += ",";
+    if (detail) error += " #" + std::to_string(matches[k]);
     error += " \"" + EscapedForTerminal(Cp437ToUtf8(Trim(texts[static_cast<std::size_t>(matches[k] - 1)]))) + "\"";
+    if (detail) error += " (" + EscapedForTerminal(Cp437ToUtf8(detail(matches[k]))) + ")";
+  }
   if (matches.size() > 5) error += " ...";
   return 0;
 }
@@ -301,14 +326,17 @@ int MergeCommand(const MergeOptions& options, const std::string& date, std::ostr
   CommandOutput output(out, err);
   if (int status = output.open(options.output)) return status;
   LetterMerge merge(data.letterLines);
+  // A terminal shows the text in its own character set, as --text gives it;
+  // a file or a pipe gets the printer's bytes.
+  const bool asText = options.text || ((options.output.empty() || options.output == "-") && IsTerminal(out));
   TextLines text;
   std::string printed;
   for (int n : data.chosen) {
     printed.clear();
     merge.appendPages(RecipientOf(data, n), data.sender, date, printed);
-    output.write(options.text ? text(printed) : printed);
+    output.write(asText ? text(printed) : printed);
   }
-  if (options.text) output.write(text.rest());
+  if (asText) output.write(text.rest());
   return output.finish();
 }
 

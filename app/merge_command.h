@@ -3,6 +3,7 @@
 // to a file or standard output (for a pager or a script), a check of a
 // letter's placeholders, and the print run itself without the screen.
 #include <iosfwd>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ std::vector<std::string> PlaceholdersUsed(const std::vector<std::string>& letter
 
 // Chooses among texts by a number (1..size) or a unique case-insensitive
 // prefix of the trimmed text; an exact match wins over longer ones. Returns
-// the 1-based index, or 0 with `error` set.
+// the 1-based index, or 0 with `error` set. When several match, the error
+// names them, each with detail(index) when it is given (#3 "Smith John"
+// (1 Main St, Springfield)), so that they can be told apart.
 int ChooseByNumberOrPrefix(const std::vector<std::string>& texts, const std::string& wanted, std::string& error,
-                           bool allowNumber);
+                           bool allowNumber, const std::function<std::string(int)>& detail = {});

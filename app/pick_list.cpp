@@ -121,6 +121,19 @@ void RestoreHintRow(const ScreenContext& ctx, int handle) {
   if (RestoreArea(row) != 0) FreeArea(handle);
 }
 
+// The recipient's record number, name and address in the notice box.
+void ShowRecipientAddress(ScreenContext& ctx, int record) {
+  std::string bytes;
+  if (int e = ReadRecord(kRecipientFile, kPersonRecordSize, record, bytes))
+    return ReportFileError(ctx, kRecipientFile, ReasonOfErrno(e));
+  const PersonRecord r = PersonFromBytes(bytes);
+  std::string name = "#";
+  name.append(std::to_string(record)).append("  ").append(Trim(FieldText(r.name)));
+  std::string city = Trim(FieldText(r.city));
+  city.append(" ").append(FieldText(r.state)).append(" ").append(Trim(FieldText(r.zip)));
+  ShowNotice(ctx, {name, Trim(FieldText(r.street)), city});
+}
+
 }  // namespace
 
 std::string GroupedCount(int value) {
@@ -174,14 +187,24 @@ PickResult PickList(AppState& app, ScreenContext& ctx, PickKind kind, const std:
   ListBoxExtras extras;
   const bool preview = static_cast<bool>(options.preview);
   const ScreenContext colours = ctx;
-  extras.shown = [&](int taggedCount, int n) {
-    DrawPickHints(colours, tagging, preview, taggedCount, n, options.exits);
-  };
-  if (preview)
+  // F3 in a list of recipients shows the highlighted one's address, so that
+  // two of one name can be told apart (row 25 names it where there is room).
+  const bool address = kind == PickKind::Recipients;
+  std::vector<PickOptions::Exit> shownKeys = options.exits;
+  if (address && !tagging) shownKeys.push_back({platform::scan::F3, "F3", " address  "});
+  extras.shown = [&](int taggedCount, int n) { DrawPickHints(colours, tagging, preview, taggedCount, n, shownKeys); };
+  if (preview || address)
     extras.otherKey = [&](const std::string& key, int highlighted) {
-      if (key != KeyString(platform::scan::F2, 0) || highlighted < 1 || highlighted > count) return false;
-      options.preview(RecordNumberOf(entries[highlighted]));
-      return true;
+      if (highlighted < 1 || highlighted > count) return false;
+      if (preview && key == KeyString(platform::scan::F2, 0)) {
+        options.preview(RecordNumberOf(entries[highlighted]));
+        return true;
+      }
+      if (address && key == KeyString(platform::scan::F3, 0)) {
+        ShowRecipientAddress(ctx, RecordNumberOf(entries[highlighted]));
+        return true;
+      }
+      return false;
     };
   const int hintRow = SaveHintRow(ctx);
   int16_t highlight = 1;

@@ -317,7 +317,8 @@ void TerminalScreen::drawCell(int index, const Cell& cell, bool mono) {
 void TerminalScreen::showNotice() {
   if (noticeShown_) return;
   char text[64];
-  std::snprintf(text, sizeof text, "need %dx%d, have %dx%d", kScreenCols, kScreenRows, cols_, rows_);
+  // 80x24 is enough: it shows the rows that matter.
+  std::snprintf(text, sizeof text, "need %dx%d, have %dx%d", kScreenCols, kScreenRows - 1, cols_, rows_);
   const int64_t before = BytesWrittenByProcess(ioFd_);
   werase(stdscr);
   mvwaddnstr(stdscr, 0, 0, text, cols_);

@@ -294,6 +294,11 @@ TEST(CommandLine, NoArgumentsRunsTheProgramAndDirectoryOptionMovesIntoDir) {
     EXPECT_TRUE(Has(help.out, sub)) << sub;
     EXPECT_TRUE(Has(Penwright({"--help"}).out, sub)) << sub;
   }
+  // Without a subcommand, help lists them all, as --help does.
+  const Outcome help = Penwright({"help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, Penwright({"--help"}).out);
+  EXPECT_TRUE(Has(help.out, "Subcommands:")) << help.out;
 }
 
 // A letter and two recipients, for merging.
@@ -424,6 +429,26 @@ TEST(MergeCommand, TextOutputIsUtf8WithLineFeedsAndChoicesMustBeUnique) {
   const Outcome file = Penwright({"merge", "invoice", "--all", "--output", "merged.prn"});
   EXPECT_EQ(file.status, 0);
   EXPECT_EQ(s.readFile("merged.prn").size(), 2u * (std::string("Pay up, Adams Mary.\r\n").size() + 65 * 2));
+}
+
+// Two recipients of one name: the error lists them with their numbers and
+// addresses, and #N picks one by its record number.
+TEST(MergeCommand, RecipientsOfOneNameAreToldApartAndPickedByNumber) {
+  Session s;
+  StoreLetterDesk(s, "<NAME>, <STREET>\r\n\x1A");
+  s.writeFile("recip.dat", PersonBytes({"Smith John", "1 Main St", "Springfield", "IL", "62701", "", "", ""}) +
+                               PersonBytes({"Adams Mary", "", "Shelbyville", "IL", "12345", "", "", ""}) +
+                               PersonBytes({"Smith John", "9 Oak Ave", "Salem", "MA", "01970", "", "", ""}));
+  s.writeFile("recip.idx", Padded("Smith John", 30) + Padded("Adams Mary", 30) + Padded("Smith John", 30));
+  const Outcome both = Penwright({"merge", "1", "-r", "smith"});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_TRUE(Has(both.err, "matches 2: #1 \"Smith John\" (1 Main St, Springfield), #3 \"Smith John\" (9 Oak Ave, Salem)"))
+      << both.err;
+  EXPECT_TRUE(Has(both.err, "--recipient '#N'")) << both.err;
+  const Outcome third = Penwright({"merge", "1", "-r", "#3", "--text"});
+  ASSERT_EQ(third.status, 0) << third.err;
+  EXPECT_EQ(third.out.substr(0, third.out.find('\n')), "Smith John, 9 Oak Ave");
+  for (const char* bad : {"#4", "#0", "#x"}) EXPECT_EQ(Penwright({"merge", "1", "-r", bad}).status, 1) << bad;
 }
 
 TEST(MergeCommand, CheckListsPlaceholdersUnknownOnesAndDroppedLines) {

@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* kTagHints = " Space tag +all -none *invert  type to find  Enter done";
 constexpr const char* kPickHints = " type to find  Enter pick  ESC cancel";
+constexpr const char* kRecipientHints = " type to find  F3 address  Enter pick  ESC cancel";
 constexpr const char* kPrintHints = " type to find  F2 preview  F3 envelopes  F4 labels  Enter pick  ESC cancel";
 
 // Row 25 in tag mode: the keys on the left, the count ending in column 79.
@@ -44,7 +45,7 @@ TEST(PickHints, EveryPickListOfTheProgramShowsItsKeys) {
     std::string row;
   };
   const Case cases[] = {
-      {"edit recipient", [](Session& s) { Choose(s, 'r').type("e").key(Enter); }, Padded(kPickHints, 80)},
+      {"edit recipient", [](Session& s) { Choose(s, 'r').type("e").key(Enter); }, Padded(kRecipientHints, 80)},
       {"delete recipients", [](Session& s) { Choose(s, 'r').type("d").key(Enter); }, TagRow("0 of 2 tagged")},
       {"edit letter", [](Session& s) { Choose(s, 'l').type("e").key(Enter); }, Padded(kPickHints, 80)},
       {"delete letters", [](Session& s) { Choose(s, 'l').type("d").key(Enter); }, TagRow("0 of 1 tagged")},
@@ -61,6 +62,27 @@ TEST(PickHints, EveryPickListOfTheProgramShowsItsKeys) {
     s.then([&] { EXPECT_EQ(s.rowText(25), c.row) << c.flow; });
     s.key(Esc).then([&] { EXPECT_EQ(s.rowText(25).find("type to find"), std::string::npos) << c.flow; });
     ASSERT_FALSE(s.run([] { RunPenwright(); })) << c.flow;
+  }
+}
+
+// Two recipients of one name are told apart by F3, in every recipient list:
+// the highlighted one's number and address, until a key.
+TEST(PickHints, F3ShowsTheHighlightedRecipientsAddress) {
+  for (const char menu : {'e', 'd'}) {
+    Session s;
+    StoreSender(s);
+    s.writeFile("recip.dat", PersonBytes({"Smith John", "1 Main St", "Springfield", "IL", "62701", "", "", ""}) +
+                                 PersonBytes({"Smith John", "9 Oak Ave", "Salem", "MA", "01970", "", "", ""}));
+    s.writeFile("recip.idx", Padded("Smith John", 30) + Padded("Smith John", 30));
+    std::string list;
+    Choose(s, 'r').type(std::string(1, menu)).key(Enter).then([&] { list = ScreenOf(s); });
+    s.key(testing_support::Down).key(testing_support::FKey(3)).then([&] {
+      EXPECT_TRUE(ScreenShows(s, "#2  Smith John")) << menu;
+      EXPECT_TRUE(ScreenShows(s, "9 Oak Ave")) << menu;
+      EXPECT_TRUE(ScreenShows(s, "Salem MA 01970")) << menu;
+    });
+    s.key(Enter).key(testing_support::Up).then([&] { EXPECT_EQ(ScreenOf(s), list) << menu; });
+    ASSERT_FALSE(s.run([] { RunPenwright(); })) << menu;
   }
 }
 

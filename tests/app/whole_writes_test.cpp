@@ -311,4 +311,47 @@ TEST(SparseFiles, AHugeLetterFileIsReportedNotRead) {
   EXPECT_EQ(fs::file_size(s.dir() / "1.frm"), std::uintmax_t{64} << 30);
 }
 
+// The print run of the screen: a full disk on file: fails the letter it
+// cut, each one is told, and the file holds the letters written whole.
+TEST(FullDiskOnFile, ThePrintRunTellsEachLetterThatWasNotWritten) {
+  Session s;
+  StoreSender(s);
+  StoreRecipients(s, {"Adams Ann", "Baker Bo", "Clark Cy"});
+  s.writeFile("letter.idx", Padded("Letter One", 50) + Padded("1.frm", 12));
+  s.writeFile("1.frm", "Dear <NAME>,\r\n" + std::string(300, 'x') + "\r\n\x1A");
+  AppState app;
+  ScreenContext ctx;
+  InitScreenAndMouse(ctx);
+  app.recipientCount = 3;
+  app.letterCount = 1;
+  const testing_support::PrinterTarget target("file:" + (s.dir() / "printed").string());
+  std::size_t letter = 0;
+  {
+    Array<int16_t> one{1};
+    ASSERT_TRUE(testing_support::RunsToTheEnd(s, [&] { PrintTagged(app, ctx, one, 1); }));
+    letter = s.readFile("printed").size();
+    ASSERT_GT(letter, 300u);
+    fs::remove(s.dir() / "printed");
+  }
+  int reports = 0;
+  auto showsReport = [&] {
+    EXPECT_TRUE(testing_support::ScreenShows(s, "lpt1:"));
+    ++reports;
+  };
+  s.then(showsReport).key(testing_support::Enter).then(showsReport).key(testing_support::Enter);
+  rlimit kept{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+  rlimit limited = kept;
+  limited.rlim_cur = letter + letter / 2;  // room for one letter and a half
+  auto* keptHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  Array<int16_t> tagged{1, 2, 3};
+  const bool ran = testing_support::RunsToTheEnd(s, [&] { PrintTagged(app, ctx, tagged, 1); });
+  ::setrlimit(RLIMIT_FSIZE, &kept);
+  std::signal(SIGXFSZ, keptHandler);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(reports, 2);
+  EXPECT_EQ(s.readFile("printed").size(), letter);
+}
+
 }  // namespace

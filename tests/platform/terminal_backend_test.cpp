@@ -288,9 +288,9 @@ TEST(TerminalBackend, TooSmallTerminalShowsOnlyTheNoticeUntilLargeEnough) {
   pty.resize(20, 60);
   raise(SIGWINCH);  // the pty is not our controlling terminal: the kernel sends nothing
   pc.backend().pump(pc, 20);
-  for (int i = 0; i < 50 && pty.output().find("need 80x25, have 60x20") == std::string::npos; ++i)
+  for (int i = 0; i < 50 && pty.output().find("need 80x24, have 60x20") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_NE(pty.output().find("need 80x25, have 60x20"), std::string::npos);
+  EXPECT_NE(pty.output().find("need 80x24, have 60x20"), std::string::npos);
   pc.video.at(1, 1) = Cell{'Z', 0x13};
   pc.backend().present(pc);
   EXPECT_EQ(TerminalStats().cellsSent, before);  // no partial screens while too small

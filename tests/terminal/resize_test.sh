@@ -10,16 +10,16 @@ tt_send a
 tt_wait_for "#1 scan=30 char=97"
 
 tt_resize 60 20
-tt_wait_for "need 80x25, have 60x20"
+tt_wait_for "need 80x24, have 60x20"
 screen="$(tt_screen)"
-tt_expect_eq "$(sed -n 1p <<<"$screen")" "need 80x25, have 60x20" "the notice on the first row"
+tt_expect_eq "$(sed -n 1p <<<"$screen")" "need 80x24, have 60x20" "the notice on the first row"
 [[ -z "$(sed -n '2,$p' <<<"$screen" | tr -d ' \n')" ]] || tt_fail "more than the notice on a small terminal"
 tt_send b   # typed while the screen is too small: dropped, not kept for later
 sleep 0.2
 tt_screen | grep -qF "scan=" && tt_fail "a partial screen on a small terminal"
 
 tt_resize 79 25
-tt_wait_for "need 80x25, have 79x25"
+tt_wait_for "need 80x24, have 79x25"
 
 tt_resize 80 25
 tt_wait_for "#1 scan=30 char=97"
