@@ -24,7 +24,7 @@ struct EditState {
   Array<std::string>& lines;  // 1..n; element 0 is never touched
 
   int n = 0;     // capacity: the array's upper bound
-  int u = 0;     // lines in use. Invariant: every line after u is the mark alone (End may put a blank before it)
+  int u = 0;     // lines in use. Invariant: every line after u is the mark alone
   int m = 0;     // margin, |EditWidth|; 0 = no word wrap
   int width = 0;  // W, the window width including the frame
   int rows = 0;   // R, the number of text rows

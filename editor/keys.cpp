@@ -46,8 +46,9 @@ void TypeChar(EditState& st, char k) {
                        StartsWord(st.text(st.line + 1));
     // The blank that ends a line before the next line's first word is where
     // the two words part: overtype puts k in front of it, as insert does.
-    const bool onLineEndBlank = !EndsWithMark(s) && st.col == st.len() && s.back() == ' ' && st.line < st.u &&
-                                StartsWord(st.text(st.line + 1));
+    // (A blank typed over it just goes on past it.)
+    const bool onLineEndBlank = k != ' ' && !EndsWithMark(s) && st.col == st.len() && s.back() == ' ' &&
+                                st.line < st.u && StartsWord(st.text(st.line + 1));
     // The last character of a continued line is text like any other: insert
     // mode puts the new one before it, as it does before the mark.
     if ((st.insert && st.len() >= st.col) || onLineEndBlank) {

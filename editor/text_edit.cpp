@@ -108,8 +108,10 @@ HandedBack HandBackCopy(const EditState& st) {
   return copy;
 }
 
+// Every element past the lines in use is empty, so this also finds empty
+// paragraphs that a cursor move added past the end the same: nothing there
+// shows, and nothing changed.
 bool SameText(const HandedBack& a, const HandedBack& b) {
-  if (a.inUse != b.inUse) return false;
   for (int i = 1; i <= a.text.ubound(); ++i)
     if (a.text[i] != b.text[i]) return false;
   return true;

@@ -76,6 +76,10 @@ TEST(PlainText, TypingAtTheEndOfAWrappedLineKeepsTheWordWhole) {
   // the next line's word stays.
   RunChecked({"overtype across the line end", {w + d}, 75, false, "{click:2,67}ABCDEFG",
               {w.substr(0, 65) + "ABCDEFG " + d}});
+  // A blank typed over that line end goes on past it: overtype "w013 x"
+  // over "w013 " and the first d.
+  RunChecked({"overtype of a word and its blank", {w + d}, 75, false, "{click:2,67}w013 x",
+              {w + "x" + d.substr(1)}});
 }
 
 // Deleting at a line's end or emptying a line keeps the paragraphs, and no
@@ -121,8 +125,9 @@ TEST(PlainText, TabPutsItsBlanksInWholeOrNotAtAll) {
   for (const Row& r : rows) RunChecked(r);
 }
 
-// Opened and ended at once, the text comes back as it went in, and the
-// editor reports no change.
+// Opened and ended at once, or after moves that change nothing visible
+// (End on an empty line, Ctrl+Right past the last line), the text comes back
+// as it went in and the editor reports no change.
 TEST(PlainText, OpenedAndEndedAtOnceNothingChanges) {
   const std::string url = "https://example.org/" + std::string(70, 'p');
   const std::vector<std::vector<std::string>> texts = {
@@ -134,7 +139,7 @@ TEST(PlainText, OpenedAndEndedAtOnceNothingChanges) {
       {"", "x"},
   };
   for (const auto& text : texts) {
-    for (const char* keys : {"", "{Down}{End}{Up}{End}{CtrlHome}{PgDn}{PgDn}"}) {
+    for (const char* keys : {"", "{Down}{End}{Up}{End}{CtrlHome}{PgDn}{PgDn}", "{CtrlEnd}{CtrlRight}{CtrlRight}"}) {
       SCOPED_TRACE(text[0] + " keys " + keys);
       Session s;  // the endings belong to the PC the session installs
       bool changed = true;

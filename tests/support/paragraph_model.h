@@ -176,7 +176,7 @@ inline Text Apply(const Text& text, const Event& e, Expected* cursor = nullptr) 
     const bool startsWord = !w.next.empty() && w.next[0] != ' ' && w.next[0] != kMark;
     // The blank that ends a line before the next line's first word is never
     // overtyped: the typed character goes in front of it.
-    const bool lineEndBlank = !w.last && w.at + 1 == w.end && w.line.back() == ' ' && startsWord;
+    const bool lineEndBlank = k[0] != ' ' && !w.last && w.at + 1 == w.end && w.line.back() == ' ' && startsWord;
     const bool overtype = !e.insert && w.pad == 0 && w.at < w.end && !lineEndBlank;
     if (e.insert && e.margin != 0 && e.line == e.capacity && lineLen >= e.margin) return t;
     if (overtype) {

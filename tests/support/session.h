@@ -2,7 +2,9 @@
 // Scripted sessions for tests: a fresh emulated PC with the scripted backend
 // and a fresh temporary directory as the current directory. A test queues
 // keys, clicks and time, runs the code under test, and reads back screen
-// cells (text and attributes), the cursor and files.
+// cells (text and attributes), the cursor and files. The command line run
+// in a session works on that directory (PENWRIGHT_DIR is "."), never on the
+// user's data directory; a test of the directory rules sets its own.
 //
 //   Session s;
 //   s.type("Smith").key(Enter);
@@ -19,6 +21,7 @@
 #include "platform/keycodes.h"
 #include "platform/pc.h"
 #include "platform/scripted_backend.h"
+#include "tests/support/environment.h"
 
 namespace testing_support {
 
@@ -111,6 +114,7 @@ class Session {
   platform::ScriptedBackend* backend_;
   int endedBy_ = 0;
   platform::PcInstallation installation_;
+  ScopedEnv dataDirectory_{"PENWRIGHT_DIR", "."};
 };
 
 // Runs body; succeeds only when it returned having used the whole script, so
