@@ -582,6 +582,8 @@ bool PersonBuilder::row(const CsvRow& row) {
     p[PersonField::Street] = street;
     if (wholeOfStreet > street.size()) p.wholeSizes[static_cast<std::size_t>(PersonField::Street)] = wholeOfStreet;
     for (const auto& [field, column] : parts) Give(p, field, ValueAt(row, column), Source{&plan_, column}, true);
+    if (plan_.countryTo == ColumnTarget::Ignore) country = {};
+    if (plan_.poBoxTo == ColumnTarget::Ignore) pobox = {};
     if (!country.empty()) {
       PersonField to;
       if (plan_.countryTo && FieldOfTarget(*plan_.countryTo, to)) Give(p, to, country, Source{nullptr, 0, "the country"}, true);

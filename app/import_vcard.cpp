@@ -226,6 +226,7 @@ struct Card {
 // Where --map sends the address parts that have no field.
 struct PartTargets {
   std::optional<PersonField> country, poBox;
+  bool ignoreCountry = false, ignorePoBox = false;  // --map country=ignore: neither kept nor told
 };
 
 PartTargets TargetsOf(const std::vector<ColumnMapping>& mappings) {
@@ -234,6 +235,10 @@ PartTargets TargetsOf(const std::vector<ColumnMapping>& mappings) {
     std::string key;
     for (unsigned char c : m.column)
       if (std::isalnum(c)) key += static_cast<char>(std::tolower(c));
+    if (m.target == ColumnTarget::Ignore) {
+      out.ignoreCountry = out.ignoreCountry || key == "country";
+      out.ignorePoBox = out.ignorePoBox || key == "pobox";
+    }
     PersonField field;
     if (!FieldOfTarget(m.target, field)) continue;
     if (key == "country") out.country = field;
@@ -286,7 +291,7 @@ void TakeProperty(Card& card, Property property, const VcardLine& line, const Pa
       const std::string pobox = OuterTrimmed(Component(parts, kPoBox));
       if (street.empty()) {
         street = pobox;
-      } else if (!pobox.empty()) {
+      } else if (!pobox.empty() && !targets.ignorePoBox) {
         if (targets.poBox) Give(p, *targets.poBox, pobox, "the PO box");
         else p.notes.push_back("PO box not imported: " + QuotedForReport(pobox) + " (--map pobox=note2 puts it into a note)");
       }
@@ -294,7 +299,7 @@ void TakeProperty(Card& card, Property property, const VcardLine& line, const Pa
       p[PersonField::City] = OuterTrimmed(Component(parts, kLocality));
       p[PersonField::State] = OuterTrimmed(Component(parts, kRegion));
       p[PersonField::Zip] = OuterTrimmed(Component(parts, kPostalCode));
-      if (const std::string country = OuterTrimmed(Component(parts, kCountry)); !country.empty()) {
+      if (const std::string country = OuterTrimmed(Component(parts, kCountry)); !country.empty() && !targets.ignoreCountry) {
         if (targets.country) Give(p, *targets.country, country, "the country");
         else p.notes.push_back("country not imported: " + QuotedForReport(country) + " (--map country=note2 puts it into a note)");
       }

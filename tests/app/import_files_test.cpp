@@ -88,6 +88,7 @@ struct Case {
   std::vector<std::string> records;  // as Stored gives them
   std::vector<std::string> reported;  // parts of the report, each on some line
   std::vector<std::string> args = {};
+  std::vector<std::string> unreported = {};  // parts no line of the report may hold
 };
 
 void RunCases(const std::vector<Case>& cases) {
@@ -97,6 +98,7 @@ void RunCases(const std::vector<Case>& cases) {
     EXPECT_EQ(i.outcome.status, 0) << c.what << "\n" << i.outcome.err;
     EXPECT_EQ(i.records, c.records) << c.what << "\n" << i.outcome.err;
     for (const std::string& part : c.reported) EXPECT_TRUE(Has(i.outcome.err, part)) << c.what << ": " << part << "\n" << i.outcome.err;
+    for (const std::string& part : c.unreported) EXPECT_FALSE(Has(i.outcome.err, part)) << c.what << ": " << part;
   }
 }
 
@@ -172,7 +174,10 @@ TEST(ImportKeepsEveryValue, VcardPartsWithoutAFieldAreReportedOrMapped) {
         "line 1: name prefix not imported: \"Mr.\"", "line 1: name suffix not imported: \"Jr.\"",
         "line 1: X-SPOUSE not imported: \"Jane\""}},
       {"--map puts the country and the PO box into notes", card,
-       {"Smith John|1 Main St|Aton|OH|44101||PO Box 7|USA"}, {}, {"--map", "country=note2", "--map", "pobox=note1"}},
+       {"Smith John|1 Main St|Aton|OH|44101||PO Box 7|USA"}, {}, {"--map", "country=note2", "--map", "pobox=note1"},
+       {"country not imported", "PO box not imported"}},
+      {"--map country=ignore leaves the country out without a word", card,
+       {"Smith John|1 Main St|Aton|OH|44101|||"}, {}, {"--map", "country=ignore", "--map", "pobox=ignore"}, {"USA", "PO Box"}},
       {"a PO box alone is the street", "BEGIN:VCARD\nFN:Al Bo\nADR:PO Box 9;;;Aton;;;\nEND:VCARD\n",
        {"Bo Al|PO Box 9|Aton|||||"}, {}},
       {"a spreadsheet's country column, mapped by its kind",
