@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <deque>
 #include <iostream>
 #include <ostream>
 
@@ -352,6 +353,20 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
   LetterMerge merge(data.letterLines);
   TextConverter names;
   std::string bytes;
+  // Letters the target took, oldest first, not yet told: a letter is told
+  // printed once the target has it in place (a file target writes letters
+  // in batches), and not printed when the target lost it after all.
+  std::deque<std::string> taken;
+  int told = 0, toldLost = 0, takenInAll = 0;
+  auto tell = [&](const std::string& reason) {
+    const platform::PrinterSession& target = run.target();
+    for (; told < takenInAll - target.lettersHeld() - target.lettersLost(); ++told, taken.pop_front())
+      out << taken.front() << ": printed\n";
+    for (; toldLost < target.lettersLost(); ++toldLost, taken.pop_front()) {
+      out << taken.front() << ": not printed: " << reason << "\n";
+      status = kExitFileError;
+    }
+  };
   for (int n : data.chosen) {
     const PersonRecord r = RecipientOf(data, n);
     if (const platform::PrinterReport report = platform::QueryPrinter(1); report.status != kReadyStatus) {
@@ -366,13 +381,19 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
     bytes.clear();
     merge.appendPages(r, data.sender, date, bytes);
     if (!job || !job->write(bytes, error) || !job->finish(error)) {
+      tell(error);
       out << NameOf(r, names) << ": not printed: " << error << "\n";
       status = kExitFileError;
       continue;
     }
-    out << NameOf(r, names) << ": printed\n";
+    taken.push_back(NameOf(r, names));
+    ++takenInAll;
+    tell(error);
   }
-  if (std::string error; !run.finish(error)) {
+  std::string error;
+  const bool finished = run.finish(error);
+  tell(error);
+  if (!finished) {
     err << "penwright: " << error << "\n";
     status = kExitFileError;
   }

@@ -822,9 +822,17 @@ void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
     MergeLetterInRun(app, ctx, run);
   }
   std::string printerError;
-  const bool complete = printer.finish(printerError);
+  bool complete = false;
+  {
+    // The letters held back go out now: a printer that stops taking them is
+    // waited for as during the run.
+    const platform::PrinterStallHandler stall(
+        [&](const std::string& reason, bool fresh) { return KeepWaitingForPrinter(ctx, run, reason, fresh); });
+    complete = printer.finish(printerError);
+  }
+  run.printed -= printer.target().lettersLost();  // taken, but lost in a later write
   TakeDownPrinterBox(ctx, run);
-  if (!complete) ReportFileError(ctx, kPrinterName, printerError);
+  if (!complete && !run.stopped) ReportFileError(ctx, kPrinterName, printerError);
   if (run.stopped) ShowNotice(ctx, {StoppedRunNotice(run.printed, total)});
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "platform/printer_port.h"
 #include "platform/printer_write.h"
@@ -39,8 +40,13 @@ PrinterReport AskPath(const std::string& path) {
   return {kPrinterReady, ""};
 }
 
-// Invariant: pending_ holds whole finished letters (pendingLetters_ of them),
-// then the bytes of the letter being written, if any.
+// Letters are held back and written in batches of about this size, as a
+// copy would: one write per letter costs several times the disk's time.
+constexpr std::size_t kBatchBytes = 256 * 1024;
+
+// Invariant: pending_ holds whole finished letters (their ends in
+// letterEnds_), then the bytes of the letter being written, if any.
+// A letter counts as printed only once its batch is in the file.
 class FileTarget final : public PrinterSession {
  public:
   FileTarget(std::string path, PrinterCharset charset) : path_(std::move(path)), charset_(charset) {}
@@ -75,14 +81,23 @@ class FileTarget final : public PrinterSession {
     return ok;
   }
 
+  int lettersHeld() const override { return static_cast<int>(letterEnds_.size()); }
+  int lettersLost() const override { return lost_; }
+
   std::size_t collected() const { return pending_.size(); }
   void append(std::string_view bytes) { pending_.append(Encoded(bytes, charset_, scratch_)); }
   // The held-back bytes, to be appended to directly while they need no conversion.
   std::string* unconvertedBytes() { return charset_ == PrinterCharset::Cp437 ? &pending_ : nullptr; }
   void withdraw(std::size_t start) { pending_.resize(start); }
+  // The letter that ends the held bytes is finished; a full batch is
+  // written. False when the letter did not reach the file (the letters
+  // before it that did not either are counted in lettersLost()).
   bool letterDone(std::size_t, std::string& error) {
-    ++pendingLetters_;
-    return flush(error);
+    letterEnds_.push_back(pending_.size());
+    if (pending_.size() < kBatchBytes) return true;
+    if (flush(error)) return true;
+    --lost_;  // this letter, the last of the batch, is told by its own result
+    return false;
   }
 
  private:
@@ -101,20 +116,30 @@ class FileTarget final : public PrinterSession {
     return true;
   }
 
+  // Writes the held letters. When the write fails, the letters that got
+  // into the file whole stay; the rest are counted lost and, in a regular
+  // file, cut off again: no part of a letter stays in a file.
   bool flush(std::string& error) {
-    std::string_view bytes = pending_;
-    const int letters = pendingLetters_;
-    if (!bytes.empty()) ShowScreenBeforeBlocking();  // a FIFO or a network file may keep us waiting
+    if (letterEnds_.empty()) return true;
+    const std::size_t total = letterEnds_.back();
+    std::string_view bytes(pending_.data(), total);
+    ShowScreenBeforeBlocking();  // a FIFO or a network file may keep us waiting
     struct stat before {};
     const bool regular = fd_ && ::fstat(fd_->get(), &before) == 0 && S_ISREG(before.st_mode);
-    const int failure = fd_ ? WriteToPrinter(fd_->get(), bytes, kFileStallLimitMs) : 0;
-    pending_.clear();
-    pendingLetters_ = 0;
+    const int failure = fd_ ? WriteToPrinter(fd_->get(), bytes, kFileStallLimitMs) : EBADF;
+    const std::size_t written = total - bytes.size();
+    std::size_t whole = 0;  // letters written whole
+    while (whole < letterEnds_.size() && letterEnds_[whole] <= written) ++whole;
+    const int lost = failure == 0 ? 0 : static_cast<int>(letterEnds_.size() - whole);
+    const std::size_t kept = whole == 0 ? 0 : letterEnds_[whole - 1];
+    pending_.erase(0, total);
+    letterEnds_.clear();
     if (failure == 0) return true;
+    lost_ += lost;
     error = path_ + ": " + (failure == ETIMEDOUT ? std::string(kPrinterTakesNoData) : std::strerror(failure));
-    // No part of a letter stays in a file: the file ends with the last whole one.
-    if (regular && ::ftruncate(fd_->get(), before.st_size) != 0) error += " (part of a letter stays in the file)";
-    if (letters > 1) error += " (" + std::to_string(letters) + " letters not printed)";
+    if (regular && written > kept && ::ftruncate(fd_->get(), before.st_size + static_cast<off_t>(kept)) != 0)
+      error += " (part of a letter stays in the file)";
+    if (lost > 1) error += " (" + std::to_string(lost) + " letters not printed)";
     return false;
   }
 
@@ -122,7 +147,8 @@ class FileTarget final : public PrinterSession {
   PrinterCharset charset_;
   std::optional<UniqueFd> fd_;  // open from the first letter to the end of the run
   std::string pending_;
-  int pendingLetters_ = 0;
+  std::vector<std::size_t> letterEnds_;
+  int lost_ = 0;
   std::string scratch_;
 };
 

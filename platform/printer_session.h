@@ -49,6 +49,12 @@ class PrinterSession {
   // Ends the run's output (what is held back is written, a PDF is made);
   // false with the reason when not all of it arrived.
   virtual bool finish(std::string& error) = 0;
+  // Letters whose jobs finished but which the target still holds back, and
+  // letters it had taken so but then failed to deliver (each failure was
+  // reported by the job or finish() that met it). A letter is printed once
+  // it is neither: a run that tells which letters were printed waits for that.
+  virtual int lettersHeld() const { return 0; }
+  virtual int lettersLost() const { return 0; }
   // Whether the target draws pages, so that text can stand anywhere on them
   // (a PDF, a print system sent PDF); a device or a file takes lines.
   virtual bool takesPages() { return false; }

@@ -188,7 +188,9 @@ bool Print(const std::string& letter) {
   return job && job->write(letter, error) && job->finish(error);
 }
 
-TEST(FileTarget, EachLetterIsInTheFileWhenItsJobFinishes) {
+// Letters go into the file in batches, and one that the target no longer
+// holds back is in the file: only then may a run call it printed.
+TEST(FileTarget, ALetterTheTargetNoLongerHoldsIsInTheFile) {
   Session s;
   const std::string path = (s.dir() / "printed").string();
   const Env printer("PENWRIGHT_PRINTER", ("file:" + path).c_str());
@@ -196,13 +198,18 @@ TEST(FileTarget, EachLetterIsInTheFileWhenItsJobFinishes) {
   std::string expected;
   {
     platform::PrinterRun run;
+    int batches = 0;
     for (int i = 0; i < 200; ++i) {
       ASSERT_EQ(PrinterStatus(1), 16);
       ASSERT_TRUE(Print(letter));
       expected += letter;
-      // A letter reported printed is in the file.
-      ASSERT_EQ(Contents(path).size(), expected.size());
+      const int held = run.target().lettersHeld();
+      if (held == 0) ++batches;
+      ASSERT_EQ(Contents(path).size(), (i + 1 - held) * letter.size());
+      ASSERT_EQ(run.target().lettersLost(), 0);
     }
+    EXPECT_GE(batches, 2);
+    EXPECT_LE(batches, 10);
     {  // a letter given up half-way is not printed in part
       std::string error;
       auto job = platform::OpenPrinterJob(error);
@@ -242,8 +249,9 @@ TEST(FileTarget, TheOverrideMakesItUtf8) {
   EXPECT_EQ(Contents(path), "Müller │\r\n");
 }
 
-// Each letter's own job tells that it was not printed.
-TEST(FileTarget, AFailedWriteFailsTheLetterThatMadeIt) {
+// The letters held back when a write fails are lost, and the failure says
+// how many; none of them counts as printed.
+TEST(FileTarget, AFailedWriteLosesTheLettersItHeldAndSaysSo) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
   const Env printer("PENWRIGHT_PRINTER", "file:/dev/full");
   platform::PrinterRun run;
@@ -251,11 +259,14 @@ TEST(FileTarget, AFailedWriteFailsTheLetterThatMadeIt) {
     std::string error;
     auto job = platform::OpenPrinterJob(error);
     ASSERT_TRUE(job && job->write("Dear Ann,\r\n", error));
-    EXPECT_FALSE(job->finish(error));
-    EXPECT_EQ(error, "/dev/full: No space left on device");
+    EXPECT_TRUE(job->finish(error)) << error;
   }
+  EXPECT_EQ(run.target().lettersHeld(), 3);
   std::string error;
-  EXPECT_TRUE(run.finish(error)) << error;
+  EXPECT_FALSE(run.finish(error));
+  EXPECT_EQ(error, "/dev/full: No space left on device (3 letters not printed)");
+  EXPECT_EQ(run.target().lettersHeld(), 0);
+  EXPECT_EQ(run.target().lettersLost(), 3);
 }
 
 }  // namespace

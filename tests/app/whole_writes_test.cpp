@@ -313,7 +313,10 @@ TEST(SparseFiles, AHugeLetterFileIsReportedNotRead) {
 
 // The print run of the screen: a full disk on file: fails the letter it
 // cut, each one is told, and the file holds the letters written whole.
-TEST(FullDiskOnFile, ThePrintRunTellsEachLetterThatWasNotWritten) {
+// The run's letters go out together at its end; the write that the disk
+// cuts is told once, with the letters it lost, and the file keeps the
+// letter that got in whole.
+TEST(FullDiskOnFile, ThePrintRunTellsTheLettersThatWereNotWritten) {
   Session s;
   StoreSender(s);
   StoreRecipients(s, {"Adams Ann", "Baker Bo", "Clark Cy"});
@@ -336,9 +339,10 @@ TEST(FullDiskOnFile, ThePrintRunTellsEachLetterThatWasNotWritten) {
   int reports = 0;
   auto showsReport = [&] {
     EXPECT_TRUE(testing_support::ScreenShows(s, "lpt1:"));
+    EXPECT_TRUE(testing_support::ScreenShows(s, "2 letters not printed"));
     ++reports;
   };
-  s.then(showsReport).key(testing_support::Enter).then(showsReport).key(testing_support::Enter);
+  s.then(showsReport).key(testing_support::Enter);
   rlimit kept{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
   rlimit limited = kept;
@@ -350,7 +354,7 @@ TEST(FullDiskOnFile, ThePrintRunTellsEachLetterThatWasNotWritten) {
   ::setrlimit(RLIMIT_FSIZE, &kept);
   std::signal(SIGXFSZ, keptHandler);
   ASSERT_TRUE(ran);
-  EXPECT_EQ(reports, 2);
+  EXPECT_EQ(reports, 1);
   EXPECT_EQ(s.readFile("printed").size(), letter);
 }
 
