@@ -193,6 +193,8 @@ int OnlyBlankIsSpace(unsigned char c) { return c == ' ' ? 1 : 0; }
 // A libcsv parser, strict (a quote after a closing quote is an error, which
 // the reader turns into a report) or lenient (a quote inside an unquoted
 // value is an ordinary character).
+constexpr std::size_t kFieldGrowth = 1 << 20;
+
 class Parser {
  public:
   Parser(char delimiter, bool strict) : delimiter_(delimiter), strict_(strict) { reset(); }
@@ -205,6 +207,9 @@ class Parser {
     if (!ready_) return;
     csv_set_delim(&p_, static_cast<unsigned char>(delimiter_));
     csv_set_space_func(&p_, OnlyBlankIsSpace);
+    // The parser grows a field's buffer by this much at a time, each growth a
+    // realloc: its 128 bytes make a value of megabytes cost a copy per 128.
+    csv_set_blk_size(&p_, kFieldGrowth);
   }
   bool ready() const { return ready_; }
   std::size_t parse(std::string_view chunk, ParseState& state) {
