@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/merge_conditions.h"
 #include "app/merge_print.h"
 #include "app/person_names.h"
 #include "services/strings.h"
@@ -33,9 +34,7 @@ void AddOnce(std::vector<std::string>& list, const std::string& text) {
 }  // namespace
 
 const std::vector<std::string>& KnownPlaceholders() {
-  static const std::vector<std::string> known = {"<NAME>",  "<FIRSTNAME>", "<LASTNAME>", "<STREET>", "<CITY>",
-                                                 "<STATE>", "<ZIP>",       "<PHONE>",    "<NOTE1>",  "<NOTE2>",
-                                                 "<DATE>",  "<MYNOTE1>",   "<MYNOTE2>"};
+  static const std::vector<std::string> known(kMergePlaceholders.begin(), kMergePlaceholders.end());
   return known;
 }
 
