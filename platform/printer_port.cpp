@@ -213,9 +213,13 @@ PrinterRun::~PrinterRun() {
   g_openRun = outer_;
 }
 
-void PrinterRun::setJobTitle(std::string_view cp437) {
-  jobTitle_.clear();
-  AppendCp437AsUtf8(cp437, jobTitle_);
+void PrinterRun::setJobTitle(std::string_view cp437) { jobTitleCp437_.assign(cp437); }
+
+std::string PrinterRun::jobTitle() const {
+  if (jobTitleCp437_.empty()) return kDefaultJobTitle;
+  std::string utf8;
+  AppendCp437AsUtf8(jobTitleCp437_, utf8);
+  return utf8;
 }
 
 std::string PrinterJobTitle() { return g_openRun != nullptr ? g_openRun->jobTitle() : kDefaultJobTitle; }

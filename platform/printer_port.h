@@ -63,15 +63,17 @@ class PrinterRun {
   // The name the next jobs carry in the print system, so that a queue of
   // many letters can be told apart ("Spring news - Smith John"); code page
   // 437, as the letters are.
+  // Kept as given and converted only when a job asks (a file target never
+  // does, and a run of thousands of letters sets one per letter).
   void setJobTitle(std::string_view cp437);
-  const std::string& jobTitle() const { return jobTitle_; }
+  std::string jobTitle() const;  // UTF-8
 
  private:
   SigpipeGuard sigpipe_;
   std::unique_ptr<PrinterSession> target_;
   PrinterRun* outer_;
   bool finished_ = false;
-  std::string jobTitle_ = kDefaultJobTitle;  // UTF-8
+  std::string jobTitleCp437_;  // empty: the default title
 };
 
 // The title of the run in progress, or the default one (UTF-8).
