@@ -69,23 +69,6 @@ std::size_t Escape(std::string_view text, std::size_t limit, std::string& out) {
 
 }  // namespace
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 std::string QuotedForReport(std::string_view text, std::size_t limit, std::size_t wholeSize) {
   std::string out = "\"";
@@ -158,7 +141,7 @@ std::string StoredToUtf8(std::string_view cp437, TextConverter& text) {
     const auto code = end ? 0 : static_cast<unsigned char>(cp437[at]);
     if (!end && code >= 0x20 && code != 0x7F) continue;
     if (at > run) out += text.toUtf8(cp437.substr(run, at - run));
-    if (!end) AppendUtf8(out, platform::Cp437ToUnicode(code));
+    if (!end) platform::AppendUtf8(out, platform::Cp437ToUnicode(code));
     run = at + 1;
   }
   return out;

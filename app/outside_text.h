@@ -42,6 +42,3 @@ std::string StoredToUtf8(std::string_view cp437, TextConverter& text);
 // takes it (a no-break space is the hard blank).
 struct ConvertedText;
 ConvertedText OutsideToCp437(std::string_view utf8, TextConverter& text, bool name = false);
-
-// The UTF-8 sequence of one code point.
-void AppendUtf8(std::string& out, char32_t c);

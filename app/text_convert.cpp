@@ -173,23 +173,6 @@ std::u32string Composed(std::u32string_view text) {
 }
 constexpr char32_t kNoBreakSpace = 0xA0;
 
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // UTF-8 as characters; each byte that starts no valid character is one kInvalidByte.
 std::u32string DecodeUtf8(std::string_view s) {
@@ -252,7 +235,7 @@ const TextConverter::Form& TextConverter::formOf(char32_t c) {
   } else if (!IsMark(c) && descriptors_->lookAlike.ok()) {
     // glibc's look-alikes; it writes "?" where it knows none.
     std::string utf8;
-    AppendUtf8(c, utf8);
+    platform::AppendUtf8(utf8, c);
     std::string out;
     bool bad = false;
     {
@@ -293,7 +276,7 @@ void TextConverter::convert(std::u32string_view input, bool romanizeKept, Conver
       out.text += form.cp437;
       out.transliterated = true;
     } else if (form.cp437.empty()) {
-      AppendUtf8(c, out.leftOut);
+      platform::AppendUtf8(out.leftOut, c);
     } else {
       out.text += form.cp437;
     }

@@ -2,6 +2,7 @@
 // Code page 437, the character set of the emulated screen and of all text
 // inside the program, and how its 256 codes look in a terminal.
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -23,5 +24,8 @@ struct NarrowGlyph {
   char ch = ' ';
 };
 NarrowGlyph Cp437ToNarrow(uint8_t code);
+
+// Appends the UTF-8 bytes of a code point.
+void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
+
 namespace platform {
 
 // A cell's look as SGR parameters: ANSI colours (-1 the terminal's default).
@@ -85,7 +87,5 @@ class FrameComposer {
   std::string out_;
 };
 
-// UTF-8 bytes of a code point.
-void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace platform

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(c != 0xFF || k < r.name.size());
         if (c >= 0x20 && c != 0x7F) continue;
         std::string symbol;
-        AppendUtf8(symbol, platform::Cp437ToUnicode(c));
+        platform::AppendUtf8(symbol, platform::Cp437ToUnicode(c));
         Check(bytes.find(symbol) != std::string_view::npos);
       }
     }
