@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_state.h"
@@ -22,6 +23,7 @@
 #include "app/recipient_store.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
+#include "tests/support/command_run.h"
 #include "tests/support/environment.h"
 #include "tests/support/session.h"
 #include "widgets/screen_defaults.h"
@@ -37,23 +39,11 @@ using testing_support::Enter;
 using testing_support::Session;
 using testing_support::Space;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing_support::CommandOutcome;
 
 // The command line with the environment as the test left it.
 Outcome PenwrightAsIs(std::vector<std::string> args) {
-  args.insert(args.begin(), "penwright");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  Outcome o;
-  o.status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), [] { return 99; }, out, err);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
+  return testing_support::RunPenwright(std::move(args));
 }
 
 // The command line working on the current directory, whatever it holds.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
@@ -17,6 +18,7 @@
 #include "app/merge_print.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
+#include "tests/support/command_run.h"
 #include "tests/support/environment.h"
 #include "tests/support/pdf_reading.h"
 #include "tests/support/session.h"
@@ -71,23 +73,11 @@ TEST(AddressBlock, NameGivenFirstThenStreetThenOnePlaceLine) {
   EXPECT_EQ(AddressBlock(PersonRecord{}), std::vector<std::string>{});
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing_support::CommandOutcome;
 
 Outcome Penwright(std::vector<std::string> args) {
   const Env here("PENWRIGHT_DIR", ".");
-  args.insert(args.begin(), "penwright");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  Outcome o;
-  o.status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), [] { return 99; }, out, err);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
+  return testing_support::RunPenwright(std::move(args));
 }
 
 // Five recipients with addresses of one to three lines, a 30-character name

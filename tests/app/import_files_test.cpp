@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/import.h"
 #include "app/import_csv.h"
+#include "tests/support/command_run.h"
 #include "tests/support/environment.h"
 #include "tests/support/records.h"
 #include "tests/support/session.h"
@@ -24,24 +26,12 @@ using testing_support::Padded;
 using testing_support::PersonBytes;
 using testing_support::Session;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing_support::CommandOutcome;
 
 // The subcommand with the current directory as the data directory.
 Outcome Penwright(std::vector<std::string> args) {
   testing_support::ScopedEnv here("PENWRIGHT_DIR", ".");
-  args.insert(args.begin(), "penwright");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  Outcome o;
-  o.status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), [] { return 99; }, out, err);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
+  return testing_support::RunPenwright(std::move(args));
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
@@ -12,6 +13,7 @@
 #include "app/preview.h"
 #include "app/recipient_store.h"
 #include "tests/app/shell_script.h"
+#include "tests/support/command_run.h"
 #include "tests/support/session.h"
 #include "widgets/screen_defaults.h"
 
@@ -73,21 +75,10 @@ TEST(LetterCheckValues, APlaceholderOnlyInSmallLettersIsReportedWithItsLine) {
   EXPECT_TRUE(CheckPlaceholderSpelling({"Dear <FIRSTNAME>,", "<DATE>"}).empty());
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = testing_support::CommandOutcome;
 
 Outcome Penwright(std::vector<std::string> args) {
-  args.insert(args.begin(), "penwright");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  Outcome o;
-  o.status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), [] { return 99; }, out, err);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
+  return testing_support::RunPenwright(std::move(args));
 }
 
 void StoreDesk(Session& s, const std::string& letter) {

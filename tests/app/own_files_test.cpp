@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
@@ -28,6 +29,7 @@
 #include "platform/printer_port.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
+#include "tests/support/command_run.h"
 #include "tests/support/environment.h"
 #include "tests/support/session.h"
 #include "widgets/screen_defaults.h"
@@ -41,22 +43,10 @@ using app_script::StoreSender;
 using testing_support::Session;
 using Env = testing_support::ScopedEnv;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing_support::CommandOutcome;
 
 Outcome Penwright(std::vector<std::string> args) {
-  args.insert(args.begin(), "penwright");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  Outcome o;
-  o.status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), [] { return 99; }, out, err);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
+  return testing_support::RunPenwright(std::move(args));
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

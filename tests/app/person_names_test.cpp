@@ -7,11 +7,13 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/penwright.h"
 #include "tests/app/shell_script.h"
+#include "tests/support/command_run.h"
 #include "tests/support/session.h"
 
 namespace {
@@ -56,21 +58,10 @@ TEST(PersonNames, HardBlanksKeepTheFamilyNameWholeAndTurnBackIntoBlanks) {
   EXPECT_EQ(SplitStoredName("Cher"), std::make_pair(std::string("Cher"), std::string()));
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = testing_support::CommandOutcome;
 
 Outcome Penwright(std::vector<std::string> args) {
-  args.insert(args.begin(), "penwright");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  Outcome o;
-  o.status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), [] { return 99; }, out, err);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
+  return testing_support::RunPenwright(std::move(args));
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
