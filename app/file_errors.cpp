@@ -38,24 +38,6 @@ std::vector<std::string> Fitted(const std::vector<std::string>& lines) {
   return fitted;
 }
 
-// The key that closed the box; empty for a click or an ending signal.
-std::string WaitForKeyOrClick(ScreenContext& ctx) {
-  ScreenContext reader = ctx;
-  std::string key;
-  MouseShow();
-  // A held ending signal closes the box too, so that the editor underneath
-  // can put its text in safety.
-  while (platform::terminal_signals::HeldEnding() == 0) {
-    ReadKeyMouse(reader, key, 0);
-    if (!key.empty()) break;
-    if (reader.LeftButton != 0 || reader.RightButton != 0) {
-      MouseWaitRelease();  // the click must not reach the menu underneath
-      break;
-    }
-  }
-  MouseHide();
-  return key;
-}
 
 // The lines in the notice box, with `last` on the box's last text row.
 void DrawNoticeBox(const ScreenContext& kept, const std::vector<std::string>& lines, const std::string& last) {
@@ -78,6 +60,24 @@ void DrawNoticeBox(const ScreenContext& kept, const std::vector<std::string>& li
 }
 
 }  // namespace
+
+std::string WaitForKeyOrClick(ScreenContext& ctx) {
+  ScreenContext reader = ctx;
+  std::string key;
+  MouseShow();
+  // A held ending signal closes the box too, so that the editor underneath
+  // can put its text in safety.
+  while (platform::terminal_signals::HeldEnding() == 0) {
+    ReadKeyMouse(reader, key, 0);
+    if (!key.empty()) break;
+    if (reader.LeftButton != 0 || reader.RightButton != 0) {
+      MouseWaitRelease();  // the click must not reach the menu underneath
+      break;
+    }
+  }
+  MouseHide();
+  return key;
+}
 
 std::string ReasonOfErrno(int error) {
   if (error == platform::kNotRegularFile) return "not a regular file";

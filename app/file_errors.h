@@ -26,6 +26,11 @@ std::string ReasonOfErrorWord(int16_t code);
 // they were.
 void ShowNotice(ScreenContext& ctx, const std::vector<std::string>& lines);
 
+// Waits for the key or click that closes a box (a click is waited out, so
+// it cannot reach the screen underneath); the key, empty for a click or a
+// held ending signal.
+std::string WaitForKeyOrClick(ScreenContext& ctx);
+
 // Shows the question in the notice box and waits for a key or a click:
 // true for Y (either case) only. The screen is put back as it was.
 bool AskYesNo(ScreenContext& ctx, const std::string& question);

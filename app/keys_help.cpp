@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "app/file_errors.h"
 #include "app/whole_screen.h"
-#include "platform/terminal_signals.h"
-#include "services/mouse.h"
 #include "services/screen_areas.h"
 #include "widgets/key_reader.h"
 
@@ -14,21 +13,6 @@ constexpr int kLeft = 12;
 constexpr int kRight = 68;
 constexpr int kTextCol = kLeft + 2;
 constexpr char kManual[] = "The manual: man penwright";
-
-void WaitForKeyOrClick(const ScreenContext& ctx) {
-  ScreenContext reader = ctx;
-  std::string key;
-  MouseShow();
-  while (platform::terminal_signals::HeldEnding() == 0) {
-    ReadKeyMouse(reader, key, 0);
-    if (!key.empty()) break;
-    if (reader.LeftButton != 0 || reader.RightButton != 0) {
-      MouseWaitRelease();  // the click must not reach the screen underneath
-      break;
-    }
-  }
-  MouseHide();
-}
 
 }  // namespace
 
