@@ -107,6 +107,16 @@ TEST(Shell, F1InEachMenuShowsItsKeysAndAnyKeyClosesThem) {
       EXPECT_TRUE(ScreenShows(s, "man penwright")) << c.menu;
       EXPECT_TRUE(ScreenShows(s, c.esc)) << c.menu;
       EXPECT_TRUE(ScreenShows(s, "Left, Right")) << c.menu;
+      // The box holds its longest line: that row ends at the border, as
+      // the title's row does.
+      std::size_t titleEnd = 0, escEnd = 0;
+      for (int row = 1; row <= 25; ++row) {
+        const std::string text = s.rowText(row);
+        const std::size_t end = text.find_last_not_of(' ');
+        if (text.find("Keys of this menu") != std::string::npos) titleEnd = end;
+        if (text.find(c.esc) != std::string::npos) escEnd = end;
+      }
+      EXPECT_EQ(escEnd, titleEnd) << c.menu;
       help = ScreenOf(s);
     });
     s.type("x").then([&] { EXPECT_EQ(ScreenOf(s), before) << c.menu; });
