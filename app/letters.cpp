@@ -5,7 +5,7 @@
 
 #include "app/deletion.h"
 #include "app/file_errors.h"
-#include "app/merge_print.h"
+#include "app/merge.h"
 #include "app/new_letter_file.h"
 #include "app/own_files.h"
 #include "app/pick_list.h"

@@ -15,7 +15,7 @@
 #include "app/file_errors.h"
 #include "app/letter_check.h"
 #include "app/letters.h"
-#include "app/merge_print.h"
+#include "app/merge.h"
 #include "app/own_files.h"
 #include "app/outside_text.h"
 #include "services/line_files.h"

@@ -22,6 +22,7 @@
 #include "app/deletion_journal.h"
 #include "app/letters.h"
 #include "app/merge_print.h"
+#include "app/preview.h"
 #include "app/record_files.h"
 #include "app/recipient_store.h"
 #include "platform/safe_file.h"
