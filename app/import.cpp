@@ -276,22 +276,15 @@ FileOutcome AppendRecipients(int count, const std::vector<PersonRecord>& records
     data += PersonBytes(r);
     index += FieldText(r.name);
   }
-  const RecordSnapshot oldData = TakeSnapshot(kRecipientFile, kPersonRecordSize, count + 1);
-  const RecordSnapshot oldIndex = TakeSnapshot(kRecipientIndexFile, kRecipientIndexRecordSize, count + 1);
-  // From the note on, a kill leaves the old files at the next start.
-  if (int e = NoteImport(oldData.length, oldIndex.length)) return {e, kImportNoteFile};
-  auto undo = [&](int e, const char* file) {
-    RestoreSnapshot(oldIndex);
-    RestoreSnapshot(oldData);
-    RecoverInterruptedImport();  // the note goes only once both files are back
-    return FileOutcome{e, file};
-  };
-  if (int e = WriteRecord(kRecipientFile, kPersonRecordSize, count + 1, data)) return undo(e, kRecipientFile);
-  if (int e = WriteRecord(kRecipientIndexFile, kRecipientIndexRecordSize, count + 1, index))
-    return undo(e, kRecipientIndexFile);
-  // While the note stays, the next start takes the records back out.
-  if (int e = ForgetImport()) return undo(e, kImportNoteFile);
-  return {};
+  // From the note on, a kill leaves the old files at the next start; while
+  // it stays, the next start takes the records back out.
+  if (int e = NoteImport(FileLength(kRecipientFile), FileLength(kRecipientIndexFile))) return {e, kImportNoteFile};
+  const FileOutcome outcome = WriteRecipientRecords(count + 1, data, index, [] {
+    const int e = ForgetImport();
+    return e == 0 ? FileOutcome{} : FileOutcome{e, kImportNoteFile};
+  });
+  if (!outcome.ok()) RecoverInterruptedImport();  // the note goes only once both files are back
+  return outcome;
 }
 
 namespace {
