@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/whole_screen.h"
-#include "platform/terminal_signals.h"
+#include "platform/terminal/terminal_signals.h"
 #include "services/mouse.h"
 #include "services/screen_areas.h"
 #include "services/sound.h"

@@ -8,7 +8,7 @@
 #include "app/data_files.h"
 #include "app/letter_store.h"
 #include "app/record_files.h"
-#include "platform/printer_port.h"
+#include "platform/printers/printer_port.h"
 #include "platform/safe_file.h"
 
 namespace {
