@@ -29,6 +29,9 @@ std::string TooManyRecords(const std::string& fileName, int recordSize);
 
 // Record n (from 1) of a file's bytes, blank-padded where they are short.
 std::string RecordAt(std::string_view bytes, int n, int recordSize);
+// The same bytes in place, without the padding: short at the end of the
+// bytes, empty beyond it (RecordFromBytes reads what is missing as blanks).
+std::string_view RecordBytesAt(std::string_view bytes, int n, int recordSize);
 
 // A record's bytes and back; bytes short of a whole record read as blanks.
 template <class Record>
@@ -37,10 +40,11 @@ std::string RecordBytes(const Record& record) {
 }
 template <class Record>
 Record RecordFromBytes(std::string_view bytes) {
-  std::string padded(bytes.substr(0, sizeof(Record)));
-  padded.resize(sizeof(Record), ' ');
+  char padded[sizeof(Record)];
+  std::memset(padded, ' ', sizeof padded);
+  if (!bytes.empty()) std::memcpy(padded, bytes.data(), bytes.size() < sizeof padded ? bytes.size() : sizeof padded);
   Record record;
-  std::memcpy(&record, padded.data(), sizeof record);
+  std::memcpy(&record, padded, sizeof record);
   return record;
 }
 
