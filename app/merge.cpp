@@ -58,6 +58,7 @@ struct MergeScratch {
   const PersonRecord* sender = nullptr;
   std::string_view date;
   std::string first, last;
+  bool replaced = false;  // a placeholder was replaced since the error code was last set
 };
 
 void SetPlaceholderValues(MergeScratch& m, const PersonRecord& r, const PersonRecord& sender, std::string_view date) {
@@ -144,6 +145,7 @@ bool MatchesCaselessAt(std::string_view line, std::size_t at, std::string_view t
 // right: the values are text, never searched again.
 struct LinePlan {
   uint32_t found = 0;  // bit k: the line holds kPlaceholders[k]
+  bool lone = false;   // the line is one placeholder and nothing else
   struct Piece {
     std::size_t from, length;  // the line's text from `from`
     std::size_t value;         // then the value of this placeholder; kPlaceholders.size() for none
@@ -172,6 +174,7 @@ LinePlan PlanLine(std::string_view line) {
     text = at;
   }
   plan.pieces.push_back({text, line.size() - text, kPlaceholders.size(), OnlyBlanks(line.substr(text))});
+  plan.lone = plan.pieces.size() == 2 && plan.pieces[0].length == 0 && plan.pieces[1].length == 0;
   return plan;
 }
 
@@ -180,9 +183,24 @@ LinePlan PlanLine(std::string_view line) {
 // follows it on the line (at the end of the line it stays whole); the
 // blank after a first or last name stays only before a letter, a digit or
 // another placeholder; an empty value takes one blank beside it with it
-// (the one after it, else the one before).
-void PutTogether(std::string_view from, const LinePlan& plan, MergeScratch& m, std::string& out) {
+// (the one after it, else the one before). With `skip`, the first piece's
+// first `skip` characters are left out (they stand as they are).
+// The text is made in `storage`, which is only ever grown (its size is not
+// the text's), and returned.
+std::string_view PutTogether(std::string_view from, const LinePlan& plan, MergeScratch& m, std::string& storage,
+                             std::size_t skip = 0) {
   const std::vector<LinePlan::Piece>& pieces = plan.pieces;
+  std::size_t most = from.size() - skip;
+  for (const LinePlan::Piece& p : pieces)
+    if (p.value < kPlaceholders.size()) most += m.values[p.value].size() + 1;
+  if (storage.size() < most) storage.resize(std::max(most, 2 * storage.size()));
+  char* const start = storage.data();
+  char* end = start;
+  const auto put = [&end](std::string_view text) {
+    if (text.empty()) return;
+    std::memcpy(end, text.data(), text.size());
+    end += text.size();
+  };
   // Whether something to print follows piece j's value.
   const auto textAfter = [&](std::size_t j) {
     for (std::size_t k = j + 1; k < pieces.size(); ++k) {
@@ -191,14 +209,14 @@ void PutTogether(std::string_view from, const LinePlan& plan, MergeScratch& m, s
     }
     return false;
   };
-  out.clear();
   bool takeBlank = false;  // the text that comes next gives up its first blank
   for (std::size_t j = 0; j < pieces.size(); ++j) {
     const LinePlan::Piece& p = pieces[j];
     std::string_view text = from.substr(p.from, p.length);
+    if (j == 0) text.remove_prefix(skip);
     if (takeBlank && text.starts_with(' ')) text.remove_prefix(1);
     takeBlank = false;
-    out.append(text);
+    put(text);
     if (p.value == kPlaceholders.size()) break;
     const std::string_view value = m.values[p.value];
     const std::string_view core = m.cores[p.value];
@@ -206,32 +224,61 @@ void PutTogether(std::string_view from, const LinePlan& plan, MergeScratch& m, s
     if (core.empty()) {
       if (next.length > 0 && from[next.from] == ' ')
         takeBlank = true;
-      else if (!out.empty() && out.back() == ' ')
-        out.pop_back();
+      else if (end != start && end[-1] == ' ')
+        --end;
     } else if (p.value == kFirstNameIndex || p.value == kLastNameIndex) {
-      out.append(core);
+      put(core);
       const bool joined = next.length > 0 ? IsLetterOrDigit(from[next.from]) : next.value < kPlaceholders.size();
-      if (joined) out.push_back(' ');
+      if (joined) *end++ = ' ';
     } else {
       // Most values have no trailing blanks: only a state or ZIP code does.
-      out.append(core.size() == value.size() || !textAfter(j) ? value : core);
+      put(core.size() == value.size() || !textAfter(j) ? value : core);
     }
   }
+  return {start, static_cast<std::size_t>(end - start)};
+}
+
+// A line that is one placeholder and nothing else, as PutTogether makes
+// it: the value in place (a name without its blank, nothing for an empty
+// value).
+std::string_view LoneValue(const LinePlan& plan, const MergeScratch& m) {
+  const std::size_t k = plan.pieces.front().value;
+  if (m.cores[k].empty()) return {};
+  return k == kFirstNameIndex || k == kLastNameIndex ? m.cores[k] : m.values[k];
 }
 
 // The line `from` with its placeholders replaced as `plan` (made from it)
 // says: `from` itself when it holds none, otherwise the text made in
-// `buffer` (whose storage is used again). `dropped` is set when the line
-// should be dropped (emptied by a placeholder other than the date).
+// `buffer` (whose storage is used again) or a value where it lies. `dropped`
+// is set when the line should be dropped (emptied by a placeholder other
+// than the date).
 std::string_view Substituted(std::string_view from, const LinePlan& plan, std::string& buffer, MergeScratch& m,
                              bool& dropped) {
   dropped = false;
   if (plan.found == 0) return from;  // most lines hold no placeholder
   NeedValues(m, plan.found);
-  PutTogether(from, plan, m, buffer);
-  SetLastError(0);  // as the replacement leaves it
-  dropped = (plan.found & ~(1u << kDateIndex)) != 0 && OnlyBlanks(buffer);
-  return buffer;
+  const std::string_view text = plan.lone ? LoneValue(plan, m) : PutTogether(from, plan, m, buffer);
+  m.replaced = true;
+  dropped = (plan.found & ~(1u << kDateIndex)) != 0 && OnlyBlanks(text);
+  return text;
+}
+
+// The same from character `skip` on, for a line that holds text there for
+// certain (and so is never dropped).
+std::string_view SubstitutedFrom(std::string_view from, const LinePlan& plan, std::size_t skip, std::string& buffer,
+                                 MergeScratch& m) {
+  NeedValues(m, plan.found);
+  const std::string_view text = PutTogether(from, plan, m, buffer, skip);
+  m.replaced = true;
+  return text;
+}
+
+// A replacement leaves the string services' error code at 0, as the
+// services' own replacing does: set once for all the replacements made.
+void SetErrorCodeOfReplacing(MergeScratch& m) {
+  if (!m.replaced) return;
+  SetLastError(0);
+  m.replaced = false;
 }
 
 // The start of a letter: its values, and its conditions decided by them.
@@ -286,6 +333,12 @@ class LineRewrap {
 
   // Whether the rest of the last line goes in front of the next.
   bool carrying() const { return carrying_; }
+  // The rest of a line broken elsewhere, `start` then `end`, goes in front
+  // of the next line.
+  void carry(std::string_view start, std::string_view end) {
+    s_.carry.assign(start).append(end);
+    carrying_ = true;
+  }
 
   // The line as the re-wrap takes it: with the rest of the line before in
   // front, when there is one. Valid until the next call.
@@ -429,7 +482,9 @@ struct FixedLines {
 // text. The rest from `resume` on is broken with each letter.
 struct FixedStart {
   LaidOutRows rows;  // none: not known ahead
+  std::size_t keep = 0;    // where the first row ends
   std::size_t resume = 0;
+  bool holdsText = false;  // the text before `resume` holds more than blanks
 };
 
 // Where the text before a line's first placeholder ends for certain, in
@@ -451,6 +506,7 @@ FixedStart StartRows(std::string_view line, const LinePlan& plan) {
   const std::size_t keep = BreakAfter(line.substr(0, sure));
   if (keep == std::string_view::npos) return start;
   start.rows.add(line.substr(0, keep), false);
+  start.keep = keep;
   std::size_t at = keep;
   while (at + kWidth <= sure) {
     const std::size_t blank = line.substr(at, kWidth).rfind(' ');
@@ -459,6 +515,7 @@ FixedStart StartRows(std::string_view line, const LinePlan& plan) {
     at += blank + 1;
   }
   start.resume = at;
+  start.holdsText = !OnlyBlanks(line.substr(0, at));
   return start;
 }
 
@@ -545,22 +602,36 @@ void AppendMergedPages(const RunLetter& letter, MergeScratch& m, RewrapScratch& 
   const auto emit = [&page](std::string_view text, bool blankAfter) { page.line(text, blankAfter); };
   // The last line given, held until the next kept line shows whether it
   // holds text; with the rows it makes ahead of its placeholders, when those
-  // stand (no rest is joined to it).
+  // stand (no rest is joined to it). A line held from `resume` on is the
+  // letter's line `heldLine` up to there.
   std::string_view held;
   const FixedStart* heldStart = nullptr;
-  bool holding = false;
+  std::size_t heldLine = 0;
+  bool holding = false, heldFromResume = false;
   const auto feedHeld = [&](bool nextHoldsText) {
     if (!holding) return;
     holding = false;
-    if (heldStart == nullptr || nextHoldsText) return rewrap.feed(held, nextHoldsText, emit);
-    page.rows(heldStart->rows);
+    if (heldStart == nullptr) return rewrap.feed(held, nextHoldsText, emit);
+    const FixedStart& start = *heldStart;
+    const std::size_t from = heldFromResume ? 0 : start.resume;
     std::size_t end = held.size();
-    while (end > heldStart->resume && held[end - 1] == ' ') --end;
-    LineRewrap::breakRest(held.substr(heldStart->resume, end - heldStart->resume), emit);
+    while (end > from && held[end - 1] == ' ') --end;
+    if (!nextHoldsText) {
+      page.rows(start.rows);
+      return LineRewrap::breakRest(held.substr(from, end - from), emit);
+    }
+    if (!heldFromResume) return rewrap.feed(held, nextHoldsText, emit);
+    // As feed() breaks it: the first row, and the rest goes in front of the next line.
+    const std::string_view line = lines[heldLine];
+    emit(line.substr(0, start.keep), false);
+    rewrap.carry(line.substr(start.keep, start.resume - start.keep), held.substr(0, end));
   };
   const auto hold = [&](std::string_view text, const FixedStart* start) {
+    if (!rewrap.carrying() && text.size() <= static_cast<std::size_t>(kPrintWidth))
+      return page.line(text, false);  // as feed() lays it out, whatever follows
     held = text;
     heldStart = start != nullptr && !start->rows.ends.empty() && !rewrap.carrying() ? start : nullptr;
+    heldFromResume = false;
     holding = true;
   };
   std::size_t b = 0;  // the buffers the next merged line goes into
@@ -580,6 +651,19 @@ void AppendMergedPages(const RunLetter& letter, MergeScratch& m, RewrapScratch& 
       continue;
     }
     const std::size_t k = part.index;
+    const FixedStart& start = letter.starts[k];
+    if (start.holdsText) {
+      // Its text up to `resume` stands in every letter: only the rest is made.
+      feedHeld(true);
+      if (!rewrap.carrying()) {
+        held = SubstitutedFrom(lines[k], letter.plans[k], start.resume, buffers.substituted[b], m);
+        heldStart = &start;
+        heldLine = k;
+        heldFromResume = holding = true;
+        b = 1 - b;
+        continue;
+      }
+    }
     std::string_view text;
     if (!letter.conditions.affects(k)) {
       bool dropped = false;
@@ -590,11 +674,12 @@ void AppendMergedPages(const RunLetter& letter, MergeScratch& m, RewrapScratch& 
       continue;
     }
     feedHeld(!OnlyBlanks(text));
-    hold(text, &letter.starts[k]);
+    hold(text, &start);
     b = 1 - b;
   }
   feedHeld(false);
   page.finish();
+  SetErrorCodeOfReplacing(m);
 }
 
 }  // namespace
@@ -602,13 +687,18 @@ void AppendMergedPages(const RunLetter& letter, MergeScratch& m, RewrapScratch& 
 std::vector<std::string> LetterFileLines(std::string_view bytes) { return SplitLetterLines(bytes); }
 
 std::string JobTitle(std::string_view description, const PersonRecord& recipient) {
-  std::string title;
-  SetJobTitle(title, description, recipient);
-  return title;
+  return JobTitles(description).of(recipient);
 }
 
-void SetJobTitle(std::string& title, std::string_view description, const PersonRecord& recipient) {
-  title.assign(Trimmed(description)).append(" - ").append(Trimmed(FieldView(recipient.name)));
+JobTitles::JobTitles(std::string_view description) : title_(Trimmed(description)) {
+  title_.append(" - ");
+  prefix_ = title_.size();
+}
+
+const std::string& JobTitles::of(const PersonRecord& recipient) {
+  title_.resize(prefix_);
+  title_.append(Trimmed(FieldView(recipient.name)));
+  return title_;
 }
 
 std::vector<std::optional<std::string>> MergedLetterLines(const std::vector<std::string>& lines,
@@ -628,6 +718,7 @@ std::vector<std::optional<std::string>> MergedLetterLines(const std::vector<std:
     else
       merged.emplace_back(std::nullopt);
   }
+  SetErrorCodeOfReplacing(m);
   return merged;
 }
 
@@ -637,7 +728,9 @@ std::string MergedLine(std::string_view line, const PersonRecord& person, const 
   SetPlaceholderValues(m, person, sender, date);
   std::string buffer;
   bool dropped = false;
-  return std::string(Substituted(line, PlanLine(line), buffer, m, dropped));
+  std::string merged(Substituted(line, PlanLine(line), buffer, m, dropped));
+  SetErrorCodeOfReplacing(m);
+  return merged;
 }
 
 void SubstitutePlaceholders(std::vector<std::string>& lines, const PersonRecord& recipient,

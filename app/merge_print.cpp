@@ -291,8 +291,7 @@ void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
   platform::PrinterRun printer;
   PrintRunState run;
   StartMergeRun(run, letterLines);
-  const std::string_view description(app.letter.description.data(), app.letter.description.size());
-  std::string title;
+  JobTitles titles(std::string_view(app.letter.description.data(), app.letter.description.size()));
   int total = 0;
   std::string printerError;
   bool complete = false;
@@ -307,8 +306,7 @@ void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
       ++total;
       if (run.stopped) continue;
       app.recipient = PersonFromBytes(RecordBytesAt(recipients, tagged[i], kPersonRecordSize));
-      SetJobTitle(title, description, app.recipient);
-      printer.setJobTitle(title);
+      printer.setJobTitle(titles.of(app.recipient));
       MergeLetterInRun(app, ctx, run);
     }
     complete = printer.finish(printerError);

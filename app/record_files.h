@@ -40,10 +40,14 @@ std::string RecordBytes(const Record& record) {
 }
 template <class Record>
 Record RecordFromBytes(std::string_view bytes) {
+  Record record;
+  if (bytes.size() >= sizeof record) {
+    std::memcpy(&record, bytes.data(), sizeof record);
+    return record;
+  }
   char padded[sizeof(Record)];
   std::memset(padded, ' ', sizeof padded);
-  if (!bytes.empty()) std::memcpy(padded, bytes.data(), bytes.size() < sizeof padded ? bytes.size() : sizeof padded);
-  Record record;
+  if (!bytes.empty()) std::memcpy(padded, bytes.data(), bytes.size());
   std::memcpy(&record, padded, sizeof record);
   return record;
 }

@@ -66,10 +66,11 @@ std::string RandomWords(std::mt19937& random, std::size_t most) {
 // Lines of the kinds a print run lays out ahead or merges with each letter:
 // paragraphs without placeholders (the same in every letter), paragraphs
 // whose placeholders come only after the margin or far beyond it, with or
-// without a blank before them, short lines of placeholders, and blank lines.
+// without a blank before them, short lines of placeholders, and blank lines
+// (some of blanks and tabs beyond the margin).
 std::string RandomRunLine(std::mt19937& random) {
   static const std::vector<std::string> kJoins = {" ", "", "  ", ",", " \t"};
-  switch (random() % 9) {
+  switch (random() % 10) {
     case 0: return "";
     case 1: return std::string(1 + random() % 3, ' ');
     case 2: return RandomWords(random, 60 + random() % 500);
@@ -79,6 +80,11 @@ std::string RandomRunLine(std::mt19937& random) {
              kPlaceholders[random() % kPlaceholders.size()] + RandomText(random, random() % 60);
     case 5: return RandomWords(random, 70 + random() % 30) + std::string(random() % 4, ' ');
     case 6: return std::string(1 + random() % 90, static_cast<char>('a' + random() % 26));  // one word
+    case 7: {  // blanks and tabs beyond the margin, then a value that may be empty
+      std::string blanks;
+      for (std::size_t n = 80 + random() % 40; n > 0; --n) blanks.push_back(" \t"[random() % 2]);
+      return blanks + kPlaceholders[random() % kPlaceholders.size()];
+    }
     default: return RandomText(random, 1 + random() % 40);
   }
 }
