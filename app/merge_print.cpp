@@ -305,6 +305,7 @@ void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
       if (tagged[i] == 0) continue;
       ++total;
       if (run.stopped) continue;
+      if (i < tagged.ubound()) PrefetchRecord(recipients, tagged[i + 1], kPersonRecordSize);
       app.recipient = PersonFromBytes(RecordBytesAt(recipients, tagged[i], kPersonRecordSize));
       printer.setJobTitle(titles.of(app.recipient));
       MergeLetterInRun(app, ctx, run);

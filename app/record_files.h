@@ -33,6 +33,13 @@ std::string RecordAt(std::string_view bytes, int n, int recordSize);
 // bytes, empty beyond it (RecordFromBytes reads what is missing as blanks).
 std::string_view RecordBytesAt(std::string_view bytes, int n, int recordSize);
 
+// Asks the processor for record n of `bytes` ahead of its use, for a loop
+// that reads records out of their order (a run in the order of names).
+inline void PrefetchRecord(std::string_view bytes, int n, int recordSize) {
+  const std::string_view record = RecordBytesAt(bytes, n, recordSize);
+  for (std::size_t at = 0; at < record.size(); at += 64) __builtin_prefetch(record.data() + at);
+}
+
 // A record's bytes and back; bytes short of a whole record read as blanks.
 template <class Record>
 std::string RecordBytes(const Record& record) {
