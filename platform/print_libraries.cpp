@@ -1,39 +1,12 @@
 #include "platform/print_libraries.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/shared_library.h"
+
 namespace platform {
 namespace {
-
-// A library opened for good (it is never closed: its functions are called
-// until the program ends, the font caches' clean-up at exit among them),
-// and how its functions are found.
-class Library {
- public:
-  // `what` names the library in the problem: "the CUPS library".
-  Library(const char* soname, const char* what) : soname_(soname), what_(what) {
-    handle_ = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) fail(::dlerror());
-  }
-  template <class Function>
-  void find(const char* name, Function& slot) {
-    if (handle_ == nullptr || !problem_.empty()) return;
-    slot = reinterpret_cast<Function>(::dlsym(handle_, name));
-    if (slot == nullptr) fail((soname_ + " has no " + name).c_str());
-  }
-  const std::string& problem() const { return problem_; }
-
- private:
-  void fail(const char* why) {
-    problem_ = what_ + " cannot be loaded (" + (why != nullptr ? why : soname_) + ")";
-  }
-  std::string soname_, what_;
-  void* handle_ = nullptr;
-  std::string problem_;
-};
 
 template <class Functions>
 struct Opened {
@@ -44,7 +17,7 @@ struct Opened {
 const Opened<CupsFunctions>& CupsOpened() {
   static const Opened<CupsFunctions> opened = [] {
     Opened<CupsFunctions> o;
-    Library library("libcups.so.2", "the CUPS library");
+    SharedLibrary library("libcups.so.2", "the CUPS library");
 #define PENWRIGHT_FIND(name) library.find(#name, o.functions.name);
     PENWRIGHT_CUPS_FUNCTIONS(PENWRIGHT_FIND)
 #undef PENWRIGHT_FIND
@@ -62,13 +35,13 @@ struct PdfFunctions {
 const Opened<PdfFunctions>& PdfOpened() {
   static const Opened<PdfFunctions> opened = [] {
     Opened<PdfFunctions> o;
-    Library fontconfig("libfontconfig.so.1", "the font library fontconfig");
+    SharedLibrary fontconfig("libfontconfig.so.1", "the font library fontconfig");
 #define PENWRIGHT_FIND(name) fontconfig.find(#name, o.functions.fontconfig.name);
     PENWRIGHT_FONTCONFIG_FUNCTIONS(PENWRIGHT_FIND)
 #undef PENWRIGHT_FIND
     o.problem = fontconfig.problem();
     if (!o.problem.empty()) return o;
-    Library cairo("libcairo.so.2", "the PDF library cairo");
+    SharedLibrary cairo("libcairo.so.2", "the PDF library cairo");
 #define PENWRIGHT_FIND(name) cairo.find(#name, o.functions.cairo.name);
     PENWRIGHT_CAIRO_FUNCTIONS(PENWRIGHT_FIND)
 #undef PENWRIGHT_FIND

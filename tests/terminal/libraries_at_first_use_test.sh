@@ -1,9 +1,11 @@
-# The print libraries (CUPS, cairo, fontconfig) are opened at the first
-# print, not at start-up: the main menu runs without them in the process,
-# and where they cannot be loaded the program starts as ever and a print
-# that needs one ends with a message naming it (never a crash, never a
-# file left half made).
-#   bash print_libraries_test.sh PENWRIGHT PENWRIGHT_KEYS
+# The large libraries only some runs need are opened at their first use,
+# not at start-up: the print libraries (CUPS, cairo, fontconfig) at the
+# first print, ICU at the first text outside ASCII. The main menu runs
+# without them in the process; where they cannot be loaded the program
+# starts as ever, a print that needs one ends with a message naming it
+# (never a crash, never a file left half made) and an import says why the
+# letters of another script were left out.
+#   bash libraries_at_first_use_test.sh PENWRIGHT PENWRIGHT_KEYS
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 WORK="$TT_DIR/work"
 mkdir -p "$WORK"
@@ -19,23 +21,26 @@ BROKEN="$TT_DIR/broken-libraries"
 mkdir -p "$BROKEN"
 : >"$BROKEN/libcups.so.2"
 : >"$BROKEN/libcairo.so.2"
+icu="$(ldconfig -p | grep -oE 'libicui18n\.so\.[0-9]+' | head -n 1)"
+[[ -n "$icu" ]] || tt_fail "ldconfig knows no libicui18n"
+: >"$BROKEN/$icu"
 
-print_libraries_mapped() { grep -oE 'lib(cups|cairo|fontconfig)\.so[.0-9]*' "/proc/$1/maps" | sort -u | tr '\n' ' '; }
+first_use_libraries_mapped() { grep -oE 'lib(cups|cairo|fontconfig|icu[a-z0-9]+)\.so[.0-9]*' "/proc/$1/maps" | sort -u | tr '\n' ' '; }
 
 # At the main menu, with the real libraries installed: none of them is in the process.
 tt_start "$PENWRIGHT"
 tt_wait_for " Recipients      Letters"
-mapped="$(print_libraries_mapped "$(tt_pid)")"
-[[ -z "$mapped" ]] || tt_fail "the main menu has print libraries loaded: $mapped"
+mapped="$(first_use_libraries_mapped "$(tt_pid)")"
+[[ -z "$mapped" ]] || tt_fail "the main menu has libraries of first use loaded: $mapped"
 
 # With libraries that cannot be loaded the program starts and quits as ever.
 tt_start env LD_LIBRARY_PATH="$BROKEN" "$PENWRIGHT"
 tt_wait_for " Recipients      Letters"
 tt_send q Enter
 tt_wait_exit
-tt_expect_eq "$(tmux_ display -p -t "$TT_TARGET" '#{pane_dead_status}')" 0 "exit status without the print libraries"
-got="$(LD_LIBRARY_PATH="$BROKEN" "$PENWRIGHT" --version)" || tt_fail "--version failed without the print libraries"
-tt_expect_eq "$got" "penwright 1.1" "--version without the print libraries"
+tt_expect_eq "$(tmux_ display -p -t "$TT_TARGET" '#{pane_dead_status}')" 0 "exit status without the libraries"
+got="$(LD_LIBRARY_PATH="$BROKEN" "$PENWRIGHT" --version)" || tt_fail "--version failed without the libraries"
+tt_expect_eq "$got" "penwright 1.1" "--version without the libraries"
 
 # A print that needs a library that cannot be loaded: status 2 and the library named.
 expect_refused() {  # WORDS TARGET COMMAND...: WORDS name the library in the message
@@ -60,4 +65,9 @@ done
 LD_LIBRARY_PATH="$BROKEN" PENWRIGHT_PRINTER="file:$TT_DIR/letters.txt" "$PENWRIGHT" -C "$WORK" print 1 --all \
   >/dev/null 2>"$TT_DIR/err" || tt_fail "print to a file without the print libraries: $(cat "$TT_DIR/err")"
 grep -q "Smith John" "$TT_DIR/letters.txt" || tt_fail "the letter to a file lacks its recipient"
+# An import without ICU: the Cyrillic name cannot be romanized, and the report says why.
+printf 'Name,Street\r\n\xd0\x9c\xd0\xb0\xd1\x80\xd0\xb8\xd1\x8f Smith,1 Main St\r\n' >"$TT_DIR/people.csv"
+LD_LIBRARY_PATH="$BROKEN" "$PENWRIGHT" -C "$WORK" import --dry-run "$TT_DIR/people.csv" >/dev/null 2>"$TT_DIR/err"
+grep -qF "not representable (ICU cannot be loaded ($BROKEN/$icu" "$TT_DIR/err" ||
+  tt_fail "the import does not say that ICU is missing: $(cat "$TT_DIR/err")"
 echo PASS
