@@ -14,7 +14,7 @@
 
 #include "platform/cp437.h"
 #include "platform/shared_library.h"
-#include "platform/typed_text.h"
+#include "platform/terminal/typed_text.h"
 
 namespace {
 
