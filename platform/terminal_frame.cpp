@@ -1,6 +1,7 @@
 #include "platform/terminal_frame.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace platform {
 namespace {
@@ -112,6 +113,23 @@ void FrameComposer::style(const Sgr& sgr) {
   out_ += styleBytes(state_, sgr);
   state_.sgr = sgr;
   state_.styleKnown = true;
+}
+
+void FrameComposer::scrollRegion(int top, int bottom, int lines, const Sgr& erase, std::string_view index,
+                           std::string_view reverse) {
+  style(erase);
+  out_ += "\x1b[";
+  AppendNumber(out_, top + 1);
+  out_ += ';';
+  AppendNumber(out_, bottom + 1);
+  out_ += 'r';
+  homed();  // setting the region homes the cursor
+  // From the first column, where an index that is a line feed leaves the
+  // cursor whether or not the line discipline adds a carriage return.
+  moveTo(lines > 0 ? bottom : top, 0);
+  for (int n = std::abs(lines); n > 0; --n) out_ += lines > 0 ? index : reverse;
+  out_ += "\x1b[r";
+  homed();
 }
 
 void FrameComposer::advance(State& s, int cells) const {

@@ -86,6 +86,18 @@ class TerminalScreen {
   void presentComposed(const Pc& pc, const CursorState& want);
   void setCursorLooks(const CursorState& want);
   void settleNcurses();
+  // Rows of the screen that moved up or down since the last frame (a list
+  // that scrolls, lines that make room for a wrapped word) are moved on the
+  // terminal with a scroll region where that costs fewer bytes than
+  // sending them again; `shown_` follows. For the composed path.
+  void scrollMovedRows(const Video& video, bool mono);
+  // Bytes, about, that bring a terminal row showing `have` (or, when null,
+  // just erased in `erase`'s colours) to the PC row `want`.
+  int rowCost(const Cell* want, const Cell* have, const Sgr& erase, std::size_t sgrBase) const;
+  // Whether a cell erased in `erase`'s colours looks like `cell`.
+  bool looksErased(const Cell& cell, const Sgr& erase, std::size_t sgrBase) const;
+  // The colours the rows that come free are erased in, for PC row `want`.
+  Sgr eraseFor(const Cell* want, std::size_t sgrBase) const;
   // The terminal row (0-based) that shows PC row `row` (1-based), or -1.
   int terminalRowOf(int row) const;
   void askForFullHeight(const std::string& term);
@@ -112,6 +124,11 @@ class TerminalScreen {
   std::array<Sgr, 512> sgrs_{};                 // per attribute, colour then monochrome
   std::array<bool, 512> invisible_{};           // likewise: shown as a blank
   std::string clear_;                           // terminfo clear, which homes the cursor
+  // Scrolling a region (terminfo csr, ind, ri); whether erased cells take
+  // the current background colour (bce).
+  bool scrolls_ = false;
+  bool erasesInColour_ = false;
+  std::string index_, reverseIndex_;
 
   std::array<Cell, kScreenRows * kScreenCols> shown_{};
   bool shownValid_ = false;
