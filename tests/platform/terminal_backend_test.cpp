@@ -304,22 +304,26 @@ TEST(TerminalBackend, MovedRowsScrollAndEveryCellStillLooksRight) {
     const char* term;
     bool eightColours;
     std::vector<bool> erasesInColour;  // the models the output must satisfy
+    int rows = 25, cols = 80;
   } kinds[] = {
       {"xterm-256color", false, {true}},
       {"tmux-256color", false, {true}},
       {"linux", true, {true}},
       // No colour erase in terminfo: right whichever way the terminal erases.
       {"screen-256color", false, {false, true}},
+      // The screen centred, in a margin of the terminal's own colours.
+      {"xterm-256color", false, {true}, 31, 101},
   };
   const std::vector<std::string> names = Names(300, 11);
   for (const Kind& kind : kinds) {
-    SCOPED_TRACE(kind.term);
-    Pty pty(25, 80);
+    SCOPED_TRACE(std::string(kind.term) + " " + std::to_string(kind.cols) + "x" + std::to_string(kind.rows));
+    const int rowOff = (kind.rows - kScreenRows) / 2, colOff = (kind.cols - kScreenCols) / 2;
+    Pty pty(kind.rows, kind.cols);
     Open t(pty, kind.term);
     Pc& pc = t.pc();
     std::vector<testing_support::ModelTerminal> models;
     for (bool colour : kind.erasesInColour) {
-      models.emplace_back(25, 80);
+      models.emplace_back(kind.rows, kind.cols);
       models.back().erasesInColour = colour;
     }
     std::size_t fed = Settled(pty).size();
@@ -333,14 +337,20 @@ TEST(TerminalBackend, MovedRowsScrollAndEveryCellStillLooksRight) {
       const std::string out = pty.output();
       for (auto& m : models) {
         m.feed(out.substr(fed));
-        for (int i = 0; i < kScreenRows * kScreenCols; ++i)
-          ASSERT_TRUE(testing_support::ModelTerminal::Looks(m.cells[static_cast<std::size_t>(i)],
-                                                           scrolling::Looks(pc.video.cell(i), kind.eightColours)))
-              << what << " (erasing in colour: " << m.erasesInColour << "), row " << i / 80 + 1 << ", column "
-              << i % 80 + 1 << ": shows '" << m.cells[static_cast<std::size_t>(i)].glyph << "'";
+        for (int r = 0; r < kind.rows; ++r)
+          for (int c = 0; c < kind.cols; ++c) {
+            const int pcRow = r - rowOff, pcCol = c - colOff;
+            const bool onScreen = pcRow >= 0 && pcRow < kScreenRows && pcCol >= 0 && pcCol < kScreenCols;
+            const auto& cell = m.cells[static_cast<std::size_t>(r * kind.cols + c)];
+            ASSERT_TRUE(testing_support::ModelTerminal::Looks(
+                cell, onScreen ? scrolling::Looks(pc.video.at(pcRow + 1, pcCol + 1), kind.eightColours)
+                               : testing_support::ModelTerminal::Cell{}))
+                << what << " (erasing in colour: " << m.erasesInColour << "), terminal row " << r + 1 << ", column "
+                << c + 1 << ": shows '" << cell.glyph << "'";
+          }
         if (pc.video.cursor.visible) {
-          ASSERT_EQ(m.row, pc.video.cursor.row - 1) << what;
-          ASSERT_EQ(m.col, pc.video.cursor.col - 1) << what;
+          ASSERT_EQ(m.row, pc.video.cursor.row - 1 + rowOff) << what;
+          ASSERT_EQ(m.col, pc.video.cursor.col - 1 + colOff) << what;
         }
       }
       fed = out.size();
