@@ -123,7 +123,13 @@ bool TerminalScreen::open(int fd, const std::string& term, std::string& error) {
       }
       sgr.bold = style.bold, sgr.blink = style.blink, sgr.reverse = style.reverse, sgr.underline = style.underline;
       invisible_[static_cast<std::size_t>(mono * 256 + code)] = style.invisible;
+      // What the cell looks like when blank: its background where no
+      // attribute shows on a blank or changes its colours.
+      const bool plain = !sgr.bold && !sgr.blink && !sgr.reverse && !sgr.underline;
+      plainBg_[static_cast<std::size_t>(mono * 256 + code)] = plain ? sgr.bg : kNotPlain;
     }
+    blankGlyph_[static_cast<std::size_t>(code)] = bytes == " ";
+    glyphBytes_[static_cast<std::size_t>(code)] = static_cast<uint8_t>(bytes.size());
   }
   setShape_ = TerminfoString("Ss");
   const std::string se = TerminfoString("Se");
@@ -475,11 +481,7 @@ constexpr int kScrolledRowsAtMost = 3;
 
 bool TerminalScreen::looksErased(const Cell& cell, const Sgr& erase, std::size_t sgrBase) const {
   const std::size_t k = sgrBase + cell.attr;
-  const Sgr& s = sgrs_[k];
-  // A blank in the erased colour, with no attribute that could show on a
-  // blank or change its colours.
-  return (invisible_[k] || utf8_glyphs_[cell.ch] == " ") && s.bg == erase.bg && !s.bold && !s.blink && !s.reverse &&
-         !s.underline;
+  return (invisible_[k] || blankGlyph_[cell.ch]) && plainBg_[k] == erase.bg;
 }
 
 Sgr TerminalScreen::eraseFor(const Cell* want, std::size_t sgrBase) const {
@@ -487,30 +489,37 @@ Sgr TerminalScreen::eraseFor(const Cell* want, std::size_t sgrBase) const {
   // every erased cell where the terminal does not erase in colour.
   if (!erasesInColour_ || cols_ != kScreenCols) return Sgr{};
   // The colours of the row's first plain blank in the background most of
-  // its blanks have.
-  std::array<int, 258> blanks{};
-  std::array<int, 258> first{};
+  // its blanks have (a row has few backgrounds).
+  struct Background {
+    int bg, count, first;
+  };
+  std::array<Background, 8> seen{};
+  std::size_t kinds = 0;
   for (int c = 0; c < kScreenCols; ++c) {
-    const Sgr& s = sgrs_[sgrBase + want[c].attr];
-    Sgr plain;
-    plain.bg = s.bg;
-    if (s.bg < -1 || s.bg > 255 || !looksErased(want[c], plain, sgrBase)) continue;
-    const auto k = static_cast<std::size_t>(s.bg + 1);
-    if (blanks[k]++ == 0) first[k] = c;
+    const std::size_t k = sgrBase + want[c].attr;
+    if (!(invisible_[k] || blankGlyph_[want[c].ch]) || plainBg_[k] == kNotPlain) continue;
+    std::size_t i = 0;
+    while (i < kinds && seen[i].bg != plainBg_[k]) ++i;
+    if (i == kinds) {
+      if (kinds == seen.size()) continue;
+      seen[kinds++] = Background{plainBg_[k], 0, c};
+    }
+    ++seen[i].count;
   }
-  const auto most = std::max_element(blanks.begin(), blanks.end());
-  if (*most == 0) return Sgr{};
-  const Sgr& s = sgrs_[sgrBase + want[first[static_cast<std::size_t>(most - blanks.begin())]].attr];
+  if (kinds == 0) return Sgr{};
+  const Background& most =
+      *std::max_element(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(kinds),
+                        [](const Background& a, const Background& b) { return a.count < b.count; });
+  const Sgr& s = sgrs_[sgrBase + want[most.first].attr];
   Sgr erase;
   erase.fg = s.fg, erase.bg = s.bg;
   return erase;
 }
 
-int TerminalScreen::rowCost(const Cell* want, const Cell* have, const Sgr& erase, std::size_t sgrBase) const {
+int TerminalScreen::rowCost(const Cell* want, const Cell* have, const Sgr& erase, std::size_t sgrBase, int limit) const {
   if (have != nullptr && std::memcmp(want, have, sizeof(Cell) * kScreenCols) == 0) return 0;
   auto glyphBytes = [&](const Cell& c) {
-    const std::size_t k = sgrBase + c.attr;
-    return static_cast<int>(utf8_glyphs_[invisible_[k] ? ' ' : c.ch].size());
+    return invisible_[sgrBase + c.attr] ? 1 : static_cast<int>(glyphBytes_[c.ch]);
   };
   // A move to the row's first change (from another row: the absolute
   // form), then for each later stretch a move along the row or the few
@@ -531,6 +540,7 @@ int TerminalScreen::rowCost(const Cell* want, const Cell* have, const Sgr& erase
     if (style != nullptr && !(*style == s)) bytes += 7;
     style = &s;
     bytes += glyphBytes(w);
+    if (bytes > limit) return kTooCostly;
     last = c;
   }
   return bytes;
@@ -564,9 +574,15 @@ void TerminalScreen::scrollMovedRows(const Video& video, bool mono) {
   best.bytes = INT_MAX;
   // A distance is worth trying where at least two rows moved by it whole
   // (a list's rows with blanks beside them, the lines below a wrap).
-  std::array<int, kScreenRows> erased{};
-  std::array<int, kScreenRows + 1> erasedSum{};
-  bool erasedKnown = false;
+  // erased[i]: row i just erased, worked out when first needed (-1).
+  std::array<int, kScreenRows> erased;
+  erased.fill(-1);
+  auto erasedCost = [&](int i) {
+    int& cost = erased[static_cast<std::size_t>(i)];
+    if (cost < 0) cost = rowCost(row(want, i), nullptr, eraseFor(row(want, i), base), base);
+    return cost;
+  };
+  bool stayKnown = false;
   for (int shift = -kScrolledRowsAtMost; shift <= kScrolledRowsAtMost; ++shift) {
     if (shift == 0) continue;
     const int n = std::abs(shift);
@@ -575,22 +591,24 @@ void TerminalScreen::scrollMovedRows(const Video& video, bool mono) {
       whole += differs[static_cast<std::size_t>(i)] &&
                std::memcmp(row(want, i), row(have, i + shift), sizeof(Cell) * kScreenCols) == 0;
     if (whole < 2) continue;
-    if (!erasedKnown) {
+    if (!stayKnown) {
       for (int i = 0; i < rows; ++i) {
         const auto k = static_cast<std::size_t>(i);
         stay[k] = differs[k] ? rowCost(row(want, i), row(have, i), Sgr{}, base) : 0;
         stayTotal += stay[k];
-        erased[static_cast<std::size_t>(i)] = rowCost(row(want, i), nullptr, eraseFor(row(want, i), base), base);
-        erasedSum[static_cast<std::size_t>(i + 1)] = erasedSum[static_cast<std::size_t>(i)] + erased[static_cast<std::size_t>(i)];
       }
-      erasedKnown = true;
+      stayKnown = true;
     }
     // moved[i]: row i showing what row i+shift showed.
+    std::array<int, kScreenRows> moved{};
     std::array<int, kScreenRows + 1> movedSum{};
     for (int i = 0; i < rows; ++i) {
       const int source = i + shift;
-      const int cost = source >= 0 && source < rows ? rowCost(row(want, i), row(have, source), Sgr{}, base) : 0;
-      movedSum[static_cast<std::size_t>(i + 1)] = movedSum[static_cast<std::size_t>(i)] + cost;
+      const auto k = static_cast<std::size_t>(i);
+      // A row that costs more moved than left in place is seldom worth
+      // moving: its cost is not worked out, and it stays out of regions.
+      moved[k] = source >= 0 && source < rows ? rowCost(row(want, i), row(have, source), Sgr{}, base, stay[k]) : 0;
+      movedSum[k + 1] = movedSum[k] + moved[k];
     }
     const int overhead = 20 + n * static_cast<int>((shift > 0 ? index_ : reverseIndex_).size());
     Choice c;
@@ -600,13 +618,26 @@ void TerminalScreen::scrollMovedRows(const Video& video, bool mono) {
       const auto e = static_cast<std::size_t>(end);
       cost[e] = cost[e - 1] + stay[e - 1];
       c.from[e] = -1;
+      // Up: rows top..end-1-n moved, the last n erased; down: the first n
+      // erased. Only a region whose moved rows next to the erased ones
+      // gain can be the cheapest.
+      const int next = shift > 0 ? end - 1 - n : -1;
+      if (shift > 0 && (next < 0 || moved[static_cast<std::size_t>(next)] >= stay[static_cast<std::size_t>(next)]))
+        continue;
+      int erasedUp = 0;
+      if (shift > 0)
+        for (int i = end - n; i < end; ++i) erasedUp += erasedCost(i);
       for (int top = end - n - 1; top >= 0; --top) {
         const auto t = static_cast<std::size_t>(top);
-        // Up: rows top..end-1-n moved, the last n erased; down: the first n.
-        const int region = shift > 0 ? movedSum[e - static_cast<std::size_t>(n)] - movedSum[t] + erasedSum[e] -
-                                           erasedSum[e - static_cast<std::size_t>(n)]
-                                     : erasedSum[t + static_cast<std::size_t>(n)] - erasedSum[t] + movedSum[e] -
-                                           movedSum[t + static_cast<std::size_t>(n)];
+        int region;
+        if (shift > 0) {
+          region = movedSum[e - static_cast<std::size_t>(n)] - movedSum[t] + erasedUp;
+        } else {
+          const auto first = t + static_cast<std::size_t>(n);
+          if (moved[first] >= stay[first]) continue;
+          region = movedSum[e] - movedSum[first];
+          for (int i = top; i < top + n; ++i) region += erasedCost(i);
+        }
         if (cost[t] + overhead + region < cost[e]) cost[e] = cost[t] + overhead + region, c.from[e] = top;
       }
     }
