@@ -24,7 +24,7 @@
 #include "app/merge_print.h"
 #include "app/paper_command.h"
 #include "platform/pc.h"
-#include "platform/printer_target.h"
+#include "platform/printers/printer_target.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "app/whole_screen.h"
 #include "platform/safe_file.h"
-#include "platform/terminal_signals.h"
+#include "platform/terminal/terminal_signals.h"
 #include "services/mouse.h"
 #include "services/screen_areas.h"
 #include "widgets/key_reader.h"

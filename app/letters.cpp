@@ -16,7 +16,7 @@
 #include "platform/keycodes.h"
 #include "platform/pc.h"
 #include "platform/safe_file.h"
-#include "platform/terminal_signals.h"
+#include "platform/terminal/terminal_signals.h"
 #include "services/field_editor.h"
 #include "services/line_files.h"
 #include "services/mouse.h"

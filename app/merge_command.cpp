@@ -24,8 +24,8 @@
 #include "app/record_files.h"
 #include "app/sender.h"
 #include "app/text_convert.h"
-#include "platform/printer_charset.h"
-#include "platform/printer_port.h"
+#include "platform/printers/printer_charset.h"
+#include "platform/printers/printer_port.h"
 #include "platform/safe_file.h"
 #include "services/strings.h"
 

@@ -12,7 +12,7 @@
 #include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "app/sender.h"
-#include "platform/printer_port.h"
+#include "platform/printers/printer_port.h"
 #include "platform/safe_file.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // The recipient store: recip.dat, one 196-byte person record each, and its
 // name index recip.idx, record n of which holds record n's name field.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,13 @@ inline constexpr const char* kRewriteNoteFile = "recip.upd";
 // n of recip.idx, both synced. When either write fails both files are put
 // back as they were and the failure is returned.
 FileOutcome WriteRecipient(const AppState& app, int n);
+// The one writer of both files: `data` as records n, n+1, ... of recip.dat
+// and `index` as the same records of recip.idx (whole records each, as many
+// in both), each synced. When either write fails, or `settle` (run once both
+// are synced, when given) fails, both files are put back as they were and the
+// failure is returned.
+FileOutcome WriteRecipientRecords(int n, std::string_view data, std::string_view index,
+                                  const std::function<FileOutcome()>& settle = {});
 // Reads record n of recip.dat into `recipient` (blank-padded past the end).
 FileOutcome ReadRecipient(AppState& app, int n);
 

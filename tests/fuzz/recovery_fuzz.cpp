@@ -21,7 +21,7 @@
 
 #include "app/deletion.h"
 #include "platform/pc.h"
-#include "platform/scripted_backend.h"
+#include "platform/terminal/scripted_backend.h"
 
 namespace {
 
