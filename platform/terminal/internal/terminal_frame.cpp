@@ -68,15 +68,13 @@ std::string FrameComposer::moveBytes(const State& s, int row, int col) {
     s += final;
     return s;
   };
-  if (row == s.row) {
-    if (col > s.col) consider(relative(col - s.col, 'C'));
-    if (col < s.col)
-      consider(col == 0 ? std::string("\r") : s.col - col == 1 ? std::string("\b") : relative(s.col - col, 'D'));
-  } else {
-    const std::string vertical = relative(std::abs(row - s.row), row > s.row ? 'B' : 'A');
-    if (col == s.col) consider(vertical);
-    if (col == 0) consider("\r" + vertical);
-  }
+  // Along the row: a carriage return, a backspace or a cursor forward or
+  // back; then up or down the column where the row differs.
+  std::string along;
+  if (col > s.col) along = relative(col - s.col, 'C');
+  if (col < s.col) along = col == 0 ? std::string("\r") : s.col - col == 1 ? std::string("\b") : relative(s.col - col, 'D');
+  if (row == s.row) consider(along);
+  else consider(relative(std::abs(row - s.row), row > s.row ? 'B' : 'A') + along);
   return best;
 }
 
