@@ -7,7 +7,7 @@
 
 #include "app/data_directory.h"
 #include "app/exit_status.h"
-#include "app/file_errors.h"
+#include "app/error_texts.h"
 #include "app/import_note.h"
 #include "app/import_vcard.h"
 #include "app/outside_text.h"

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "app/deletion.h"
+#include "app/recovery.h"
 #include "platform/pc.h"
 #include "platform/terminal/scripted_backend.h"
 
