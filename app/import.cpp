@@ -7,7 +7,7 @@
 
 #include "app/data_directory.h"
 #include "app/exit_status.h"
-#include "app/file_errors.h"
+#include "app/error_texts.h"
 #include "app/import_note.h"
 #include "app/import_vcard.h"
 #include "app/outside_text.h"
@@ -165,7 +165,8 @@ std::size_t FirstNonUtf8(std::string_view bytes, bool vcard) {
 
 }  // namespace
 
-std::string DecodeImportBytes(std::string& bytes, const std::string& encoding) {
+std::string DecodeImportBytes(std::string& bytes, const std::string& encoding, bool& decoded) {
+  decoded = false;
   std::string from = encoding;
   std::string_view input(bytes);
   if (from.empty() && input.size() >= 2) {
@@ -182,6 +183,7 @@ std::string DecodeImportBytes(std::string& bytes, const std::string& encoding) {
     }
     if (utf8.rfind("\xEF\xBB\xBF", 0) == 0) utf8.erase(0, 3);
     bytes = std::move(utf8);
+    decoded = true;
     return {};
   }
   const std::size_t bad = FirstNonUtf8(bytes, LooksLikeVcard(bytes));
@@ -276,22 +278,15 @@ FileOutcome AppendRecipients(int count, const std::vector<PersonRecord>& records
     data += PersonBytes(r);
     index += FieldText(r.name);
   }
-  const RecordSnapshot oldData = TakeSnapshot(kRecipientFile, kPersonRecordSize, count + 1);
-  const RecordSnapshot oldIndex = TakeSnapshot(kRecipientIndexFile, kRecipientIndexRecordSize, count + 1);
-  // From the note on, a kill leaves the old files at the next start.
-  if (int e = NoteImport(oldData.length, oldIndex.length)) return {e, kImportNoteFile};
-  auto undo = [&](int e, const char* file) {
-    RestoreSnapshot(oldIndex);
-    RestoreSnapshot(oldData);
-    RecoverInterruptedImport();  // the note goes only once both files are back
-    return FileOutcome{e, file};
-  };
-  if (int e = WriteRecord(kRecipientFile, kPersonRecordSize, count + 1, data)) return undo(e, kRecipientFile);
-  if (int e = WriteRecord(kRecipientIndexFile, kRecipientIndexRecordSize, count + 1, index))
-    return undo(e, kRecipientIndexFile);
-  // While the note stays, the next start takes the records back out.
-  if (int e = ForgetImport()) return undo(e, kImportNoteFile);
-  return {};
+  // From the note on, a kill leaves the old files at the next start; while
+  // it stays, the next start takes the records back out.
+  if (int e = NoteImport(FileLength(kRecipientFile), FileLength(kRecipientIndexFile))) return {e, kImportNoteFile};
+  const FileOutcome outcome = WriteRecipientRecords(count + 1, data, index, [] {
+    const int e = ForgetImport();
+    return e == 0 ? FileOutcome{} : FileOutcome{e, kImportNoteFile};
+  });
+  if (!outcome.ok()) RecoverInterruptedImport();  // the note goes only once both files are back
+  return outcome;
 }
 
 namespace {
@@ -380,17 +375,20 @@ class Intake : public ImportSink {
 int ImportCommand(const ImportOptions& options, std::ostream& out, std::ostream& err) {
   // Every file is read and decoded before anything else happens.
   std::vector<std::string> texts;
+  std::vector<bool> decoded;
   for (const std::string& file : options.files) {
     std::string bytes;
     if (int error = platform::ReadWholeFile(file, bytes); error != 0) {
       err << "penwright: " << file << ": " << ReasonOfErrno(error) << "\n";
       return kExitFileError;
     }
-    if (std::string error = DecodeImportBytes(bytes, options.encoding); !error.empty()) {
+    bool wasDecoded = false;
+    if (std::string error = DecodeImportBytes(bytes, options.encoding, wasDecoded); !error.empty()) {
       err << "penwright: " << file << ": " << error << "\n";
       return kExitBadInput;
     }
     texts.push_back(std::move(bytes));
+    decoded.push_back(wasDecoded);
   }
 
   int count = 0;
@@ -415,10 +413,9 @@ int ImportCommand(const ImportOptions& options, std::ostream& out, std::ostream&
   std::vector<PersonRecord> added;
   added.reserve(std::min<std::size_t>(static_cast<std::size_t>(kMaxRecordCount - count), 4096));
   Intake intake(options, kMaxRecordCount - count, report, known, added, text);
-  const ReadOptions readOptions{options.mappings, options.strict};
   for (std::size_t k = 0; k < texts.size(); ++k) {
     intake.startFile(static_cast<int>(k));
-    const std::string error = ReadImportFile(texts[k], readOptions, intake);
+    const std::string error = ReadImportFile(texts[k], ReadOptions{options.mappings, options.strict, decoded[k]}, intake);
     if (!error.empty()) {
       report.line("penwright: " + options.files[k] + ": " + error);
       return kExitBadInput;

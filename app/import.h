@@ -38,8 +38,9 @@ std::string ReadImportFile(std::string_view bytes, const ReadOptions& options, I
 // given, otherwise UTF-8 checked (a vCard's lines with a CHARSET of their
 // own excepted). Returns an error text naming the first line that is not
 // UTF-8 (and the character set it reads as, when one fits), empty on success.
-// The bytes are replaced by their UTF-8 text.
-std::string DecodeImportBytes(std::string& bytes, const std::string& encoding);
+// The bytes are replaced by their UTF-8 text; `decoded` tells whether they
+// were turned from another character set.
+std::string DecodeImportBytes(std::string& bytes, const std::string& encoding, bool& decoded);
 
 // Two records are duplicates when their names and streets are equal, trimmed
 // and without regard to case.

@@ -63,6 +63,10 @@ struct ColumnMapping {
 struct ReadOptions {
   std::vector<ColumnMapping> mappings;
   bool strict = false;  // damage refuses the whole file instead of skipping its card or row
+  // The file's bytes were turned into UTF-8 from the character set --encoding
+  // or a byte order mark named: a vCard value's CHARSET then speaks only for
+  // the bytes of its quoted-printable escapes.
+  bool decoded = false;
 };
 
 // What a reader finds, handed over in file order as it reads.

@@ -186,10 +186,13 @@ std::vector<PhysicalLine> LogicalLines(const std::vector<PhysicalLine>& physical
 }
 
 // The value as UTF-8 text: quoted-printable decoded, a CHARSET converted.
-std::string DecodedValue(const VcardLine& line, std::vector<std::string>& notes) {
+// In a file decoded whole the value's own bytes are text already; only those
+// its escapes stand for are still in its CHARSET.
+std::string DecodedValue(const VcardLine& line, bool fileDecoded, std::vector<std::string>& notes) {
   std::string value = line.value;
-  if (HasParam(line, "ENCODING", "QUOTED-PRINTABLE") || HasParam(line, "TYPE", "QUOTED-PRINTABLE"))
-    value = DecodeQuotedPrintable(value);
+  const bool quotedPrintable = HasParam(line, "ENCODING", "QUOTED-PRINTABLE") || HasParam(line, "TYPE", "QUOTED-PRINTABLE");
+  if (quotedPrintable) value = DecodeQuotedPrintable(value);
+  if (fileDecoded && !quotedPrintable) return value;
   for (const auto& [name, charset] : line.params) {
     if (name != "CHARSET" || Upper(charset) == "UTF-8" || Upper(charset) == "UTF8") continue;
     std::string converted;
@@ -202,6 +205,18 @@ std::string DecodedValue(const VcardLine& line, std::vector<std::string>& notes)
 
 std::string Component(const std::vector<std::string>& parts, std::size_t k) {
   return k < parts.size() ? TrimBlanks(parts[k]) : std::string();
+}
+
+// A value's blanks and line breaks at its end go; the blanks it starts with
+// are its own, as an export writes them.
+std::string EndTrimmed(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(" \t\r\n");
+  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+}
+
+// Component k with the blanks it starts with.
+std::string ValueComponent(const std::vector<std::string>& parts, std::size_t k) {
+  return k < parts.size() ? EndTrimmed(parts[k]) : std::string();
 }
 
 // A value's blanks at either end go; line breaks inside it (an address on
@@ -254,9 +269,9 @@ void Give(ImportedPerson& p, PersonField field, const std::string& value, const 
   else if (p[field] != value) p.extras.push_back({field, value, source, true});
 }
 
-void TakeProperty(Card& card, Property property, const VcardLine& line, const PartTargets& targets) {
+void TakeProperty(Card& card, Property property, const VcardLine& line, const PartTargets& targets, bool fileDecoded) {
   ImportedPerson& p = card.person;
-  const std::string value = DecodedValue(line, p.notes);
+  const std::string value = DecodedValue(line, fileDecoded, p.notes);
   switch (property) {
     case Property::Name: {
       const std::vector<std::string> parts = VcardComponents(value);
@@ -285,7 +300,7 @@ void TakeProperty(Card& card, Property property, const VcardLine& line, const Pa
         break;
       }
       card.haveAddress = true;
-      std::string street = OuterTrimmed(Component(parts, kStreet));
+      std::string street = ValueComponent(parts, kStreet);
       const std::string extended = OuterTrimmed(Component(parts, kExtended));
       if (!extended.empty()) street = street.empty() ? extended : street + ", " + extended;
       const std::string pobox = OuterTrimmed(Component(parts, kPoBox));
@@ -296,9 +311,9 @@ void TakeProperty(Card& card, Property property, const VcardLine& line, const Pa
         else p.notes.push_back("PO box not imported: " + QuotedForReport(pobox) + " (--map pobox=note2 puts it into a note)");
       }
       p[PersonField::Street] = street;
-      p[PersonField::City] = OuterTrimmed(Component(parts, kLocality));
-      p[PersonField::State] = OuterTrimmed(Component(parts, kRegion));
-      p[PersonField::Zip] = OuterTrimmed(Component(parts, kPostalCode));
+      p[PersonField::City] = ValueComponent(parts, kLocality);
+      p[PersonField::State] = ValueComponent(parts, kRegion);
+      p[PersonField::Zip] = ValueComponent(parts, kPostalCode);
       if (const std::string country = OuterTrimmed(Component(parts, kCountry)); !country.empty() && !targets.ignoreCountry) {
         if (targets.country) Give(p, *targets.country, country, "the country");
         else p.notes.push_back("country not imported: " + QuotedForReport(country) + " (--map country=note2 puts it into a note)");
@@ -336,7 +351,7 @@ void TakeProperty(Card& card, Property property, const VcardLine& line, const Pa
       const std::vector<std::string> parts = VcardComponents(value);
       std::string text = parts[0];
       for (std::size_t k = 1; k < parts.size(); ++k) text += ";" + parts[k];
-      const std::string note = OuterTrimmed(text);
+      const std::string note = EndTrimmed(text);
       if (card.notes == 0) p[PersonField::Note1] = note;
       else if (card.notes == 1) p[PersonField::Note2] = note;
       else if (!note.empty()) p.extras.push_back({PersonField::Note2, note, "NOTE", true});
@@ -464,7 +479,7 @@ std::string PhoneOfTel(std::string_view value, bool isUri, std::string& why) {
   std::string text = OuterTrimmed(std::string(value));
   const std::size_t colon = text.find(':');
   const bool telUri = Upper(std::string_view(text).substr(0, 4)) == "TEL:";
-  if (!isUri && !telUri) return OuterTrimmed(Component(VcardComponents(text), 0));
+  if (!isUri && !telUri) return ValueComponent(VcardComponents(value), 0);
   if (!telUri && colon == std::string::npos) return text;  // a number given as a URI without its scheme
   if (!telUri) {
     why = "phone not imported, it is not a telephone number: " + QuotedForReport(text);
@@ -573,13 +588,13 @@ std::string ReadVcard(std::string_view bytes, const ReadOptions& options, Import
     if (!property) {
       if (parsed.name.rfind("X-", 0) == 0) {
         std::vector<std::string> unused;
-        card->person.notes.push_back(parsed.name + " not imported: " + QuotedForReport(DecodedValue(parsed, unused)));
+        card->person.notes.push_back(parsed.name + " not imported: " + QuotedForReport(DecodedValue(parsed, options.decoded, unused)));
       } else {
         skipped.insert(parsed.name);
       }
       continue;
     }
-    TakeProperty(*card, *property, parsed, targets);
+    TakeProperty(*card, *property, parsed, targets, options.decoded);
   }
   reportStray(lastLine);
   if (card) {

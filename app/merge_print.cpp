@@ -10,8 +10,10 @@
 
 #include "app/deletion.h"
 #include "app/envelopes_labels.h"
+#include "app/error_texts.h"
 #include "app/file_errors.h"
-#include "app/letters.h"
+#include "app/modal_boxes.h"
+#include "app/letter_store.h"
 #include "app/merge_conditions.h"
 #include "app/paper_command.h"
 #include "app/pick_list.h"
@@ -21,10 +23,10 @@
 #include "app/whole_screen.h"
 #include "platform/keycodes.h"
 #include "platform/pc.h"
-#include "platform/printer_media.h"
-#include "platform/printer_port.h"
-#include "platform/printer_write.h"
-#include "platform/terminal_signals.h"
+#include "platform/printers/printer_media.h"
+#include "platform/printers/printer_port.h"
+#include "platform/printers/printer_write.h"
+#include "platform/terminal/terminal_signals.h"
 #include "platform/safe_file.h"
 #include "services/line_files.h"
 #include "services/mouse.h"
@@ -797,10 +799,9 @@ void MergeLetter(AppState& app, ScreenContext& ctx, const std::vector<std::strin
 
 void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged, int letterNumber) {
   if (app.letterCount == 0) return;
-  int error = 0;
-  std::optional<LetterIndexRecord> letter = ReadLetterIndex(letterNumber, error);
-  if (!letter) return ReportFileError(ctx, kLetterIndexFile, ReasonOfErrno(error));
-  app.letter = *letter;
+  LetterIndexRecord letter;
+  if (const FileOutcome read = ReadLetterIndex(letterNumber, letter); !read.ok()) return ReportIfFailed(ctx, read);
+  app.letter = letter;
   std::vector<std::string> letterLines;
   if (!ReadLetterLines(app.letter, ctx, letterLines)) return;
   std::string recipients;

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/error_texts.h"
 #include "app/file_errors.h"
 #include "app/letter_check.h"
-#include "app/letters.h"
+#include "app/letter_store.h"
 #include "app/merge_print.h"
 #include "app/pick_list.h"
 #include "app/recipient_store.h"
@@ -74,13 +75,12 @@ class Preview {
 };
 
 bool Preview::load(int letterNumber) {
-  int error = 0;
-  const std::optional<LetterIndexRecord> letter = ReadLetterIndex(letterNumber, error);
-  if (!letter) {
-    ReportFileError(ctx_, kLetterIndexFile, ReasonOfErrno(error));
+  LetterIndexRecord letter;
+  if (const FileOutcome read = ReadLetterIndex(letterNumber, letter); !read.ok()) {
+    ReportIfFailed(ctx_, read);
     return false;
   }
-  if (!ReadLetterLines(*letter, ctx_, letterLines_)) return false;
+  if (!ReadLetterLines(letter, ctx_, letterLines_)) return false;
   return merge();
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "app/record_files.h"
 #include "platform/safe_file.h"
@@ -22,36 +23,33 @@ void ForgetRewrite() {
   if (platform::RemoveFile(kRewriteNoteFile) == 0) platform::SyncDirectory(".");
 }
 
-// Both files' record n, each undone if the other cannot follow.
-FileOutcome WriteRecipientFiles(const AppState& app, int n);
-
 }  // namespace
 
 FileOutcome WriteRecipient(const AppState& app, int n) {
   const bool inPlace = n <= RecordCountOfLength(FileLength(kRecipientFile), kPersonRecordSize);
   if (inPlace)
     if (int e = platform::ReplaceFileAtomically(kRewriteNoteFile, std::to_string(n) + "\n")) return {e, kRewriteNoteFile};
-  const FileOutcome outcome = WriteRecipientFiles(app, n);
+  const FileOutcome outcome = WriteRecipientRecords(n, PersonBytes(app.recipient), FieldText(app.recipientIndex.name));
   if (inPlace) ForgetRewrite();
   return outcome;
 }
 
-namespace {
-
-FileOutcome WriteRecipientFiles(const AppState& app, int n) {
+FileOutcome WriteRecipientRecords(int n, std::string_view data, std::string_view index,
+                                  const std::function<FileOutcome()>& settle) {
   const RecordSnapshot oldData = TakeSnapshot(kRecipientFile, kPersonRecordSize, n);
-  if (int e = WriteRecord(kRecipientFile, kPersonRecordSize, n, PersonBytes(app.recipient))) {
+  const RecordSnapshot oldIndex = TakeSnapshot(kRecipientIndexFile, kRecipientIndexRecordSize, n);
+  auto undo = [&](bool indexWritten, FileOutcome failure) {
+    if (indexWritten) RestoreSnapshot(oldIndex);
     RestoreSnapshot(oldData);
-    return {e, kRecipientFile};
-  }
-  if (int e = WriteRecordOrUndo(kRecipientIndexFile, kRecipientIndexRecordSize, n, FieldText(app.recipientIndex.name))) {
-    RestoreSnapshot(oldData);
-    return {e, kRecipientIndexFile};
-  }
+    return failure;
+  };
+  if (int e = WriteRecord(kRecipientFile, kPersonRecordSize, n, data)) return undo(false, {e, kRecipientFile});
+  if (int e = WriteRecord(kRecipientIndexFile, kRecipientIndexRecordSize, n, index))
+    return undo(true, {e, kRecipientIndexFile});
+  if (settle)
+    if (FileOutcome settled = settle(); !settled.ok()) return undo(true, std::move(settled));
   return {};
 }
-
-}  // namespace
 
 FileOutcome ReadRecipient(AppState& app, int n) {
   std::string bytes;

@@ -1,23 +1,30 @@
 #pragma once
 // The recipient store: recip.dat, one 196-byte person record each, and its
 // name index recip.idx, record n of which holds record n's name field.
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "app/app_state.h"
+#include "app/data_files.h"
 #include "app/file_outcome.h"
 
-inline constexpr const char* kRecipientFile = "recip.dat";
-inline constexpr const char* kRecipientIndexFile = "recip.idx";
-// Present while a record of both files is being rewritten in place. Start-up
-// compares the files only by length, which a rewrite cut short by a kill
-// does not change: the note tells it to compare them record by record.
-inline constexpr const char* kRewriteNoteFile = "recip.upd";
+// kRewriteNoteFile is present while a record of both files is being
+// rewritten in place. Start-up compares the files only by length, which a
+// rewrite cut short by a kill does not change: the note tells it to compare
+// them record by record.
 
 // Writes `recipient` as record n of recip.dat and `recipientIndex` as record
 // n of recip.idx, both synced. When either write fails both files are put
 // back as they were and the failure is returned.
 FileOutcome WriteRecipient(const AppState& app, int n);
+// The one writer of both files: `data` as records n, n+1, ... of recip.dat
+// and `index` as the same records of recip.idx (whole records each, as many
+// in both), each synced. When either write fails, or `settle` (run once both
+// are synced, when given) fails, both files are put back as they were and the
+// failure is returned.
+FileOutcome WriteRecipientRecords(int n, std::string_view data, std::string_view index,
+                                  const std::function<FileOutcome()>& settle = {});
 // Reads record n of recip.dat into `recipient` (blank-padded past the end).
 FileOutcome ReadRecipient(AppState& app, int n);
 

@@ -12,7 +12,7 @@
 #include <cerrno>
 
 #include "platform/cp437.h"
-#include "platform/typed_text.h"
+#include "platform/terminal/typed_text.h"
 
 namespace {
 

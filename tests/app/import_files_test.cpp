@@ -317,6 +317,49 @@ TEST(ImportParsesRight, Encodings) {
   EXPECT_TRUE(Has(unknown.outcome.err, "no-such-set")) << unknown.outcome.err;
 }
 
+// --encoding names the character set of the file's bytes; a CHARSET
+// parameter that of a value's. A value whose bytes the whole file's
+// decoding already turned into text is not converted a second time; a
+// quoted-printable value's bytes only come out of their escapes, and its
+// CHARSET still says what they are.
+TEST(ImportParsesRight, AValueIsConvertedFromOneCharacterSetOnly) {
+  const std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1:M\xFCller;J\xF6rg\r\nNOTE:Caf\xE9\r\nEND:VCARD\r\n";
+  auto utf16le = [](const std::string& latin1) {
+    std::string out = "\xFF\xFE";
+    for (char c : latin1) out += {c, '\0'};
+    return out;
+  };
+  RunCases({
+      {"a CHARSET line in a file named by --encoding", card, {"M\x81ller J\x94rg||||||Caf\x82|"}, {}, {"--encoding", "latin1"}},
+      {"a quoted-printable CHARSET value in a file named by --encoding",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=F6rg\r\n"
+       "NOTE:Caf\xE9\r\nEND:VCARD\r\n",
+       {"M\x81ller J\x94rg||||||Caf\x82|"}, {}, {"--encoding", "latin1"}},
+      {"a CHARSET line in a UTF-16 file", utf16le(card), {"M\x81ller J\x94rg||||||Caf\x82|"}, {}},
+      {"a CHARSET line in a UTF-8 file is converted by it alone",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1:M\xFCller;J\xF6rg\r\nNOTE:Caf\xC3\xA9\r\nEND:VCARD\r\n",
+       {"M\x81ller J\x94rg||||||Caf\x82|"}, {}},
+  });
+}
+
+// What an export writes a value with, blanks at its start included, is what
+// its import stores again.
+TEST(ExportIsSafeToOpen, BlanksAValueStartsWithComeBackFromEitherFormat) {
+  Session s;
+  const std::string dat = PersonBytes({"Smith John", "  Apt 5", " Springfield", " I", "  62701", " 555-0100",
+                                       "   indented note", " second"});
+  s.writeFile("recip.dat", dat);
+  s.writeFile("recip.idx", Padded("Smith John", 30));
+  for (const std::string format : {"csv", "vcard"}) {
+    ASSERT_EQ(Penwright({"export", "--format", format, "-o", "out." + format}).status, 0) << format;
+    std::filesystem::create_directory(format);
+    const Outcome imported = Penwright({"-C", format, "import", "../out." + format});
+    std::filesystem::current_path(s.dir());
+    ASSERT_EQ(imported.status, 0) << format << "\n" << imported.err;
+    EXPECT_EQ(s.readFile(format + "/recip.dat"), dat) << format << "\n" << s.readFile("out." + format);
+  }
+}
+
 // A store whose values a spreadsheet would take for formulas, the screen's
 // symbols, blanks a value starts with, and a value that looks like a mark.
 std::string FormulaStore() {

@@ -12,7 +12,7 @@
 #include "app/letters.h"
 #include "app/penwright.h"
 #include "app/recipient_store.h"
-#include "platform/typed_text.h"
+#include "platform/terminal/typed_text.h"
 #include "services/field_editor.h"
 #include "services/screen_context.h"
 #include "services/strings.h"

@@ -16,7 +16,7 @@
 
 #include "app/merge_print.h"
 #include "platform/pc.h"
-#include "platform/scripted_backend.h"
+#include "platform/terminal/scripted_backend.h"
 #include "tests/support/merge_model.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The printer port without a print system: the status mappings, the choice
 // of target, device nodes and the file target.
-#include "platform/printer_port.h"
+#include "platform/printers/printer_port.h"
 
 #include <cups/cups.h>
 #include <fcntl.h>
@@ -18,10 +18,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/printer_device.h"
-#include "platform/printer_file.h"
-#include "platform/printer_status_map.h"
-#include "platform/printer_target.h"
+#include "platform/printers/internal/printer_device.h"
+#include "platform/printers/internal/printer_file.h"
+#include "platform/printers/printer_status_map.h"
+#include "platform/printers/printer_target.h"
 #include "services/printer_status.h"
 
 namespace {
