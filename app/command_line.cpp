@@ -21,7 +21,7 @@
 #include "app/error_texts.h"
 #include "app/import.h"
 #include "app/merge_command.h"
-#include "app/merge_print.h"
+#include "app/merge.h"
 #include "app/paper_command.h"
 #include "platform/pc.h"
 #include "platform/printers/printer_target.h"

@@ -95,8 +95,11 @@ std::string ConvertValue(PersonField field, const std::string& utf8, TextConvert
                          : converted.romanized                          ? "romanized"
                                                                         : "transliterated") +
                         ": " + became);
-    if (!converted.leftOut.empty())
-      changes.push_back(name + ": " + QuotedForReport(converted.leftOut) + " not representable, left out: " + became);
+    if (!converted.leftOut.empty()) {
+      const std::string why = RomanizingProblem();
+      changes.push_back(name + ": " + QuotedForReport(converted.leftOut) + " not representable" +
+                        (why.empty() ? "" : " (" + why + ")") + ", left out: " + became);
+    }
   }
   return converted.text;
 }

@@ -7,7 +7,7 @@
 #include "app/error_texts.h"
 #include "app/file_errors.h"
 #include "app/letter_store.h"
-#include "app/merge_print.h"
+#include "app/merge.h"
 #include "app/modal_boxes.h"
 #include "app/new_letter_file.h"
 #include "app/pick_list.h"

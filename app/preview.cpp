@@ -7,13 +7,15 @@
 #include "app/file_errors.h"
 #include "app/letter_check.h"
 #include "app/letter_store.h"
-#include "app/merge_print.h"
+#include "app/merge.h"
 #include "app/pick_list.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "app/whole_screen.h"
 #include "platform/keycodes.h"
 #include "platform/pc.h"
+#include "platform/safe_file.h"
+#include "services/line_files.h"
 #include "services/mouse.h"
 #include "services/sound.h"
 #include "services/strings.h"
@@ -249,4 +251,19 @@ void PreviewLetter(const AppState& app, const ScreenContext& ctx, const Array<in
   Preview preview(app, ctx, tagged);
   if (preview.load(letterNumber)) preview.run();
   RestoreWholeScreen(screen, saved);
+}
+
+bool ReadLetterLines(const LetterIndexRecord& letter, ScreenContext& ctx, std::vector<std::string>& lines) {
+  const std::string fileName = StoredFileName(letter);
+  if (!UsableLetterFileName(fileName)) {
+    ReportFileError(ctx, fileName, UnusableLetterFileReason(fileName));
+    return false;
+  }
+  std::string bytes;
+  if (int error = platform::ReadWholeFile(fileName, bytes, kLetterFileLimit); error != 0) {
+    ReportFileError(ctx, fileName, ReasonOfErrno(error));
+    return false;
+  }
+  lines = LetterFileLines(bytes);
+  return true;
 }

@@ -21,6 +21,7 @@
 #include "app/deletion_journal.h"
 #include "app/letters.h"
 #include "app/merge_print.h"
+#include "app/preview.h"
 #include "app/record_files.h"
 #include "app/recipient_store.h"
 #include "app/recovery.h"
