@@ -1,29 +1,29 @@
 #pragma once
-// The output side of the terminal backend: the PC's 80x25 cells shown
-// through ncursesw. Only cells that changed since the last frame are sent,
-// in one write per frame; what each frame cost is counted. On terminals that
-// speak the ANSI forms in a UTF-8 locale (nearly all today) the frame's bytes
-// are composed here, with the cheapest moves and colour changes; elsewhere
-// ncurses draws them (doupdate) with its terminfo knowledge.
+// The output side of the terminal backend: the PC's 80x25 cells shown on
+// the terminal. ncursesw is started on every terminal: it reads terminfo,
+// sets and restores the terminal's modes and shows the "too small" notice.
+// A frame takes one of two paths, chosen when the terminal opens:
+// - composed (presentComposed): on a terminal that speaks the ANSI forms in
+//   a UTF-8 locale (nearly all today) the cells are compared with the last
+//   frame here and the FrameComposer writes the bytes itself, with the
+//   cheapest moves and colour changes;
+// - through ncurses (drawChangedCells): elsewhere the changed cells are
+//   handed to ncurses, which draws them (doupdate) with its terminfo
+//   knowledge.
+// On both, only cells that changed since the last frame are sent, in one
+// write per frame, and what each frame cost is counted (PresentStats).
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "platform/pc.h"
+#include "platform/terminal/terminal_backend.h"
 #include "platform/terminal/internal/terminal_colour.h"
 #include "platform/terminal/internal/terminal_frame.h"
 
 struct screen;
 
 namespace platform {
-
-struct PresentStats {
-  long presents = 0;      // present() calls
-  long updates = 0;       // frames actually sent (doupdate calls)
-  long cellsSent = 0;     // cells handed to ncurses
-  long cellsSkipped = 0;  // cells unchanged since the last frame
-  long bytes = 0;         // bytes written to the terminal for frames
-};
 
 class TerminalScreen {
  public:
