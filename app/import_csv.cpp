@@ -428,8 +428,17 @@ class PersonBuilder : public RowSink {
   ImportSink& sink_;
   // Made again for every row in the same strings.
   ImportedPerson p_;
-  std::string street_, whole_;
+  std::string street_, whole_, given_;
+  std::vector<std::pair<std::string, Source>> names_;  // the first `nameCount_` are this row's
   std::vector<std::pair<PersonField, std::size_t>> parts_;
+  std::size_t nameCount_ = 0;
+  // A name of this row from `from`, to be filled.
+  std::string& addName(const Source& from) {
+    if (nameCount_ == names_.size()) names_.emplace_back();
+    names_[nameCount_].first.clear();
+    names_[nameCount_].second = from;
+    return names_[nameCount_++].first;
+  }
 };
 
 // The value of a column in a row, without the text mark of an export.
@@ -489,12 +498,12 @@ bool PersonBuilder::row(const CsvRow& row) {
   // The name: a stored-order column, else last, first and middle names, else
   // a full name turned around. The others are reported when they differ.
   std::string_view last, first, middle;
-  std::vector<std::pair<std::string, Source>> names;
+  nameCount_ = 0;
   for (const PlannedColumn& c : plan_.columns) {
     const std::string_view v = TrimmedView(ValueAt(row, c.column));
     if (v.empty()) continue;
     switch (c.target) {
-      case ColumnTarget::Name: names.emplace_back(std::string(v), Source{&plan_, c.column}); break;
+      case ColumnTarget::Name: addName(Source{&plan_, c.column}).assign(v); break;
       case ColumnTarget::LastName: if (last.empty()) last = v; break;
       case ColumnTarget::FirstName: if (first.empty()) first = v; break;
       case ColumnTarget::MiddleName: if (middle.empty()) middle = v; break;
@@ -502,17 +511,22 @@ bool PersonBuilder::row(const CsvRow& row) {
     }
   }
   if (!last.empty() || !first.empty() || !middle.empty()) {
-    std::string given(first);
-    if (!middle.empty()) given += (given.empty() ? "" : " ") + std::string(middle);
-    names.emplace_back(StoredName(last, given), Source{nullptr, 0, "name columns"});
+    std::string& given = given_;
+    given.assign(first);
+    if (!middle.empty()) {
+      if (!given.empty()) given += ' ';
+      given += middle;
+    }
+    AppendStoredName(addName(Source{nullptr, 0, "name columns"}), last, given);
   }
   std::string_view turned;  // the full name the kept name was turned from
   for (const PlannedColumn& c : plan_.columns)
     if (c.target == ColumnTarget::FullName)
       if (const std::string_view v = TrimmedView(ValueAt(row, c.column)); !v.empty()) {
-        if (names.empty()) turned = v;
-        names.emplace_back(FamilyNameFirst(v), Source{&plan_, c.column});
+        if (nameCount_ == 0) turned = v;
+        addName(Source{&plan_, c.column}) = FamilyNameFirst(v);
       }
+  const std::span<const std::pair<std::string, Source>> names(names_.data(), nameCount_);
   if (!names.empty()) {
     p[PersonField::Name] = names.front().first;
     const Source& from = names.front().second;
