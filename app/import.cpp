@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <ostream>
 #include <functional>
 
@@ -409,53 +411,47 @@ struct Origin {
   int line = 0;   // or the record number
 };
 
-// The duplicate keys met so far and where each was met first: one table
-// of slots and the keys end to end, so that a key costs no allocation.
+// The duplicate keys met so far and where each was met first: a table of
+// slots and the keys end to end, so that a key costs no allocation. The
+// table is made for all the records there can be: its pages are zero
+// until a slot on them is taken, and taken only then.
 class KnownRecipients {
  public:
-  KnownRecipients() : slots_(1024) {}
+  KnownRecipients()
+      : slots_(static_cast<Slot*>(std::calloc(kSlots, sizeof(Slot)))) {
+    if (slots_ == nullptr) throw std::bad_alloc();
+    keys_.reserve(static_cast<std::size_t>(kMaxRecordCount) * 24);
+  }
+  ~KnownRecipients() { std::free(slots_); }
+  KnownRecipients(const KnownRecipients&) = delete;
+  KnownRecipients& operator=(const KnownRecipients&) = delete;
+
   // Where `key` was met first, or nullptr when it is new: then it is kept
-  // as met at `origin`.
+  // as met at `origin`. At most kMaxRecordCount + 1 keys are kept.
   const Origin* find(std::string_view key, Origin origin) {
-    const std::size_t hash = std::hash<std::string_view>{}(key);
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      Slot& slot = slots_[at];
-      if (slot.size == 0) break;
-      if (slot.hash == hash && KeyOf(slot) == key) return &slot.origin;
+    const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+    std::size_t at = hash & (kSlots - 1);
+    for (; slots_[at].size != 0; at = (at + 1) & (kSlots - 1)) {
+      const Slot& slot = slots_[at];
+      if (slot.hash == hash && std::string_view(keys_).substr(slot.offset, slot.size - 1u) == key) return &slot.origin;
     }
-    if (2 * (count_ + 1) > slots_.size()) grow();
-    mask = slots_.size() - 1;
-    std::size_t at = hash & mask;
-    while (slots_[at].size != 0) at = (at + 1) & mask;
-    slots_[at] = Slot{hash, keys_.size(), key.size() + 1, origin};
+    slots_[at] = Slot{hash, static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(key.size() + 1), origin};
     keys_.append(key);
-    ++count_;
     return nullptr;
   }
 
  private:
   struct Slot {
-    std::size_t hash = 0;
-    std::size_t offset = 0;  // of the key in keys_
-    std::size_t size = 0;    // the key's length + 1; 0: a free slot
+    uint32_t hash;
+    uint32_t offset;  // of the key in keys_
+    uint32_t size;    // the key's length + 1; 0: a free slot
     Origin origin;
   };
-  std::string_view KeyOf(const Slot& slot) const { return std::string_view(keys_).substr(slot.offset, slot.size - 1); }
-  void grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& slot : old) {
-      if (slot.size == 0) continue;
-      std::size_t at = slot.hash & mask;
-      while (slots_[at].size != 0) at = (at + 1) & mask;
-      slots_[at] = slot;
-    }
-  }
-  std::vector<Slot> slots_;
+  // Twice the keys there can be, so that a search meets a free slot soon.
+  static constexpr std::size_t kSlots = 1u << 16;
+  static_assert(kSlots >= 2 * (static_cast<std::size_t>(kMaxRecordCount) + 1));
+  Slot* slots_;
   std::string keys_;
-  std::size_t count_ = 0;
 };
 
 // Takes each person of one file as it is read: converted, reported, checked
@@ -588,9 +584,16 @@ int ImportCommand(const ImportOptions& options, std::ostream& out, std::ostream&
   const int duplicates = intake.duplicates;
   const std::string skipped = duplicates > 0 ? ", " + std::to_string(duplicates) + " duplicates skipped" : "";
   if (options.dryRun) {
+    // The list goes out in large pieces.
     std::string list;
-    for (const PersonRecord& r : added) AppendSummary(list, r, text);
-    out << list;
+    for (const PersonRecord& r : added) {
+      AppendSummary(list, r, text);
+      if (list.size() > (1u << 16)) {
+        out.write(list.data(), static_cast<std::streamsize>(list.size()));
+        list.clear();
+      }
+    }
+    out.write(list.data(), static_cast<std::streamsize>(list.size()));
     report.line(Recipients(added.size()) + " would be added" + skipped + " (dry run: nothing written)");
     return kExitOk;
   }
