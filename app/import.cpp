@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <ostream>
+#include <span>
 #include <functional>
 
 #include "app/data_directory.h"
@@ -153,13 +154,52 @@ class PersonConverter {
   std::vector<std::string> extraChanges_;
 };
 
+// Field `f` of a record.
+std::span<char> FieldOf(PersonRecord& r, int f) {
+  switch (static_cast<PersonField>(f)) {
+    case PersonField::Name: return r.name;
+    case PersonField::Street: return r.street;
+    case PersonField::City: return r.city;
+    case PersonField::State: return r.state;
+    case PersonField::Zip: return r.zip;
+    case PersonField::Phone: return r.phone;
+    case PersonField::Note1: return r.note1;
+    case PersonField::Note2: return r.note2;
+  }
+  return {};
+}
+
+// `text` into a field: cut to its width, blank-padded.
+void Put(std::span<char> field, std::string_view text) {
+  const std::size_t n = std::min(field.size(), text.size());
+  std::memcpy(field.data(), text.data(), n);
+  std::memset(field.data() + n, ' ', field.size() - n);
+}
+
 void PersonConverter::convert(const ImportedPerson& person, PersonRecord& record, Changes& changes) {
+  unsigned withExtras = 0;  // a bit for each field a further value may join
+  for (const ExtraValue& extra : person.extras) withExtras |= 1u << static_cast<int>(extra.field);
+  unsigned direct = 0;  // a bit for each field that went straight into the record
   for (int f = 0; f < kPersonFieldCount; ++f) {
     const auto field = static_cast<PersonField>(f);
+    const std::string& utf8 = person[field];
+    // Printable ASCII that fits its field goes in as it is, but for the
+    // blanks at its end.
+    if ((withExtras >> f & 1u) == 0) {
+      bool plain = true;
+      for (char c : utf8) plain = plain && c >= 0x20 && c < 0x7F;
+      std::size_t end = utf8.size();
+      while (end > 0 && utf8[end - 1] == ' ') --end;
+      if (plain && end <= static_cast<std::size_t>(InfoOf(field).width)) {
+        Put(FieldOf(record, f), std::string_view(utf8).substr(0, end));
+        direct |= 1u << f;
+        continue;
+      }
+    }
     const std::size_t whole = person.wholeSizes[static_cast<std::size_t>(f)];
     std::string& fitted = fitted_[static_cast<std::size_t>(f)];
-    ConvertValue(field, person[field], text_, changes, whole, fitted);
-    FitToWidth(field, person[field], fitted, text_, changes, whole);
+    ConvertValue(field, utf8, text_, changes, whole, fitted);
+    FitToWidth(field, utf8, fitted, text_, changes, whole);
   }
   // Further values: behind the first where they fit, reported either way.
   for (const ExtraValue& extra : person.extras) {
@@ -193,14 +233,8 @@ void PersonConverter::convert(const ImportedPerson& person, PersonRecord& record
       changes.add(line_);
     }
   }
-  SetField(record.name, fitted_[0]);
-  SetField(record.street, fitted_[1]);
-  SetField(record.city, fitted_[2]);
-  SetField(record.state, fitted_[3]);
-  SetField(record.zip, fitted_[4]);
-  SetField(record.phone, fitted_[5]);
-  SetField(record.note1, fitted_[6]);
-  SetField(record.note2, fitted_[7]);
+  for (int f = 0; f < kPersonFieldCount; ++f)
+    if ((direct >> f & 1u) == 0) Put(FieldOf(record, f), fitted_[static_cast<std::size_t>(f)]);
 }
 
 // A field without the blanks, tabs and NULs around it.
@@ -342,10 +376,9 @@ std::string DuplicateKey(const PersonRecord& record) {
 
 void AppendDuplicateKey(std::string& key, const PersonRecord& record) {
   auto add = [&](std::string_view field) {
-    constexpr std::string_view kBlanks(" \t\0", 3);  // as Trim has them
-    const std::size_t first = field.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return;
-    field = field.substr(first, field.find_last_not_of(kBlanks) - first + 1);
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\0'; };  // as Trim has them
+    while (!field.empty() && blank(field.front())) field.remove_prefix(1);
+    while (!field.empty() && blank(field.back())) field.remove_suffix(1);
     // A hard blank inside a family name counts as the blank it shows as.
     const std::size_t start = key.size();
     key.append(field);

@@ -340,6 +340,7 @@ struct PlannedColumn {
 
 struct ColumnPlan {
   std::vector<std::string> header;
+  std::vector<std::string> sources;  // by column: "column \"Mobile Phone\"", for the report
   std::vector<PlannedColumn> columns;
   std::vector<std::string> groups;  // address groups, in the order their first column comes
   std::optional<ColumnTarget> countryTo, poBoxTo;  // where a --map sends them
@@ -348,6 +349,7 @@ struct ColumnPlan {
 std::string PlanColumns(const std::vector<std::string>& header, const std::vector<ColumnMapping>& overrides,
                         ColumnPlan& plan, ImportSink& notes) {
   plan.header = header;
+  for (const std::string& h : header) plan.sources.push_back("column " + QuotedForReport(h));
   std::vector<std::optional<ColumnKind>> kinds(header.size());
   for (std::size_t c = 0; c < header.size(); ++c) kinds[c] = KindOfHeader(header[c]);
   for (const ColumnMapping& m : overrides) {
@@ -415,7 +417,7 @@ struct Source {
   const ColumnPlan* plan = nullptr;
   std::size_t column = 0;
   const char* text = nullptr;  // instead of a column
-  std::string spelt() const { return text != nullptr ? text : "column " + QuotedForReport(plan->header[column]); }
+  std::string spelt() const { return text != nullptr ? text : plan->sources[column]; }
 };
 
 class PersonBuilder : public RowSink {
@@ -429,6 +431,7 @@ class PersonBuilder : public RowSink {
   // Made again for every row in the same strings.
   ImportedPerson p_;
   std::string street_, whole_, given_;
+  std::vector<std::string_view> values_;  // by column: this row's values, without a text mark
   std::vector<std::pair<std::string, Source>> names_;  // the first `nameCount_` are this row's
   std::vector<std::pair<PersonField, std::size_t>> parts_;
   std::size_t nameCount_ = 0;
@@ -494,13 +497,16 @@ bool PersonBuilder::row(const CsvRow& row) {
   p.extras.clear();
   p.notes.clear();
   p.line = row.line;
+  // Each planned column's value, looked at once.
+  values_.resize(plan_.header.size());
+  for (const PlannedColumn& c : plan_.columns) values_[c.column] = ValueAt(row, c.column);
 
   // The name: a stored-order column, else last, first and middle names, else
   // a full name turned around. The others are reported when they differ.
   std::string_view last, first, middle;
   nameCount_ = 0;
   for (const PlannedColumn& c : plan_.columns) {
-    const std::string_view v = TrimmedView(ValueAt(row, c.column));
+    const std::string_view v = TrimmedView(values_[c.column]);
     if (v.empty()) continue;
     switch (c.target) {
       case ColumnTarget::Name: addName(Source{&plan_, c.column}).assign(v); break;
@@ -522,7 +528,7 @@ bool PersonBuilder::row(const CsvRow& row) {
   std::string_view turned;  // the full name the kept name was turned from
   for (const PlannedColumn& c : plan_.columns)
     if (c.target == ColumnTarget::FullName)
-      if (const std::string_view v = TrimmedView(ValueAt(row, c.column)); !v.empty()) {
+      if (const std::string_view v = TrimmedView(values_[c.column]); !v.empty()) {
         if (nameCount_ == 0) turned = v;
         addName(Source{&plan_, c.column}) = FamilyNameFirst(v);
       }
@@ -549,7 +555,7 @@ bool PersonBuilder::row(const CsvRow& row) {
   for (const PlannedColumn& c : plan_.columns) {
     PersonField field;
     if (IsAddressPart(c.target) || !FieldOfTarget(c.target, field) || field == PersonField::Name) continue;
-    Give(p, field, ValueAt(row, c.column), Source{&plan_, c.column}, true,
+    Give(p, field, values_[c.column], Source{&plan_, c.column}, true,
          c.column < row.count ? row.sizes[c.column] : 0);
   }
 
@@ -568,7 +574,7 @@ bool PersonBuilder::row(const CsvRow& row) {
     parts.clear();
     for (const PlannedColumn& c : plan_.columns) {
       if (!IsAddressPart(c.target) || c.group != group) continue;
-      const std::string_view v = ValueAt(row, c.column);
+      const std::string_view v = values_[c.column];
       if (v.empty()) continue;
       any = true;
       if (chosen) {
@@ -600,7 +606,7 @@ bool PersonBuilder::row(const CsvRow& row) {
     if (street.empty()) street = pobox, pobox = {};
     p[PersonField::Street] = street;
     if (wholeOfStreet > street.size()) p.wholeSizes[static_cast<std::size_t>(PersonField::Street)] = wholeOfStreet;
-    for (const auto& [field, column] : parts) Give(p, field, ValueAt(row, column), Source{&plan_, column}, true);
+    for (const auto& [field, column] : parts) Give(p, field, values_[column], Source{&plan_, column}, true);
     if (plan_.countryTo == ColumnTarget::Ignore) country = {};
     if (plan_.poBoxTo == ColumnTarget::Ignore) pobox = {};
     if (!country.empty()) {
