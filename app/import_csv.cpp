@@ -197,7 +197,8 @@ constexpr std::size_t kFieldGrowth = 1 << 20;
 
 class Parser {
  public:
-  Parser(char delimiter, bool strict) : delimiter_(delimiter), strict_(strict) { reset(); }
+  // `tabs`: the text holds a TAB, which must not be taken for a blank.
+  Parser(char delimiter, bool strict, bool tabs) : delimiter_(delimiter), strict_(strict), tabs_(tabs) { reset(); }
   ~Parser() { csv_free(&p_); }
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
@@ -206,7 +207,9 @@ class Parser {
     ready_ = csv_init(&p_, static_cast<unsigned char>(CSV_APPEND_NULL | (strict_ ? CSV_STRICT : 0))) == 0;
     if (!ready_) return;
     csv_set_delim(&p_, static_cast<unsigned char>(delimiter_));
-    csv_set_space_func(&p_, OnlyBlankIsSpace);
+    // libcsv's own test takes TAB for a blank as well; with no TAB in the
+    // text it is the same test, made without a call for every byte.
+    if (tabs_) csv_set_space_func(&p_, OnlyBlankIsSpace);
     // The parser grows a field's buffer by this much at a time, each growth a
     // realloc: its 128 bytes make a value of megabytes cost a copy per 128.
     csv_set_blk_size(&p_, kFieldGrowth);
@@ -227,6 +230,7 @@ class Parser {
   csv_parser p_{};
   char delimiter_;
   bool strict_;
+  bool tabs_;
   bool ready_ = false;
 };
 
@@ -260,8 +264,9 @@ std::string LineText(std::string_view bytes, std::size_t at) {
 // every row knows the line it starts on. Returns an error text, empty on
 // success.
 std::string ParseRows(std::string_view bytes, char delimiter, bool strict, RowSink& sink, ImportSink& notes) {
-  Parser careful(delimiter, true);
-  Parser lenient(delimiter, false);
+  const bool tabs = bytes.find('\t') != std::string_view::npos;
+  Parser careful(delimiter, true, tabs);
+  Parser lenient(delimiter, false, tabs);
   if (!careful.ready() || !lenient.ready()) return "out of memory";
   Parser* parser = &careful;
   ParseState state;
