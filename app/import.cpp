@@ -444,46 +444,56 @@ struct Origin {
   int line = 0;   // or the record number
 };
 
-// The duplicate keys met so far and where each was met first: a table of
-// slots and the keys end to end, so that a key costs no allocation. The
-// table is made for all the records there can be: its pages are zero
-// until a slot on them is taken, and taken only then.
+// The duplicate keys met so far and where each was met first: the keys end
+// to end, what is known of each in the order met, and a table of slots that
+// finds them by hash, so that a key costs no allocation. The table is made
+// for all the records there can be, small enough to stay in the cache; its
+// pages are zero until a slot on them is taken.
 class KnownRecipients {
  public:
-  KnownRecipients()
-      : slots_(static_cast<Slot*>(std::calloc(kSlots, sizeof(Slot)))) {
+  KnownRecipients() : slots_(static_cast<Slot*>(std::calloc(kSlots, sizeof(Slot)))) {
     if (slots_ == nullptr) throw std::bad_alloc();
-    keys_.reserve(static_cast<std::size_t>(kMaxRecordCount) * 24);
+    entries_.reserve(kMostKeys);
+    keys_.reserve(kMostKeys * 24);
   }
   ~KnownRecipients() { std::free(slots_); }
   KnownRecipients(const KnownRecipients&) = delete;
   KnownRecipients& operator=(const KnownRecipients&) = delete;
 
   // Where `key` was met first, or nullptr when it is new: then it is kept
-  // as met at `origin`. At most kMaxRecordCount + 1 keys are kept.
+  // as met at `origin`. At most kMostKeys keys are kept.
   const Origin* find(std::string_view key, Origin origin) {
     const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(key));
     std::size_t at = hash & (kSlots - 1);
-    for (; slots_[at].size != 0; at = (at + 1) & (kSlots - 1)) {
-      const Slot& slot = slots_[at];
-      if (slot.hash == hash && std::string_view(keys_).substr(slot.offset, slot.size - 1u) == key) return &slot.origin;
+    for (; slots_[at].entry != 0; at = (at + 1) & (kSlots - 1)) {
+      if (slots_[at].hash != hash) continue;
+      const Entry& e = entries_[slots_[at].entry - 1];
+      if (std::string_view(keys_).substr(e.offset, e.size) == key) return &e.origin;
     }
-    slots_[at] = Slot{hash, static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(key.size() + 1), origin};
+    if (entries_.size() == kMostKeys) return nullptr;  // never so many: the record limit stops the import first
+    entries_.push_back(Entry{static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(key.size()), origin});
     keys_.append(key);
+    slots_[at] = Slot{hash, static_cast<uint32_t>(entries_.size())};
     return nullptr;
   }
 
  private:
   struct Slot {
     uint32_t hash;
+    uint32_t entry;  // 1 + the index in entries_; 0: a free slot
+  };
+  struct Entry {
     uint32_t offset;  // of the key in keys_
-    uint32_t size;    // the key's length + 1; 0: a free slot
+    uint32_t size;
     Origin origin;
   };
+  // Every stored and every new record, and the one found over the limit.
+  static constexpr std::size_t kMostKeys = static_cast<std::size_t>(kMaxRecordCount) + 1;
   // Twice the keys there can be, so that a search meets a free slot soon.
   static constexpr std::size_t kSlots = 1u << 16;
-  static_assert(kSlots >= 2 * (static_cast<std::size_t>(kMaxRecordCount) + 1));
+  static_assert(kSlots >= 2 * kMostKeys);
   Slot* slots_;
+  std::vector<Entry> entries_;
   std::string keys_;
 };
 

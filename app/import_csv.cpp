@@ -137,13 +137,24 @@ std::string Lower(std::string_view text) {
 }
 
 // A row of the file with the line it starts on. Rows are read into the same
-// strings again and again: `count` of `values` are this row's.
+// strings again and again: the row's values end to end in `text`, value k
+// at ends[k - 1] (0 for the first) up to ends[k]; `count` of them are this
+// row's.
 struct CsvRow {
   int line = 0;
-  std::vector<std::string> values;  // each at most kLongestKeptValue bytes
-  std::vector<std::size_t> sizes;   // the length the file gave each
+  std::string text;
+  std::vector<std::size_t> ends;
+  std::vector<std::size_t> sizes;  // the length the file gave each (each kept to kLongestKeptValue bytes)
   std::size_t count = 0;
-  std::string_view operator[](std::size_t k) const { return k < count ? std::string_view(values[k]) : std::string_view(); }
+  std::string_view operator[](std::size_t k) const {
+    if (k >= count) return {};
+    const std::size_t start = k == 0 ? 0 : ends[k - 1];
+    return std::string_view(text).substr(start, ends[k] - start);
+  }
+  void clear() {
+    count = 0;
+    text.clear();
+  }
 };
 
 struct ParseState {
@@ -156,7 +167,7 @@ struct ParseState {
     return rows[ready];
   }
   void clearCurrent() {
-    current().count = 0;
+    current().clear();
     inRow = false;
   }
 };
@@ -166,10 +177,10 @@ void OnField(void* data, std::size_t size, void* state) {
   CsvRow& row = s.current();
   if (!s.inRow) {
     row.line = s.rowStartLine;
-    row.count = 0;
+    row.clear();
     s.inRow = true;
   }
-  if (row.count == row.values.size()) row.values.emplace_back(), row.sizes.emplace_back();
+  if (row.count == row.ends.size()) row.ends.emplace_back(), row.sizes.emplace_back();
   if (data == nullptr) size = 0;
   row.sizes[row.count] = size;
   if (size > kLongestKeptValue) {  // never inside a UTF-8 sequence
@@ -177,13 +188,14 @@ void OnField(void* data, std::size_t size, void* state) {
     while (keep > 0 && (static_cast<const unsigned char*>(data)[keep] & 0xC0) == 0x80) --keep;
     size = keep;
   }
-  row.values[row.count++].assign(data == nullptr ? "" : static_cast<const char*>(data), size);
+  if (size > 0) row.text.append(static_cast<const char*>(data), size);
+  row.ends[row.count++] = row.text.size();
 }
 
 void OnRowEnd(int, void* state) {
   auto& s = *static_cast<ParseState*>(state);
   CsvRow& row = s.current();
-  if (!s.inRow) row.line = s.rowStartLine, row.count = 0;
+  if (!s.inRow) row.line = s.rowStartLine, row.clear();
   ++s.ready;
   s.inRow = false;
 }
@@ -332,7 +344,7 @@ bool Blank(std::string_view v) {
 
 bool AllEmpty(const CsvRow& row) {
   for (std::size_t k = 0; k < row.count; ++k)
-    if (!Blank(row.values[k])) return false;
+    if (!Blank(row[k])) return false;
   return true;
 }
 
@@ -541,7 +553,7 @@ bool PersonBuilder::row(const CsvRow& row) {
   if (!names.empty()) {
     p[PersonField::Name] = names.front().first;
     const Source& from = names.front().second;
-    if (from.plan != nullptr && from.column < row.count && row.sizes[from.column] > row.values[from.column].size())
+    if (from.plan != nullptr && from.column < row.count && row.sizes[from.column] > row[from.column].size())
       p.wholeSizes[static_cast<std::size_t>(PersonField::Name)] = row.sizes[from.column];
   }
   if (!turned.empty())
@@ -628,7 +640,7 @@ bool PersonBuilder::row(const CsvRow& row) {
 
   std::size_t beyond = 0;
   for (std::size_t c = plan_.header.size(); c < row.count; ++c)
-    if (!Blank(row.values[c])) ++beyond;
+    if (!Blank(row[c])) ++beyond;
   if (beyond > 0)
     p.notes.push_back(std::to_string(beyond) + (beyond == 1 ? " value" : " values") +
                       " beyond the last column not imported");
@@ -647,8 +659,9 @@ class HeaderThenPeople : public RowSink {
     if (builder_) return builder_->row(row);
     if (AllEmpty(row)) return true;
     haveHeader_ = true;
-    error_ = PlanColumns(std::vector<std::string>(row.values.begin(), row.values.begin() + static_cast<std::ptrdiff_t>(row.count)),
-                         overrides_, plan_, sink_);
+    std::vector<std::string> header;
+    for (std::size_t k = 0; k < row.count; ++k) header.emplace_back(row[k]);
+    error_ = PlanColumns(header, overrides_, plan_, sink_);
     if (!error_.empty()) return false;
     builder_.emplace(plan_, sink_);
     return true;
