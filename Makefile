@@ -78,6 +78,7 @@ bench:
 	@tools/pick-list-vs-sort build/bench/penwright
 	@tools/import-vs-python-csv build/bench/penwright
 	@tools/pdf-vs-texttopdf build/bench/penwright
+	@tools/startup-vs-vim build/bench/penwright
 
 install: build
 	@cmake --install build/release --prefix $(PREFIX)

@@ -8,7 +8,7 @@
 
 #include "platform/keycodes.h"
 #include "platform/pc.h"
-#include "platform/terminal_main.h"
+#include "platform/terminal/terminal_main.h"
 #include "services/mouse.h"
 #include "services/screen_areas.h"
 #include "services/screen_context.h"

@@ -7,9 +7,9 @@
 
 #include "app/command_line.h"
 #include "app/penwright.h"
-#include "platform/printer_charset.h"
-#include "platform/terminal_backend.h"
-#include "platform/terminal_main.h"
+#include "platform/printers/printer_charset.h"
+#include "platform/terminal/terminal_backend.h"
+#include "platform/terminal/terminal_main.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include "app/data_directory.h"
 #include "app/exit_status.h"
 #include "app/export.h"
-#include "app/file_errors.h"
+#include "app/error_texts.h"
 #include "app/import.h"
 #include "app/merge_command.h"
-#include "app/merge_print.h"
+#include "app/merge.h"
 #include "app/paper_command.h"
 #include "platform/pc.h"
-#include "platform/printer_target.h"
+#include "platform/printers/printer_target.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "app/exit_status.h"
-#include "app/file_errors.h"
+#include "app/error_texts.h"
 #include "app/own_files.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/data_directory.h"
-#include "app/letters.h"
+#include "app/letter_store.h"
 #include "app/record_files.h"
 #include "app/text_convert.h"
 #include "services/strings.h"

@@ -15,15 +15,15 @@
 #include <sstream>
 
 #include "app/app_state.h"
-#include "app/deletion.h"
+#include "app/recovery.h"
 #include "app/deletion_files.h"
 #include "app/deletion_journal.h"
 #include "app/exit_status.h"
-#include "app/file_errors.h"
+#include "app/error_texts.h"
 #include "app/import_note.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
-#include "app/sender.h"
+#include "app/sender_store.h"
 #include "platform/safe_file.h"
 
 namespace {

@@ -6,9 +6,7 @@
 #include "app/deletion_files.h"
 #include "app/deletion_journal.h"
 #include "app/file_errors.h"
-#include "app/import_note.h"
-#include "app/letters.h"
-#include "app/new_letter_file.h"
+#include "app/modal_boxes.h"
 #include "app/pick_list.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
@@ -47,12 +45,6 @@ bool DeletionBlocksWrites(AppState& app, ScreenContext& ctx) {
   app.recipientCount = CountRecords(kRecipientFile, kPersonRecordSize);
   app.letterCount = CountRecords(kLetterIndexFile, kLetterIndexRecordSize);
   return false;
-}
-
-void RecoverAtStartUp() {
-  RecoverInterruptedImport();
-  RecoverInterruptedDeletion();
-  RecoverInterruptedLetterAdd();
 }
 
 void DeleteRecipients(AppState& app, ScreenContext& ctx) {

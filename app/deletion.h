@@ -2,18 +2,12 @@
 // The deletion flows of the recipients and letters sub-menus: the records to
 // delete are tagged in a pick list, then the files are compacted
 // (deletion_files.h) and every problem met is reported. And what the other
-// flows and the start-up ask of a deletion that is not finished.
+// flows ask of a deletion that is not finished.
 #include "app/app_state.h"
 #include "services/screen_context.h"
 
 void DeleteRecipients(AppState& app, ScreenContext& ctx);
 void DeleteLetters(AppState& app, ScreenContext& ctx);
-
-// Run at start-up before anything reads the data files: removes what atomic
-// writes killed before their rename left behind (temporary files of ours
-// only), recovers an interrupted deletion, and removes the file of a letter
-// whose add was killed before its index record was written.
-void RecoverAtStartUp();
 
 // Asked first by every flow that writes records or picks them by number:
 // while a journal is left, a later replay would undo what the flow wrote (an

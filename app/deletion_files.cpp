@@ -6,8 +6,8 @@
 
 #include "app/deletion_journal.h"
 #include "app/deletion_plan.h"
-#include "app/file_errors.h"
-#include "app/letters.h"
+#include "app/error_texts.h"
+#include "app/letter_store.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "platform/pc.h"

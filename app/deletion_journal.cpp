@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "app/letters.h"
+#include "app/letter_store.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
 

@@ -11,11 +11,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr char kDeletionJournalFile[] = "temp.jnl";
-// The scratch files a deletion writes the surviving records to before its
-// journal commits it.
-inline constexpr char kScratchDataFile[] = "temp.dat";
-inline constexpr char kScratchIndexFile[] = "temp.idx";
+#include "app/data_files.h"  // kDeletionJournalFile, and the scratch files kScratchDataFile, kScratchIndexFile
 
 // One operation of the journal.
 enum class OpKind : char {

@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "app/letters.h"
+#include "app/letter_store.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "platform/safe_file.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "app/record_files.h"
-#include "platform/pdf_pages.h"
+#include "platform/printers/pdf_pages.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "platform/paper_page.h"
-#include "platform/printer_media.h"
+#include "platform/printers/paper_page.h"
+#include "platform/printers/printer_media.h"
 
 // A person's address as it is written on an envelope: the name with the
 // given names first (as a letterhead turns it), the street, then city,

@@ -6,12 +6,12 @@
 #include "app/data_directory.h"
 #include "app/exit_status.h"
 #include "app/person_names.h"
-#include "app/file_errors.h"
+#include "app/error_texts.h"
 #include "app/import_csv.h"
 #include "app/outside_text.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
-#include "app/sender.h"
+#include "app/sender_store.h"
 #include "app/text_convert.h"
 #include "platform/safe_file.h"
 #include "services/strings.h"
@@ -91,12 +91,12 @@ int ReadStoredRecipients(std::vector<PersonRecord>& records, std::ostream& err) 
 }
 
 int ReadStoredSender(std::vector<PersonRecord>& records, std::ostream& err) {
-  std::string bytes;
-  if (int e = ReadRecord(kSenderFile, kPersonRecordSize, 1, bytes)) {
-    err << "penwright: " << kSenderFile << ": " << ReasonOfErrno(e) << "\n";
+  PersonRecord sender;
+  if (const FileOutcome read = ReadSender(sender); !read.ok()) {
+    err << "penwright: " << read.file << ": " << ReasonOfErrno(read.error) << "\n";
     return kExitFileError;
   }
-  records.push_back(PersonFromBytes(bytes));
+  records.push_back(sender);
   return kExitOk;
 }
 

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <ostream>
 #include <span>
-#include <functional>
 
 #include "app/data_directory.h"
 #include "app/exit_status.h"
-#include "app/file_errors.h"
+#include "app/error_texts.h"
 #include "app/import_note.h"
 #include "app/import_vcard.h"
 #include "app/outside_text.h"
@@ -120,8 +120,11 @@ void ConvertValue(PersonField field, const std::string& utf8, TextConverter& tex
                    : converted.romanized                          ? "romanized"
                                                                   : "transliterated") +
                   ": " + became);
-    if (!converted.leftOut.empty())
-      changes.add(name + ": " + QuotedForReport(converted.leftOut) + " not representable, left out: " + became);
+    if (!converted.leftOut.empty()) {
+      const std::string why = RomanizingProblem();
+      changes.add(name + ": " + QuotedForReport(converted.leftOut) + " not representable" +
+                  (why.empty() ? "" : " (" + why + ")") + ", left out: " + became);
+    }
   }
   out = std::move(converted.text);
 }

@@ -8,7 +8,7 @@
 // import is all or nothing.
 #include <cstdint>
 
-inline constexpr char kImportNoteFile[] = "recip.add";
+#include "app/data_files.h"  // kImportNoteFile
 
 // Notes the files' lengths before an append (-1: the file did not exist).
 // 0 or errno.

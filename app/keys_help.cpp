@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/file_errors.h"
+#include "app/modal_boxes.h"
 #include "app/whole_screen.h"
 #include "platform/pc.h"
 #include "services/screen_areas.h"

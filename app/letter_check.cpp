@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/merge_conditions.h"
-#include "app/merge_print.h"
+#include "app/merge.h"
 #include "app/person_names.h"
 #include "services/strings.h"
 

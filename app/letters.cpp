@@ -4,10 +4,12 @@
 #include <cerrno>
 
 #include "app/deletion.h"
+#include "app/error_texts.h"
 #include "app/file_errors.h"
-#include "app/merge_print.h"
+#include "app/letter_store.h"
+#include "app/merge.h"
+#include "app/modal_boxes.h"
 #include "app/new_letter_file.h"
-#include "app/own_files.h"
 #include "app/pick_list.h"
 #include "app/record_files.h"
 #include "app/whole_screen.h"
@@ -16,7 +18,7 @@
 #include "platform/keycodes.h"
 #include "platform/pc.h"
 #include "platform/safe_file.h"
-#include "platform/terminal_signals.h"
+#include "platform/terminal/terminal_signals.h"
 #include "services/field_editor.h"
 #include "services/line_files.h"
 #include "services/mouse.h"
@@ -48,7 +50,6 @@ std::string TemplateBytes(const PersonRecord& sender) {
 }
 
 constexpr char kReservedByte = '\xFF';  // the editor's paragraph mark
-constexpr int kRefusedSound = 11;
 
 constexpr int16_t kTooLongWrapped = -5;  // fits the array as paragraphs, not once wrapped
 
@@ -72,48 +73,6 @@ int BlankReservedBytes(Array<std::string>& lines, int count) {
     for (char& c : lines[i])
       if (c == kReservedByte) c = ' ', ++changed;
   return changed;
-}
-
-// Shows the lines in a box in the middle of the screen and waits for a key;
-// true for Y. With `yesOrNo` only Y and N answer (other keys are refused);
-// otherwise any other key or a click is a no. A held ending signal is a no,
-// so that the editor underneath can put its text in safety.
-bool AskYes(const ScreenContext& ctx, const std::vector<std::string>& lines, bool yesOrNo) {
-  ScreenContext box = ctx;
-  MouseWaitRelease();  // the press that asked must not answer
-  const int screen = SaveWholeScreen(box);
-  HideCursor();
-  std::size_t width = 0;
-  for (const std::string& line : lines) width = std::max(width, line.size());
-  const int left = 40 - static_cast<int>(width + 4) / 2;
-  box.TopRow = 11, box.BottomRow = static_cast<int16_t>(12 + lines.size());
-  box.LeftCol = static_cast<int16_t>(left), box.RightCol = static_cast<int16_t>(left + width + 3);
-  DrawBox(box);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    box.TopRow = static_cast<int16_t>(12 + i), box.LeftCol = static_cast<int16_t>(left + 2);
-    PrintAt(lines[i], box);
-  }
-  bool yes = false;
-  std::string key;
-  MouseShow();
-  while (platform::terminal_signals::HeldEnding() == 0) {
-    ReadKeyMouse(box, key, 0);
-    if (key == "y" || key == "Y") {
-      yes = true;
-      break;
-    }
-    if (key == "n" || key == "N") break;
-    const bool clicked = box.LeftButton != 0 || box.RightButton != 0;
-    if (!yesOrNo && (clicked || !key.empty())) {
-      if (clicked) MouseWaitRelease();
-      break;
-    }
-    if (!key.empty()) PlaySound(kRefusedSound);
-    if (clicked) MouseWaitRelease();
-  }
-  MouseHide();
-  RestoreWholeScreen(box, screen);
-  return yes;
 }
 
 // Removes a letter file; a file already missing is no error.
@@ -167,70 +126,25 @@ Rescued OfferRescuedText(ScreenContext& ctx, const std::string& rescueName, bool
   return Rescued::Removed;
 }
 
-// True when a record of letter.idx already names `fileName` (after a
-// renumbering that found a file in the way, a letter may keep another
-// number's name): that file must not be taken for a new letter.
-bool NamedByAnIndexRecord(const std::string& fileName) {
-  std::string index;
-  if (ReadRecords(kLetterIndexFile, kLetterIndexRecordSize, CountRecords(kLetterIndexFile, kLetterIndexRecordSize),
-                  index) != 0)
-    return false;
-  for (std::size_t at = 0; at + kLetterIndexRecordSize <= index.size(); at += kLetterIndexRecordSize)
-    if (StoredFileName(RecordFromBytes<LetterIndexRecord>(std::string_view(index).substr(at))) == fileName)
-      return true;
-  return false;
-}
-
 }  // namespace
-
-std::string LetterFileName(int n) { return std::to_string(n) + ".frm"; }
-
-std::string StoredFileName(const LetterIndexRecord& record) {
-  std::string name = FieldText(record.fileName);
-  while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
-  return name;
-}
-
-bool UsableLetterFileName(const std::string& name) {
-  // The record files and notes are never a letter's text, whatever a
-  // letter.idx from elsewhere says.
-  return platform::IsPlainFileName(name) && name.find_first_of("?*") == std::string::npos && !IsOwnFileName(name);
-}
-
-std::string UnusableLetterFileReason(const std::string& name) {
-  return IsOwnFileName(name) ? "one of the program's own data files, not a letter's text"
-                             : "not a plain file name in the current directory";
-}
-
-std::optional<LetterIndexRecord> ReadLetterIndex(int n, int& error) {
-  std::string bytes;
-  error = ReadRecord(kLetterIndexFile, kLetterIndexRecordSize, n, bytes);
-  if (error != 0) return std::nullopt;
-  return RecordFromBytes<LetterIndexRecord>(bytes);
-}
 
 namespace {
 
-// Writes the index record; after a failure is reported the description form
-// comes back with what was typed, so that F1 can try again once the cause is
-// mended, or ESC give up. False when given up.
+// Writes app.letter as record n of letter.idx; after a failure is reported
+// the description form comes back with what was typed, so that F1 can try
+// again once the cause is mended, or ESC give up. False when given up.
 bool StoreLetterIndex(AppState& app, ScreenContext& ctx, int n) {
-  while (!WriteLetterIndex(app, ctx, n))
+  for (;;) {
+    const FileOutcome written = WriteLetterIndex(app.letter, n);
+    if (written.ok()) break;
+    ReportIfFailed(ctx, written);
     if (DescribeLetter(app, ctx, true) == 0) return false;
+  }
+  ForgetNewLetterFile();  // a new letter is stored now
   return true;
 }
 
 }  // namespace
-
-bool WriteLetterIndex(AppState& app, ScreenContext& ctx, int n) {
-  const int error = WriteRecordOrUndo(kLetterIndexFile, kLetterIndexRecordSize, n, RecordBytes(app.letter));
-  if (error == 0) {
-    ForgetNewLetterFile();  // a new letter is stored now
-    return true;
-  }
-  ReportFileError(ctx, kLetterIndexFile, ReasonOfErrno(error));
-  return false;
-}
 
 std::string TurnedName(const PersonRecord& sender) {
   std::string name = Trim(FieldText(sender.name));
@@ -280,15 +194,6 @@ int DescribeLetter(AppState& app, ScreenContext& ctx, bool keepTyped) {
   ctx.CharOrRow = endingChar;
   if (endingChar == platform::ch::Esc || Trim(FieldText(app.letter.description)).empty()) return 0;
   return 1;
-}
-
-std::string RescueFileName(const std::string& fileName) {
-  constexpr std::string_view kRescueExtension = ".sav";
-  const std::size_t dot = fileName.rfind('.');
-  // A letter file named *.sav (possible in a letter.idx from elsewhere) keeps its name whole.
-  if (dot == std::string::npos || fileName.compare(dot, std::string::npos, kRescueExtension) == 0)
-    return fileName + std::string(kRescueExtension);
-  return fileName.substr(0, dot) + std::string(kRescueExtension);
 }
 
 void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileName) {
@@ -385,7 +290,9 @@ void AddLetter(AppState& app, ScreenContext& ctx) {
   }
   if (DescribeLetter(app, ctx) == 0) return;
   const int n = app.letterCount + 1;
-  if (NamedByAnIndexRecord(LetterFileName(n))) {
+  // After a renumbering that found a file in the way, a letter may keep
+  // another number's name: that file must not be taken for a new letter.
+  if (NamedInLetterIndex(LetterFileName(n)) == 1) {
     ReportFileError(ctx, LetterFileName(n), "already the file of another letter; nothing was added");
     return;
   }
@@ -393,7 +300,7 @@ void AddLetter(AppState& app, ScreenContext& ctx) {
   // A file this add creates is noted, so that a kill before its record is
   // written leaves no letter file behind (a file already there is not ours).
   if (FileExists(LetterFileName(n)) == 0) {
-    if (int error = NoteNewLetterFile(LetterFileName(n))) return ReportFileError(ctx, kNewLetterNote, ReasonOfErrno(error));
+    if (const FileOutcome noted = NoteNewLetterFile(LetterFileName(n)); !noted.ok()) return ReportIfFailed(ctx, noted);
   }
   EditLetterText(app, ctx, LetterFileName(n));
   if (ctx.CharOrRow == platform::ch::Esc) return;
@@ -411,12 +318,11 @@ void EditLetter(AppState& app, ScreenContext& ctx) {
   PickResult pick = PickList(app, ctx, PickKind::Letters, "Select Letter To Edit ", 8, false);
   if (!pick.cancelled) {
     const int n = pick.chosen;
-    int error = 0;
-    std::optional<LetterIndexRecord> record = ReadLetterIndex(n, error);
-    if (!record) {
-      ReportFileError(ctx, kLetterIndexFile, ReasonOfErrno(error));
+    LetterIndexRecord record;
+    if (const FileOutcome read = ReadLetterIndex(n, record); !read.ok()) {
+      ReportIfFailed(ctx, read);
     } else {
-      app.letter = *record;
+      app.letter = record;
       if (DescribeLetter(app, ctx) != 0) {
         EditLetterText(app, ctx, StoredFileName(app.letter));
         if (ctx.CharOrRow != platform::ch::Esc) StoreLetterIndex(app, ctx, n);

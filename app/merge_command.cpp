@@ -11,21 +11,21 @@
 
 #include "app/command_output.h"
 #include "app/data_directory.h"
+#include "app/data_files.h"
+#include "app/error_texts.h"
 #include "app/exit_status.h"
-#include "app/file_errors.h"
 #include "app/letter_check.h"
-#include "app/letters.h"
-#include "app/merge_print.h"
-#include "app/own_files.h"
+#include "app/letter_store.h"
+#include "app/merge.h"
 #include "app/outside_text.h"
 #include "services/line_files.h"
-#include "app/pick_list.h"
+#include "app/list_order.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
-#include "app/sender.h"
+#include "app/sender_store.h"
 #include "app/text_convert.h"
-#include "platform/printer_charset.h"
-#include "platform/printer_port.h"
+#include "platform/printers/printer_charset.h"
+#include "platform/printers/printer_port.h"
 #include "platform/safe_file.h"
 #include "services/strings.h"
 
@@ -132,11 +132,9 @@ int LoadRecipients(const MergeOptions& options, MergeData& data, std::ostream& e
 }
 
 int LoadSenderRecord(MergeData& data, std::ostream& err) {
-  std::string bytes;
-  const int e = ReadRecord(kSenderFile, kPersonRecordSize, 1, bytes);
-  if (e == ENOENT) return kExitOk;  // no sender yet: its notes are empty
-  if (e != 0) return Fail(err, kSenderFile, e);
-  data.sender = PersonFromBytes(bytes);
+  const FileOutcome read = ReadSender(data.sender);
+  if (read.error == ENOENT) return kExitOk;  // no sender yet: its notes are empty
+  if (!read.ok()) return Fail(err, read.file, read.error);
   return kExitOk;
 }
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/merge_print.h"
+#include "app/merge.h"
 #include "app/text_convert.h"
 
 namespace {

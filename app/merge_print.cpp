@@ -1,18 +1,17 @@
 #include "app/merge_print.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "app/deletion.h"
 #include "app/envelopes_labels.h"
+#include "app/error_texts.h"
 #include "app/file_errors.h"
-#include "app/letters.h"
-#include "app/merge_conditions.h"
+#include "app/letter_store.h"
+#include "app/merge.h"
+#include "app/modal_boxes.h"
 #include "app/paper_command.h"
 #include "app/pick_list.h"
 #include "app/preview.h"
@@ -21,12 +20,11 @@
 #include "app/whole_screen.h"
 #include "platform/keycodes.h"
 #include "platform/pc.h"
-#include "platform/printer_media.h"
-#include "platform/printer_port.h"
-#include "platform/printer_write.h"
-#include "platform/terminal_signals.h"
+#include "platform/printers/printer_media.h"
+#include "platform/printers/printer_port.h"
+#include "platform/printers/printer_write.h"
+#include "platform/terminal/terminal_signals.h"
 #include "platform/safe_file.h"
-#include "services/line_files.h"
 #include "services/mouse.h"
 #include "services/printer_status.h"
 #include "services/strings.h"
@@ -42,402 +40,6 @@ constexpr char kNotReady[] = "   PRINTER NOT READY ...";
 constexpr int kStallNoticeMs = 3000;
 constexpr uint8_t kRightButton = 2;
 constexpr int kInputLookMs = 50;
-
-constexpr std::string_view kDatePlaceholder = "<DATE>";
-
-// A record field as it is stored, without a copy.
-template <std::size_t N>
-std::string_view FieldView(const std::array<char, N>& field) {
-  return {field.data(), N};
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\0'; }
-
-// A field without its leading and trailing blanks, tabs and NUL bytes, in place.
-std::string_view Trimmed(std::string_view text) {
-  std::size_t first = 0, last = text.size();
-  // Fields are padded with blanks: eight at a time first.
-  constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
-  for (uint64_t word = 0; last >= 8; last -= 8) {
-    std::memcpy(&word, text.data() + last - 8, 8);
-    if (word != kEightBlanks) break;
-  }
-  while (last > first && IsBlank(text[last - 1])) --last;
-  while (first < last && IsBlank(text[first])) ++first;
-  return text.substr(first, last - first);
-}
-
-constexpr std::size_t kFirstNameIndex = 1, kLastNameIndex = 2;
-constexpr std::size_t kDateIndex = 10;  // "<DATE>" among the values
-
-constexpr const auto& kPlaceholders = kMergePlaceholders;
-static_assert(kPlaceholders[kFirstNameIndex] == "<FIRSTNAME>" && kPlaceholders[kLastNameIndex] == "<LASTNAME>");
-static_assert(kPlaceholders[kDateIndex] == kDatePlaceholder);
-
-// What the substitution keeps from one letter to the next: the values, each
-// worked out when a line first needs it.
-struct MergeScratch {
-  PlaceholderValues values;
-  PlaceholderValues cores;  // the values without their trailing blanks
-  uint32_t ready = 0;  // bit k: values[k] and cores[k] are this letter's
-  const PersonRecord* recipient = nullptr;
-  const PersonRecord* sender = nullptr;
-  std::string_view date;
-  std::string first, last;
-};
-
-void SetPlaceholderValues(MergeScratch& m, const PersonRecord& r, const PersonRecord& sender, std::string_view date) {
-  m.recipient = &r;
-  m.sender = &sender;
-  m.date = date;
-  m.ready = 0;
-}
-
-std::string_view ValueOf(MergeScratch& m, std::size_t k) {
-  const PersonRecord& r = *m.recipient;
-  switch (k) {
-    case 0: return Trimmed(FieldView(r.name));
-    case kFirstNameIndex:
-    case kLastNameIndex: {
-      const std::string_view name = Trimmed(FieldView(r.name));
-      const std::size_t blank = name.find(' ');
-      std::string& part = k == kFirstNameIndex ? m.first : m.last;
-      part.clear();
-      if (blank != std::string_view::npos)
-        part.append(k == kFirstNameIndex ? name.substr(blank + 1) : name.substr(0, blank)).push_back(' ');
-      return part;
-    }
-    case 3: return Trimmed(FieldView(r.street));
-    case 4: return Trimmed(FieldView(r.city));
-    case 5: return FieldView(r.state);
-    case 6: return FieldView(r.zip);
-    case 7: return Trimmed(FieldView(r.phone));
-    case 8: return Trimmed(FieldView(r.note1));
-    case 9: return Trimmed(FieldView(r.note2));
-    case kDateIndex: return m.date;
-    case 11: return Trimmed(FieldView(m.sender->note1));
-    default: return Trimmed(FieldView(m.sender->note2));
-  }
-}
-
-// Empty once trimmed: nothing but blanks, tabs and NUL bytes.
-bool OnlyBlanks(std::string_view text) { return std::all_of(text.begin(), text.end(), IsBlank); }
-
-std::string_view RightTrimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// Makes the values of the placeholders in `wanted` this letter's.
-void WorkOutValues(MergeScratch& m, uint32_t wanted) {
-  for (uint32_t todo = wanted & ~m.ready; todo != 0; todo &= todo - 1) {
-    const auto k = static_cast<std::size_t>(std::countr_zero(todo));
-    m.values[k] = ValueOf(m, k);
-    m.cores[k] = RightTrimmed(m.values[k]);
-    m.ready |= 1u << k;
-  }
-}
-
-inline void NeedValues(MergeScratch& m, uint32_t wanted) {
-  if ((wanted & ~m.ready) != 0) WorkOutValues(m, wanted);
-}
-
-// Letters and digits of code page 437: A-Z, a-z, 0-9 and the accented and
-// Greek letters.
-bool IsLetterOrDigit(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || (u >= 0x80 && u <= 0x9A) ||
-         (u >= 0xA0 && u <= 0xA5) || (u >= 0xE0 && u <= 0xEB) || u == 0xED || u == 0xEE;
-}
-
-// Only A-Z and a-z have a case.
-char LowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool MatchesCaselessAt(std::string_view line, std::size_t at, std::string_view text) {
-  if (line.size() - at < text.size()) return false;
-  for (std::size_t k = 1; k < text.size(); ++k)  // text[0] is the '<' already matched
-    if (LowerCase(line[at + k]) != LowerCase(text[k])) return false;
-  return true;
-}
-
-// What a line's placeholders are, worked out from the line alone, so that a
-// print run does it once however many letters the line goes into.
-//
-// Only a placeholder the line holds in its exact spelling is replaced, and
-// then wherever it stands in any case. The line is read once from left to
-// right: the values are text, never searched again.
-struct LinePlan {
-  uint32_t found = 0;  // bit k: the line holds kPlaceholders[k]
-  struct Piece {
-    std::size_t from, length;  // the line's text from `from`
-    std::size_t value;         // then the value of this placeholder; kPlaceholders.size() for none
-    bool blank;                // the text is blanks only
-  };
-  std::vector<Piece> pieces;
-};
-
-LinePlan PlanLine(std::string_view line) {
-  LinePlan plan;
-  for (std::size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1))
-    for (std::size_t k = 0; k < kPlaceholders.size(); ++k)
-      if (line.substr(at).starts_with(kPlaceholders[k])) plan.found |= 1u << k;
-  if (plan.found == 0) return plan;
-  std::size_t text = 0;  // where the text of the next piece begins
-  for (std::size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at)) {
-    std::size_t match = kPlaceholders.size();
-    for (std::size_t k = 0; k < kPlaceholders.size() && match == kPlaceholders.size(); ++k)
-      if ((plan.found >> k & 1u) != 0 && MatchesCaselessAt(line, at, kPlaceholders[k])) match = k;
-    if (match == kPlaceholders.size()) {
-      ++at;
-      continue;
-    }
-    plan.pieces.push_back({text, at - text, match, OnlyBlanks(line.substr(text, at - text))});
-    at += kPlaceholders[match].size();
-    text = at;
-  }
-  plan.pieces.push_back({text, line.size() - text, kPlaceholders.size(), OnlyBlanks(line.substr(text))});
-  return plan;
-}
-
-// The pieces of `plan` with their values put in as a person writes them:
-// a value is used without its trailing blanks where something to print
-// follows it on the line (at the end of the line it stays whole); the
-// blank after a first or last name stays only before a letter, a digit or
-// another placeholder; an empty value takes one blank beside it with it
-// (the one after it, else the one before).
-void PutTogether(std::string_view from, const LinePlan& plan, MergeScratch& m, std::string& out) {
-  const std::vector<LinePlan::Piece>& pieces = plan.pieces;
-  // Whether something to print follows piece j's value.
-  const auto textAfter = [&](std::size_t j) {
-    for (std::size_t k = j + 1; k < pieces.size(); ++k) {
-      if (!pieces[k].blank) return true;
-      if (pieces[k].value < kPlaceholders.size() && !m.cores[pieces[k].value].empty()) return true;
-    }
-    return false;
-  };
-  out.clear();
-  bool takeBlank = false;  // the text that comes next gives up its first blank
-  for (std::size_t j = 0; j < pieces.size(); ++j) {
-    const LinePlan::Piece& p = pieces[j];
-    std::string_view text = from.substr(p.from, p.length);
-    if (takeBlank && text.starts_with(' ')) text.remove_prefix(1);
-    takeBlank = false;
-    out.append(text);
-    if (p.value == kPlaceholders.size()) break;
-    const std::string_view value = m.values[p.value];
-    const std::string_view core = m.cores[p.value];
-    const LinePlan::Piece& next = pieces[j + 1];
-    if (core.empty()) {
-      if (next.length > 0 && from[next.from] == ' ')
-        takeBlank = true;
-      else if (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    } else if (p.value == kFirstNameIndex || p.value == kLastNameIndex) {
-      out.append(core);
-      const bool joined = next.length > 0 ? IsLetterOrDigit(from[next.from]) : next.value < kPlaceholders.size();
-      if (joined) out.push_back(' ');
-    } else {
-      // Most values have no trailing blanks: only a state or ZIP code does.
-      out.append(core.size() == value.size() || !textAfter(j) ? value : core);
-    }
-  }
-}
-
-// The line `from` with its placeholders replaced as `plan` (made from it)
-// says: `from` itself when it holds none, otherwise the text made in
-// `buffer` (whose storage is used again). `dropped` is set when the line
-// should be dropped (emptied by a placeholder other than the date).
-std::string_view Substituted(std::string_view from, const LinePlan& plan, std::string& buffer, MergeScratch& m,
-                             bool& dropped) {
-  dropped = false;
-  if (plan.found == 0) return from;  // most lines hold no placeholder
-  NeedValues(m, plan.found);
-  PutTogether(from, plan, m, buffer);
-  SetLastError(0);  // as the replacement leaves it
-  dropped = (plan.found & ~(1u << kDateIndex)) != 0 && OnlyBlanks(buffer);
-  return buffer;
-}
-
-// The start of a letter: its values, and its conditions decided by them.
-void StartLetter(MergeScratch& m, LetterConditions& conditions, const PersonRecord& recipient,
-                 const PersonRecord& sender, std::string_view date) {
-  SetPlaceholderValues(m, recipient, sender, date);
-  if (!conditions.active()) return;
-  NeedValues(m, conditions.tested());
-  conditions.decide(m.values);
-}
-
-// Letter line `index` merged: the conditions applied (into `conditioned`
-// where they change it), then the placeholders (into `buffer` where there
-// are any); `plan` is the line's own when the conditions leave it alone.
-// The text in `out`; false when the line goes.
-bool MergeLetterLine(const LetterConditions& conditions, std::size_t index, const std::string& line,
-                     const LinePlan& plan, std::string& conditioned, std::string& buffer, MergeScratch& m,
-                     std::string_view& out) {
-  bool dropped = false;
-  if (!conditions.affects(index)) {
-    out = Substituted(line, plan, buffer, m, dropped);
-    return !dropped;
-  }
-  const bool touched = conditions.lineText(index, line, conditioned);
-  out = Substituted(conditioned, PlanLine(conditioned), buffer, m, dropped);
-  return !dropped && !(touched && OnlyBlanks(out));
-}
-
-// Where a line longer than the margin breaks: just after its last blank
-// within the margin; npos when it stays as it is.
-std::size_t BreakAfter(std::string_view line) {
-  if (line.size() <= static_cast<std::size_t>(kPrintWidth)) return std::string_view::npos;
-  const std::size_t blank = line.rfind(' ', kPrintWidth - 1);
-  return blank == std::string_view::npos ? blank : blank + 1;
-}
-
-// The re-wrap line by line, as the lines come: each line is given with
-// whether the line after it holds text (there is one and it is not blank
-// only), and every line that comes out is handed to emit(text, blankAfter)
-// in order; the text is only valid during the call.
-//
-// A line longer than the margin breaks just after its last blank in reach.
-// The rest, without its trailing blanks, goes in front of the next line
-// (whose leading blanks it replaces with one) when that holds text, and
-// otherwise becomes new lines of its own, each with a blank after it,
-// breaking again while it is too long.
-class LineRewrap {
- public:
-  explicit LineRewrap(RewrapScratch& scratch) : s_(scratch) {}
-
-  template <class Emit>
-  void feed(std::string_view line, bool nextHoldsText, Emit&& emit) {
-    if (carrying_) {
-      s_.joined.assign(s_.carry).push_back(' ');
-      s_.joined.append(line.substr(std::min(line.find_first_not_of(' '), line.size())));
-      line = s_.joined;
-      carrying_ = false;
-    }
-    const std::size_t keep = BreakAfter(line);
-    if (keep == std::string_view::npos) return emit(line, false);
-    std::size_t end = line.size();
-    while (end > keep && line[end - 1] == ' ') --end;
-    std::string_view rest = line.substr(keep, end - keep);
-    emit(line.substr(0, keep), false);
-    if (nextHoldsText) {
-      s_.carry.assign(rest);
-      carrying_ = true;
-      return;
-    }
-    for (;;) {
-      if (rest.size() + 1 <= static_cast<std::size_t>(kPrintWidth)) return emit(rest, true);
-      // The added blank lies beyond the margin: only the rest's own blanks break it.
-      const std::size_t blank = rest.rfind(' ', kPrintWidth - 1);
-      if (blank == std::string_view::npos) return emit(rest, true);
-      emit(rest.substr(0, blank + 1), false);
-      std::size_t restEnd = rest.size();
-      while (restEnd > blank + 1 && rest[restEnd - 1] == ' ') --restEnd;
-      rest = rest.substr(blank + 1, restEnd - (blank + 1));
-    }
-  }
-
- private:
-  RewrapScratch& s_;
-  bool carrying_ = false;  // s_.carry goes in front of the next line
-};
-
-// A new empty line at the end of `out`, with the storage of a spare one
-// when there is one.
-std::string& AddLine(std::vector<std::string>& out, RewrapScratch& scratch) {
-  if (scratch.spare.empty()) return out.emplace_back();
-  std::string& line = out.emplace_back(std::move(scratch.spare.back()));
-  scratch.spare.pop_back();
-  line.clear();
-  return line;
-}
-
-// Lines laid out as the printer gets them: CR LF after each, every 65 lines
-// the page's 66th row empty, and after the last line empty rows to the end
-// of its page (a whole page of them after a full page).
-class PageLayout {
- public:
-  explicit PageLayout(std::string& out) : out_(out) {}
-  void line(std::string_view text, bool blankAfter) {
-    out_.append(text);
-    if (blankAfter) out_.push_back(' ');
-    out_.append(kLineEnd);
-    if (++row_ == kPageLines - 1) {
-      out_.append(kLineEnd);
-      row_ = 0;
-    }
-  }
-  void finish() {
-    for (; row_ < static_cast<std::size_t>(kPageLines); ++row_) out_.append(kLineEnd);
-  }
-
- private:
-  static constexpr std::string_view kLineEnd = "\r\n";
-  std::string& out_;
-  std::size_t row_ = 0;  // lines on the page so far
-};
-
-// A letter's lines as a print run reads them, once for the whole run: with
-// the plan of each line's placeholders and the letter's conditions.
-struct RunLetter {
-  const std::vector<std::string>* lines = nullptr;
-  std::vector<LinePlan> plans;
-  LetterConditions conditions;
-  explicit RunLetter(const std::vector<std::string>& letterLines) : lines(&letterLines), conditions(letterLines) {
-    plans.reserve(letterLines.size());
-    for (const std::string& line : letterLines) plans.push_back(PlanLine(line));
-  }
-};
-
-// Two lines at a time, where they changed: the one being laid out and the
-// one after it.
-struct LineBuffers {
-  std::array<std::string, 2> substituted, conditioned;
-};
-
-// The letter merged with the values set in `m` and its conditions decided
-// (substituted, the emptied lines dropped, re-wrapped) and laid out as
-// pages, in one pass, appended to `out`: the bytes of AppendPrintedPages
-// over MergeLines. A line that holds no placeholder is read where it is.
-// `buffers` keep their storage from one letter to the next.
-void AppendMergedPages(const RunLetter& letter, MergeScratch& m, RewrapScratch& scratch, LineBuffers& buffers,
-                       std::string& out) {
-  const std::vector<std::string>& lines = *letter.lines;
-  std::size_t next = 0;
-  // The next line that is kept, merged.
-  const auto take = [&](std::size_t b, std::string_view& line) {
-    while (next < lines.size()) {
-      const std::size_t k = next++;
-      // Most lines hold no condition and no placeholder: they are read where they are.
-      if (!letter.conditions.affects(k)) {
-        const LinePlan& plan = letter.plans[k];
-        if (plan.found == 0) {
-          line = lines[k];
-          return true;
-        }
-        bool dropped = false;
-        line = Substituted(lines[k], plan, buffers.substituted[b], m, dropped);
-        if (!dropped) return true;
-        continue;
-      }
-      if (MergeLetterLine(letter.conditions, k, lines[k], letter.plans[k], buffers.conditioned[b],
-                          buffers.substituted[b], m, line))
-        return true;
-    }
-    return false;
-  };
-  PageLayout page(out);
-  LineRewrap rewrap(scratch);
-  std::size_t current = 0;
-  std::string_view line, after;
-  for (bool more = take(current, line); more; current = 1 - current) {
-    more = take(1 - current, after);
-    rewrap.feed(line, more && !OnlyBlanks(after),
-                [&page](std::string_view text, bool blankAfter) { page.line(text, blankAfter); });
-    line = after;
-  }
-  page.finish();
-}
 
 // The user's way out of a run: ESC, a right click, or an ending signal held
 // for the end of the run.
@@ -666,122 +268,6 @@ int SelectLetter(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
 
 }  // namespace
 
-std::vector<std::string> LetterFileLines(std::string_view bytes) { return SplitLetterLines(bytes); }
-
-std::string JobTitle(const std::string& description, const PersonRecord& recipient) {
-  return Trim(description) + " - " + Trim(FieldText(recipient.name));
-}
-
-std::vector<std::optional<std::string>> MergedLetterLines(const std::vector<std::string>& lines,
-                                                          const PersonRecord& recipient, const PersonRecord& sender,
-                                                          std::string_view date) {
-  LetterConditions conditions(lines);
-  MergeScratch m;
-  StartLetter(m, conditions, recipient, sender, date);
-  std::vector<std::optional<std::string>> merged;
-  merged.reserve(lines.size());
-  std::string conditioned, buffer;
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    std::string_view text;
-    const LinePlan plan = conditions.affects(k) ? LinePlan{} : PlanLine(lines[k]);
-    if (MergeLetterLine(conditions, k, lines[k], plan, conditioned, buffer, m, text))
-      merged.emplace_back(std::string(text));
-    else
-      merged.emplace_back(std::nullopt);
-  }
-  return merged;
-}
-
-std::string MergedLine(std::string_view line, const PersonRecord& person, const PersonRecord& sender,
-                       std::string_view date) {
-  MergeScratch m;
-  SetPlaceholderValues(m, person, sender, date);
-  std::string buffer;
-  bool dropped = false;
-  return std::string(Substituted(line, PlanLine(line), buffer, m, dropped));
-}
-
-void SubstitutePlaceholders(std::vector<std::string>& lines, const PersonRecord& recipient,
-                            const PersonRecord& sender, const std::string& date) {
-  std::vector<std::optional<std::string>> merged = MergedLetterLines(lines, recipient, sender, date);
-  lines.clear();
-  for (std::optional<std::string>& line : merged)
-    if (line) lines.push_back(std::move(*line));
-}
-
-void RewrapLines(std::vector<std::string>& lines) {
-  RewrapScratch scratch;
-  RewrapLines(lines, scratch);
-}
-
-void RewrapLines(std::vector<std::string>& lines, RewrapScratch& scratch) {
-  const auto tooLong = [](const std::string& line) { return BreakAfter(line) != std::string::npos; };
-  const auto first = std::find_if(lines.begin(), lines.end(), tooLong);
-  if (first == lines.end()) return;  // nothing is too long
-  // The lines before the first that changes move as they are; after it, a
-  // line that comes out unchanged moves, and the others are made in spare
-  // storage.
-  std::vector<std::string>& out = scratch.out;
-  out.clear();
-  out.reserve(lines.size() + 8);
-  std::move(lines.begin(), first, std::back_inserter(out));
-  LineRewrap rewrap(scratch);
-  for (auto at = first; at != lines.end(); ++at) {
-    const bool nextHoldsText = at + 1 != lines.end() && !OnlyBlanks(*(at + 1));
-    rewrap.feed(*at, nextHoldsText, [&](std::string_view text, bool blankAfter) {
-      if (!blankAfter && text.data() == at->data() && text.size() == at->size()) {
-        out.push_back(std::move(*at));
-        return;
-      }
-      std::string& line = AddLine(out, scratch);
-      line.assign(text);
-      if (blankAfter) line.push_back(' ');
-    });
-  }
-  for (std::string& line : lines)
-    if (line.capacity() > 15) scratch.spare.push_back(std::move(line));
-  lines.swap(out);
-  out.clear();
-}
-
-std::vector<std::string> MergeLines(std::vector<std::string> lines, const PersonRecord& recipient,
-                                    const PersonRecord& sender, const std::string& date) {
-  SubstitutePlaceholders(lines, recipient, sender, date);
-  RewrapLines(lines);
-  return lines;
-}
-
-void AppendPrintedPages(const std::vector<std::string>& lines, std::string& out) {
-  PageLayout page(out);
-  for (const std::string& line : lines) page.line(line, false);
-  page.finish();
-}
-
-struct LetterMerge::State {
-  explicit State(const std::vector<std::string>& letterLines) : letter(letterLines) {}
-  RunLetter letter;
-  MergeScratch values;
-  RewrapScratch rewrap;
-  LineBuffers buffers;
-};
-
-LetterMerge::LetterMerge(const std::vector<std::string>& letterLines)
-    : s_(std::make_unique<State>(letterLines)) {}
-
-LetterMerge::~LetterMerge() = default;
-
-void LetterMerge::appendPages(const PersonRecord& recipient, const PersonRecord& sender, std::string_view date,
-                              std::string& out) {
-  StartLetter(s_->values, s_->letter.conditions, recipient, sender, date);
-  AppendMergedPages(s_->letter, s_->values, s_->rewrap, s_->buffers, out);
-}
-
-std::string PrintedPages(const std::vector<std::string>& lines) {
-  std::string out;
-  AppendPrintedPages(lines, out);
-  return out;
-}
-
 void PrintMerged(ScreenContext& ctx, const std::vector<std::string>& lines) {
   PrintRunState run;
   PrintPagesInRun(ctx, run, [&lines](std::string& out) { AppendPrintedPages(lines, out); });
@@ -797,10 +283,9 @@ void MergeLetter(AppState& app, ScreenContext& ctx, const std::vector<std::strin
 
 void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged, int letterNumber) {
   if (app.letterCount == 0) return;
-  int error = 0;
-  std::optional<LetterIndexRecord> letter = ReadLetterIndex(letterNumber, error);
-  if (!letter) return ReportFileError(ctx, kLetterIndexFile, ReasonOfErrno(error));
-  app.letter = *letter;
+  LetterIndexRecord letter;
+  if (const FileOutcome read = ReadLetterIndex(letterNumber, letter); !read.ok()) return ReportIfFailed(ctx, read);
+  app.letter = letter;
   std::vector<std::string> letterLines;
   if (!ReadLetterLines(app.letter, ctx, letterLines)) return;
   std::string recipients;
@@ -909,21 +394,6 @@ void PrintEnvelopesOrLabels(AppState& app, ScreenContext& ctx, const Array<int16
     ShowNotice(ctx, {"No " + std::string(what) + " for " + std::to_string(empty) +
                      (empty == 1 ? " recipient whose" : " recipients whose") + " every field is empty."});
   }
-}
-
-bool ReadLetterLines(const LetterIndexRecord& letter, ScreenContext& ctx, std::vector<std::string>& lines) {
-  const std::string fileName = StoredFileName(letter);
-  if (!UsableLetterFileName(fileName)) {
-    ReportFileError(ctx, fileName, UnusableLetterFileReason(fileName));
-    return false;
-  }
-  std::string bytes;
-  if (int error = platform::ReadWholeFile(fileName, bytes, kLetterFileLimit); error != 0) {
-    ReportFileError(ctx, fileName, ReasonOfErrno(error));
-    return false;
-  }
-  lines = LetterFileLines(bytes);
-  return true;
 }
 
 void PrintLetters(AppState& app, ScreenContext& ctx) {

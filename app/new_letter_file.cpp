@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "app/letters.h"
+#include "app/letter_store.h"
 #include "app/record_files.h"
 #include "platform/safe_file.h"
 
@@ -25,24 +25,11 @@ bool AddWouldMake(const std::string& name) {
   return name == LetterFileName(CountRecords(kLetterIndexFile, kLetterIndexRecordSize) + 1);
 }
 
-// 1 when a record of letter.idx names the file, 0 when none does, -1 when
-// the index cannot be read (nothing may then be removed on its word).
-int NamedInLetterIndex(const std::string& name) {
-  if (!platform::NameExists(kLetterIndexFile)) return 0;
-  if (platform::CheckDataFile(kLetterIndexFile) != 0) return -1;
-  const int records = CountRecords(kLetterIndexFile, kLetterIndexRecordSize);
-  std::string index;
-  if (records > 0 && ReadRecords(kLetterIndexFile, kLetterIndexRecordSize, records, index) != 0) return -1;
-  for (int r = 1; r <= records; ++r)
-    if (StoredFileName(RecordFromBytes<LetterIndexRecord>(RecordAt(index, r, kLetterIndexRecordSize))) == name)
-      return 1;
-  return 0;
-}
-
 }  // namespace
 
-int NoteNewLetterFile(const std::string& fileName) {
-  return platform::ReplaceFileAtomically(kNoteFile, kNoteHeader + fileName + "\n");
+FileOutcome NoteNewLetterFile(const std::string& fileName) {
+  if (int error = platform::ReplaceFileAtomically(kNoteFile, kNoteHeader + fileName + "\n")) return {error, kNoteFile};
+  return {};
 }
 
 void ForgetNewLetterFile() {

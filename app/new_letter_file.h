@@ -7,10 +7,11 @@
 // once the letter is stored or its file is gone.
 #include <string>
 
-inline constexpr char kNewLetterNote[] = "temp.new";
+#include "app/data_files.h"  // kNewLetterNote
+#include "app/file_outcome.h"
 
-// Notes that the add is about to create `fileName`. 0 or errno.
-int NoteNewLetterFile(const std::string& fileName);
+// Notes that the add is about to create `fileName`.
+FileOutcome NoteNewLetterFile(const std::string& fileName);
 // Removes the note, if any (the letter is stored, or its file was removed).
 void ForgetNewLetterFile();
 // Start-up: settles a note an interrupted add left. Only the file the add

@@ -5,22 +5,13 @@
 
 #include <initializer_list>
 
-#include "app/deletion_journal.h"
-#include "app/import_note.h"
-#include "app/letters.h"
-#include "app/new_letter_file.h"
-#include "app/recipient_store.h"
+#include "app/data_files.h"
+#include "app/letter_store.h"
 #include "app/record_files.h"
-#include "app/sender.h"
-#include "platform/printer_port.h"
+#include "platform/printers/printer_port.h"
 #include "platform/safe_file.h"
 
 namespace {
-
-constexpr std::initializer_list<const char*> kOwnNames = {
-    kRecipientFile,  kRecipientIndexFile, kSenderFile,          kLetterIndexFile, kRewriteNoteFile,
-    kImportNoteFile, kNewLetterNote,      kDeletionJournalFile, kScratchDataFile, kScratchIndexFile,
-};
 
 bool Same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -92,18 +83,12 @@ std::string MissingOwnFile(const std::string& path) {
 
 }  // namespace
 
-bool IsOwnFileName(std::string_view name) {
-  for (const char* own : kOwnNames)
-    if (name == own) return true;
-  return false;
-}
-
 std::string OwnFileBehind(const std::string& path) {
   struct stat target{};
   if (path.empty()) return {};
   if (::stat(path.c_str(), &target) != 0) return MissingOwnFile(path);
   if (!S_ISREG(target.st_mode)) return {};
-  for (const char* own : kOwnNames)
+  for (const char* own : kOwnFileNames)
     if (IsNamed(own, target)) return own;
   std::string found;
   if (LetterFileBehind(target, found)) return found;

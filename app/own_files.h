@@ -1,14 +1,11 @@
 #pragma once
 // The program's own files in the data directory (the current directory):
-// the record files, the notes and scratch files of its flows, and the letter
-// files letter.idx names. No name that comes from outside (a letter record,
+// the record files, the notes and scratch files of its flows (data_files.h),
+// and the letter files letter.idx names. No name that comes from outside (a letter record,
 // a printer target, an output path) may ever lead the program to write,
 // replace or remove one of them.
 #include <string>
 #include <string_view>
-
-// The record files, notes and scratch files, by name.
-bool IsOwnFileName(std::string_view name);
 
 // The own file that `path` is (the same file by device and inode, after
 // every symbolic link is followed, so a hard link or a link from elsewhere

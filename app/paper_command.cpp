@@ -7,9 +7,9 @@
 #include "app/exit_status.h"
 #include "app/merge_command.h"
 #include "app/text_convert.h"
-#include "platform/printer_charset.h"
-#include "platform/printer_port.h"
-#include "platform/printer_target.h"
+#include "platform/printers/printer_charset.h"
+#include "platform/printers/printer_port.h"
+#include "platform/printers/printer_target.h"
 #include "services/strings.h"
 
 namespace {

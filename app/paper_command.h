@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/envelopes_labels.h"
-#include "platform/printer_session.h"
+#include "platform/printers/printer_session.h"
 
 // Sends one envelope: its page where the target draws pages, its
 // typewriter text where it takes lines. False with the reason.

@@ -4,9 +4,11 @@
 
 #include <utility>
 
-#include "app/deletion.h"
+#include "app/recovery.h"
+#include "app/error_texts.h"
 #include "app/file_errors.h"
-#include "app/letters.h"
+#include "app/modal_boxes.h"
+#include "app/data_files.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "app/sender.h"

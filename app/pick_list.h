@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/list_order.h"
 #include "services/screen_context.h"
-
-enum class PickKind { Recipients, Letters };
 
 struct PickResult {
   bool cancelled = true;
@@ -45,13 +44,7 @@ struct PickOptions {
 PickResult PickList(AppState& app, ScreenContext& ctx, PickKind kind, const std::string& title, int titleColumn,
                     bool tagging, const PickOptions& options = {});
 
-// The record numbers of `count` records of the index file of `kind` (as
-// ReadRecords reads them), in the order the pick list shows them.
-std::vector<int> RecordsInListOrder(PickKind kind, const std::string& records, int count);
-
 // Row 25 while a pick list runs: what the keys do and, in tag mode, how many
 // of the n entries are tagged ("12 of 1,000 tagged").
 void DrawPickHints(const ScreenContext& ctx, bool tagging, bool preview, int tagged, int n,
                    const std::vector<PickOptions::Exit>& exits = {});
-// A count with commas between groups of three digits: 32,767.
-std::string GroupedCount(int value);

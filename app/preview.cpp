@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/error_texts.h"
 #include "app/file_errors.h"
 #include "app/letter_check.h"
-#include "app/letters.h"
-#include "app/merge_print.h"
+#include "app/letter_store.h"
+#include "app/merge.h"
 #include "app/pick_list.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"
 #include "app/whole_screen.h"
 #include "platform/keycodes.h"
 #include "platform/pc.h"
+#include "platform/safe_file.h"
+#include "services/line_files.h"
 #include "services/mouse.h"
 #include "services/sound.h"
 #include "services/strings.h"
@@ -74,13 +77,12 @@ class Preview {
 };
 
 bool Preview::load(int letterNumber) {
-  int error = 0;
-  const std::optional<LetterIndexRecord> letter = ReadLetterIndex(letterNumber, error);
-  if (!letter) {
-    ReportFileError(ctx_, kLetterIndexFile, ReasonOfErrno(error));
+  LetterIndexRecord letter;
+  if (const FileOutcome read = ReadLetterIndex(letterNumber, letter); !read.ok()) {
+    ReportIfFailed(ctx_, read);
     return false;
   }
-  if (!ReadLetterLines(*letter, ctx_, letterLines_)) return false;
+  if (!ReadLetterLines(letter, ctx_, letterLines_)) return false;
   return merge();
 }
 
@@ -249,4 +251,19 @@ void PreviewLetter(const AppState& app, const ScreenContext& ctx, const Array<in
   Preview preview(app, ctx, tagged);
   if (preview.load(letterNumber)) preview.run();
   RestoreWholeScreen(screen, saved);
+}
+
+bool ReadLetterLines(const LetterIndexRecord& letter, ScreenContext& ctx, std::vector<std::string>& lines) {
+  const std::string fileName = StoredFileName(letter);
+  if (!UsableLetterFileName(fileName)) {
+    ReportFileError(ctx, fileName, UnusableLetterFileReason(fileName));
+    return false;
+  }
+  std::string bytes;
+  if (int error = platform::ReadWholeFile(fileName, bytes, kLetterFileLimit); error != 0) {
+    ReportFileError(ctx, fileName, ReasonOfErrno(error));
+    return false;
+  }
+  lines = LetterFileLines(bytes);
+  return true;
 }

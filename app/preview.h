@@ -31,3 +31,8 @@ std::vector<PreviewRow> PreviewRows(std::string_view printed);
 
 // "Preview: Smith John ─ 3 of 12" (the dash is the screen's horizontal line).
 std::string PreviewTitle(const std::string& name, int index, int count);
+
+// The lines of the letter file a letter.idx record names, as the preview and
+// the print run read them; false after an error is reported (a name that is
+// not plain, a file that cannot be read).
+bool ReadLetterLines(const LetterIndexRecord& letter, ScreenContext& ctx, std::vector<std::string>& lines);

@@ -6,14 +6,13 @@
 #include <string_view>
 
 #include "app/app_state.h"
+#include "app/data_files.h"
 #include "app/file_outcome.h"
 
-inline constexpr const char* kRecipientFile = "recip.dat";
-inline constexpr const char* kRecipientIndexFile = "recip.idx";
-// Present while a record of both files is being rewritten in place. Start-up
-// compares the files only by length, which a rewrite cut short by a kill
-// does not change: the note tells it to compare them record by record.
-inline constexpr const char* kRewriteNoteFile = "recip.upd";
+// kRewriteNoteFile is present while a record of both files is being
+// rewritten in place. Start-up compares the files only by length, which a
+// rewrite cut short by a kill does not change: the note tells it to compare
+// them record by record.
 
 // Writes `recipient` as record n of recip.dat and `recipientIndex` as record
 // n of recip.idx, both synced. When either write fails both files are put

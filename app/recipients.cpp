@@ -4,6 +4,7 @@
 
 #include "app/deletion.h"
 #include "app/file_errors.h"
+#include "app/modal_boxes.h"
 #include "app/pick_list.h"
 #include "app/recipient_store.h"
 #include "app/record_files.h"

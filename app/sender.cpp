@@ -1,11 +1,9 @@
 #include "app/sender.h"
 
 #include "app/file_errors.h"
-#include "app/recipient_store.h"
 #include "app/recipients.h"
-#include "app/record_files.h"
+#include "app/sender_store.h"
 #include "app/whole_screen.h"
-#include "platform/safe_file.h"
 #include "services/line_files.h"
 
 int EditSenderData(AppState& app, ScreenContext& ctx) {
@@ -20,18 +18,9 @@ int EditSenderData(AppState& app, ScreenContext& ctx) {
   return result;
 }
 
-FileOutcome WriteSender(const AppState& app) {
-  if (int e = platform::ReplaceFileAtomically(kSenderFile, PersonBytes(app.sender))) return {e, kSenderFile};
-  return {};
-}
-
 bool LoadSender(AppState& app, ScreenContext& ctx) {
   if (FileExists(kSenderFile) != 0) {
-    std::string bytes;
-    if (int e = ReadRecord(kSenderFile, kPersonRecordSize, 1, bytes))
-      ReportFileError(ctx, kSenderFile, ReasonOfErrno(e));
-    else
-      app.sender = PersonFromBytes(bytes);
+    ReportIfFailed(ctx, ReadSender(app.sender));
     return true;
   }
   // Until the personal data has been saved once the program goes no further;

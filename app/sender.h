@@ -1,10 +1,8 @@
 #pragma once
-// The sender's personal data: user.dat (one person record) and its form.
+// The personal-data form over user.dat (sender_store.h): at start-up until
+// it is saved once, and from the main menu.
 #include "app/app_state.h"
-#include "app/file_outcome.h"
 #include "services/screen_context.h"
-
-inline constexpr const char* kSenderFile = "user.dat";
 
 // Shows the personal-data form over the screen and edits `sender`: 1 when
 // saved with F1, 0 when left with ESC. ESC brings back the values `sender`
@@ -21,6 +19,3 @@ bool LoadSender(AppState& app, ScreenContext& ctx);
 // cannot be written the failure is shown and `sender` keeps what the file
 // holds.
 void EditSenderFromMenu(AppState& app, ScreenContext& ctx);
-
-// Replaces user.dat with `sender` as its one record, atomically.
-FileOutcome WriteSender(const AppState& app);

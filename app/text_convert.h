@@ -81,6 +81,10 @@ std::string Cp437ToUtf8(std::string_view cp437);
 // iconv does not know the charset or the text is not valid in it.
 bool CharsetToUtf8(const std::string& charset, std::string_view text, std::string& out);
 
+// Empty while ICU can romanize and compose text; otherwise why not ("ICU
+// cannot be loaded (...)"): then the letters of other scripts are left out.
+std::string RomanizingProblem();
+
 // Typed characters outside ASCII go through the conversion above from now
 // on, in the terminal and in scripted sessions alike.
 void UseTextConversionForTyping();

@@ -7,7 +7,7 @@
 
 #include "platform/array.h"
 #include "platform/pc.h"
-#include "platform/scripted_backend.h"
+#include "platform/terminal/scripted_backend.h"
 #include "services/screen_context.h"
 #include "services/sort.h"
 #include "services/strings.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/input_decoder.h"
-#include "platform/terminal_frame.h"
-#include "platform/terminal_backend.h"
+#include "platform/terminal/internal/input_decoder.h"
+#include "platform/terminal/internal/terminal_frame.h"
+#include "platform/terminal/terminal_backend.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/text_convert.h"
-#include "platform/input_decoder.h"
-#include "platform/typed_text.h"
+#include "platform/terminal/internal/input_decoder.h"
+#include "platform/terminal/typed_text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/array.h"
 #include "platform/keycodes.h"
 #include "platform/pc.h"
-#include "platform/scripted_backend.h"
+#include "platform/terminal/scripted_backend.h"
 #include "services/screen_context.h"
 #include "tests/support/list_context.h"
 #include "widgets/list_box.h"

@@ -11,7 +11,7 @@
 #include "editor/text_model.h"
 #include "platform/keycodes.h"
 #include "platform/pc.h"
-#include "platform/terminal_signals.h"
+#include "platform/terminal/terminal_signals.h"
 #include "services/mouse.h"
 #include "services/screen_areas.h"
 #include "widgets/key_reader.h"

@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "platform/pc.h"
-#include "platform/unique_fd.h"
+#include "platform/internal/unique_fd.h"
 
 namespace platform {
 namespace {

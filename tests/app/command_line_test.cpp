@@ -19,6 +19,7 @@
 #include "app/data_directory.h"
 #include "app/import.h"
 #include "app/merge_command.h"
+#include "app/merge.h"
 #include "app/merge_print.h"
 #include "app/recipient_store.h"
 #include "platform/safe_file.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/merge_command.h"
+#include "app/merge.h"
 #include "app/merge_print.h"
 #include "app/preview.h"
 #include "app/recipient_store.h"

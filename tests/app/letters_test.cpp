@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/letter_store.h"
 #include "app/letters.h"
 #include "app/new_letter_file.h"
 #include "platform/safe_file.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/merge_print.h"
+#include "app/merge.h"
 #include "tests/support/environment.h"
 #include "tests/support/session.h"
 

@@ -26,7 +26,7 @@
 #include "app/deletion.h"
 #include "app/deletion_files.h"
 #include "app/letters.h"
-#include "platform/printer_port.h"
+#include "platform/printers/printer_port.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/command_run.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/deletion_files.h"
-#include "app/merge_print.h"
+#include "app/merge.h"
 #include "app/penwright.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/environment.h"

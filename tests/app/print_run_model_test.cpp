@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/merge.h"
 #include "app/merge_print.h"
 #include "app/recipient_store.h"
 #include "tests/support/environment.h"

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/merge.h"
 #include "app/merge_print.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/environment.h"

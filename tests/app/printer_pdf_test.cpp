@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/merge_print.h"
-#include "platform/printer_port.h"
+#include "app/merge.h"
+#include "platform/printers/printer_port.h"
 #include "platform/safe_file.h"
 #include "services/printer_status.h"
 #include "tests/support/environment.h"

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "app/merge_print.h"
-#include "platform/printer_charset.h"
-#include "platform/printer_file.h"
-#include "platform/printer_media.h"
-#include "platform/printer_port.h"
-#include "platform/printer_status_map.h"
+#include "platform/printers/printer_charset.h"
+#include "platform/printers/internal/printer_file.h"
+#include "platform/printers/printer_media.h"
+#include "platform/printers/printer_port.h"
+#include "platform/printers/printer_status_map.h"
 #include "services/printer_status.h"
 #include "tests/support/environment.h"
 #include "tests/support/session.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/merge_print.h"
+#include "app/merge.h"
 #include "tests/support/merge_model.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/merge_print.h"
+#include "app/merge.h"
 #include "app/recipient_store.h"
 #include "tests/support/merge_model.h"
 #include "tests/support/records.h"

@@ -12,7 +12,7 @@
 #include "app/letters.h"
 #include "app/penwright.h"
 #include "app/recipient_store.h"
-#include "platform/typed_text.h"
+#include "platform/terminal/typed_text.h"
 #include "services/field_editor.h"
 #include "services/screen_context.h"
 #include "services/strings.h"
@@ -151,6 +151,20 @@ TEST(TextDoors, BrokenUtf8IsRefusedWithTheBellAndNeverTyped) {
   const ConvertedText imported = Utf8ToCp437("e\u0301\xFF" "caf\xE9");
   EXPECT_EQ(imported.text, "\x82?caf?");
   EXPECT_TRUE(imported.invalid);
+}
+
+TEST(TextDoors, ALongWordOfAnotherScriptIsRomanizedWhole) {
+  // Its Latin letters are far more than its characters: each Han character
+  // is a syllable of its own, without the tone mark.
+  std::string han, expected;
+  for (int i = 0; i < 60; ++i) {
+    han += "\u4E2D";
+    expected += i == 0 ? "zhong" : " zhong";
+  }
+  const ConvertedText t = Utf8ToCp437(han);
+  EXPECT_EQ(t.text, expected);
+  EXPECT_TRUE(t.romanized);
+  EXPECT_TRUE(t.leftOut.empty());
 }
 
 TEST(TextDoors, TheImportSaysWhichChangeItMadeToEachField) {

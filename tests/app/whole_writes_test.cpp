@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/deletion.h"
 #include "app/deletion_files.h"
 #include "app/deletion_journal.h"
 #include "app/letters.h"
 #include "app/merge_print.h"
+#include "app/preview.h"
 #include "app/record_files.h"
 #include "app/recipient_store.h"
+#include "app/recovery.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/command_run.h"

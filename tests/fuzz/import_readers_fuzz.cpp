@@ -20,7 +20,7 @@
 #include "app/outside_text.h"
 #include "platform/cp437.h"
 #include "platform/pc.h"
-#include "platform/scripted_backend.h"
+#include "platform/terminal/scripted_backend.h"
 
 namespace {
 

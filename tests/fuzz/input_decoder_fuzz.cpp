@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_decoder.h"
+#include "platform/terminal/internal/input_decoder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/pc.h"
-#include "platform/scripted_backend.h"
+#include "platform/terminal/scripted_backend.h"
 #include "services/line_files.h"
 #include "services/screen_context.h"
 #include "tests/support/line_file_reference.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/merge_print.h"
+#include "app/merge.h"
 #include "platform/pc.h"
-#include "platform/scripted_backend.h"
+#include "platform/terminal/scripted_backend.h"
 #include "tests/support/merge_model.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include <memory>
 #include <string>
 
-#include "app/deletion.h"
+#include "app/recovery.h"
 #include "platform/pc.h"
-#include "platform/scripted_backend.h"
+#include "platform/terminal/scripted_backend.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The terminal input decoder: byte sequences to events, each fed whole, byte
 // by byte and split at every offset; timing with an injected clock.
-#include "platform/input_decoder.h"
+#include "platform/terminal/internal/input_decoder.h"
 
 #include <gtest/gtest.h>
 

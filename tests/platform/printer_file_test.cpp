@@ -1,6 +1,6 @@
 // The file printer target where the path is a FIFO: nobody reading must not
 // hang the print run.
-#include "platform/printer_file.h"
+#include "platform/printers/internal/printer_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

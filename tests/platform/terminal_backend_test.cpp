@@ -1,6 +1,6 @@
 // The terminal backend on a pseudo-terminal: what a frame costs, input
 // reaching the PC, the too-small notice, and a refused TERM.
-#include "platform/terminal_backend.h"
+#include "platform/terminal/terminal_backend.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,7 +22,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keycodes.h"
-#include "platform/terminal_frame.h"
+#include "platform/terminal/internal/terminal_frame.h"
 #include "tests/support/ansi_model.h"
 
 namespace platform {

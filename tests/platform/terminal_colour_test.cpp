@@ -1,5 +1,5 @@
 // PC attributes to terminal colour pairs and video attributes.
-#include "platform/terminal_colour.h"
+#include "platform/terminal/internal/terminal_colour.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The composed frame bytes: the shortest moves and SGR changes by the ANSI
 // forms, and, against a small model of a terminal that obeys those forms,
 // that any frame leaves every cell and the cursor where they belong.
-#include "platform/terminal_frame.h"
+#include "platform/terminal/internal/terminal_frame.h"
 
 #include "tests/support/ansi_model.h"
 

@@ -1,7 +1,7 @@
 // The ending signals on a pseudo-terminal, in a child process: a program
 // blocked outside its input loop still ends within a second with the
 // terminal given back; one whose loop acts on the signal ends its own way.
-#include "platform/terminal_signals.h"
+#include "platform/terminal/terminal_signals.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 
 #include "app/penwright.h"
 #include "platform/keycodes.h"
-#include "platform/scripted_backend.h"
+#include "platform/terminal/scripted_backend.h"
 
 namespace campaign {
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 // The CUPS printer target against a real, private scheduler
 // (tests/printer/private_cupsd.sh). Where cupsd cannot run, these tests
 // are skipped with the reason.
-#include "platform/printer_cups.h"
+#include "platform/printers/internal/printer_cups.h"
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/printer_port.h"
+#include "platform/printers/printer_port.h"
 #include "services/printer_status.h"
 #include "tests/support/environment.h"
 #include "tests/support/pdf_reading.h"

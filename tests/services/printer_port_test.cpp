@@ -1,6 +1,6 @@
 // The printer port without a print system: the status mappings, the choice
 // of target, device nodes and the file target.
-#include "platform/printer_port.h"
+#include "platform/printers/printer_port.h"
 
 #include <cups/cups.h>
 #include <fcntl.h>
@@ -13,15 +13,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 
-#include "platform/printer_device.h"
-#include "platform/printer_file.h"
-#include "platform/printer_status_map.h"
-#include "platform/printer_target.h"
+#include "platform/printers/internal/printer_device.h"
+#include "platform/printers/internal/printer_file.h"
+#include "platform/printers/printer_status_map.h"
+#include "platform/printers/printer_target.h"
+#include "platform/terminal/scripted_backend.h"
 #include "services/printer_status.h"
 
 namespace {
@@ -172,6 +174,24 @@ TEST_F(PrinterPortTest, UnknownTargetIsNotReadyAndSaysWhy) {
   std::string error;
   EXPECT_EQ(OpenPrinterJob(error), nullptr);
   EXPECT_NE(error.find("lpt1"), std::string::npos) << error;
+}
+
+// The reason shown for a printer that is not ready belongs to the run that
+// asked: a ready printer clears it, and the next run starts without one.
+TEST_F(PrinterPortTest, TheNotReadyReasonBelongsToTheRunThatAsked) {
+  {
+    PcInstallation run(std::make_unique<ScriptedBackend>());
+    target("lpt1");
+    EXPECT_EQ(PrinterStatus(1), 2);
+    EXPECT_NE(PrinterNotReadyReason().find("lpt1"), std::string::npos) << PrinterNotReadyReason();
+    target("file:" + path("out.prn"));
+    EXPECT_EQ(PrinterStatus(1), 16);
+    EXPECT_EQ(PrinterNotReadyReason(), "");
+    target("lpt1");
+    EXPECT_EQ(PrinterStatus(1), 2);
+  }
+  PcInstallation next(std::make_unique<ScriptedBackend>());
+  EXPECT_EQ(PrinterNotReadyReason(), "");
 }
 
 TEST_F(PrinterPortTest, FileTargetAppendsEachLetterExactly) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_frame.h"
+#include "platform/terminal/internal/terminal_frame.h"
 
 namespace testing_support {
 

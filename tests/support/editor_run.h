@@ -20,7 +20,7 @@
 #include "editor/text_edit.h"
 #include "platform/keycodes.h"
 #include "platform/pc.h"
-#include "platform/scripted_backend.h"
+#include "platform/terminal/scripted_backend.h"
 #include "tests/support/editor_oracle.h"
 #include "widgets/screen_defaults.h"
 

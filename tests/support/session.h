@@ -20,7 +20,7 @@
 
 #include "platform/keycodes.h"
 #include "platform/pc.h"
-#include "platform/scripted_backend.h"
+#include "platform/terminal/scripted_backend.h"
 #include "tests/support/environment.h"
 
 namespace testing_support {
