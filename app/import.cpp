@@ -92,9 +92,7 @@ void ConvertValue(PersonField field, const std::string& utf8, TextConverter& tex
                   std::size_t wholeSize, std::string& out) {
   // Most values of most files: printable ASCII on one line, the same bytes
   // in code page 437 but for the blanks at the end.
-  bool plain = true;
-  for (char c : utf8) plain = plain && c >= 0x20 && c < 0x7F;
-  if (plain) {
+  if (PrintableAsciiLength(utf8) == utf8.size()) {
     std::size_t end = utf8.size();
     while (end > 0 && utf8[end - 1] == ' ') --end;
     out.assign(utf8, 0, end);
@@ -188,12 +186,10 @@ void PersonConverter::convert(const ImportedPerson& person, PersonRecord& record
     const std::string& utf8 = person[field];
     // Printable ASCII that fits its field goes in as it is, but for the
     // blanks at its end.
-    if ((withExtras >> f & 1u) == 0) {
-      bool plain = true;
-      for (char c : utf8) plain = plain && c >= 0x20 && c < 0x7F;
+    if ((withExtras >> f & 1u) == 0 && PrintableAsciiLength(utf8) == utf8.size()) {
       std::size_t end = utf8.size();
       while (end > 0 && utf8[end - 1] == ' ') --end;
-      if (plain && end <= static_cast<std::size_t>(InfoOf(field).width)) {
+      if (end <= static_cast<std::size_t>(InfoOf(field).width)) {
         Put(FieldOf(record, f), std::string_view(utf8).substr(0, end));
         direct |= 1u << f;
         continue;
@@ -383,10 +379,14 @@ void AppendDuplicateKey(std::string& key, const PersonRecord& record) {
     while (!field.empty() && blank(field.front())) field.remove_prefix(1);
     while (!field.empty() && blank(field.back())) field.remove_suffix(1);
     // A hard blank inside a family name counts as the blank it shows as.
-    const std::size_t start = key.size();
-    key.append(field);
-    for (auto c = key.begin() + static_cast<std::ptrdiff_t>(start); c != key.end(); ++c)
-      *c = *c == kHardBlank ? ' ' : *c >= 'A' && *c <= 'Z' ? static_cast<char>(*c - 'A' + 'a') : *c;
+    char folded[sizeof(PersonRecord)];
+    for (std::size_t k = 0; k < field.size(); ++k) {
+      const auto c = static_cast<unsigned char>(field[k]);
+      const unsigned blank = c == static_cast<unsigned char>(kHardBlank) ? c - ' ' : 0;
+      const unsigned upper = static_cast<unsigned>(c - 'A') < 26u ? 'a' - 'A' : 0;
+      folded[k] = static_cast<char>(c - blank + upper);
+    }
+    key.append(folded, field.size());
   };
   add(std::string_view(record.name.data(), record.name.size()));
   key += '\n';

@@ -88,6 +88,7 @@ std::size_t Escape(std::string_view text, std::size_t limit, std::string& out) {
 
 }  // namespace
 
+std::size_t PrintableAsciiLength(std::string_view text) { return PlainRunEnd(text, 0, text.size()); }
 
 std::string QuotedForReport(std::string_view text, std::size_t limit, std::size_t wholeSize) {
   std::string out;

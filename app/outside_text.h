@@ -16,6 +16,8 @@ class TextConverter;
 std::string QuotedForReport(std::string_view text, std::size_t limit = 120, std::size_t wholeSize = 0);
 // The same appended to `out`.
 void AppendQuotedForReport(std::string& out, std::string_view text, std::size_t limit = 120, std::size_t wholeSize = 0);
+// The length of the run of printable ASCII (0x20 to 0x7E) `text` starts with.
+std::size_t PrintableAsciiLength(std::string_view text);
 // The same without quotes and without a limit: for a name in a line of a
 // subcommand's output.
 std::string EscapedForTerminal(std::string_view text);
