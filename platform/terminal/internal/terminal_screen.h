@@ -86,6 +86,21 @@ class TerminalScreen {
   void presentComposed(const Pc& pc, const CursorState& want);
   void setCursorLooks(const CursorState& want);
   void settleNcurses();
+  // Rows of the screen that moved up or down since the last frame (a list
+  // that scrolls, lines that make room for a wrapped word) are moved on the
+  // terminal with a scroll region where that costs fewer bytes than
+  // sending them again; `shown_` follows. For the composed path.
+  void scrollMovedRows(const Video& video, bool mono);
+  // Bytes, about, that bring a terminal row showing `have` (or, when null,
+  // just erased in `erase`'s colours) to the PC row `want`; kTooCostly as
+  // soon as they are more than `limit`.
+  static constexpr int kTooCostly = 100000;
+  int rowCost(const Cell* want, const Cell* have, const Sgr& erase, std::size_t sgrBase,
+              int limit = kTooCostly) const;
+  // Whether a cell erased in `erase`'s colours looks like `cell`.
+  bool looksErased(const Cell& cell, const Sgr& erase, std::size_t sgrBase) const;
+  // The colours the rows that come free are erased in, for PC row `want`.
+  Sgr eraseFor(const Cell* want, std::size_t sgrBase) const;
   // The terminal row (0-based) that shows PC row `row` (1-based), or -1.
   int terminalRowOf(int row) const;
   void askForFullHeight(const std::string& term);
@@ -111,7 +126,20 @@ class TerminalScreen {
   std::array<std::string, 256> utf8_glyphs_{};  // what the composed path sends per code
   std::array<Sgr, 512> sgrs_{};                 // per attribute, colour then monochrome
   std::array<bool, 512> invisible_{};           // likewise: shown as a blank
+  // For finding the cells an erase leaves as they should look: per
+  // attribute, the background of a blank (kNotPlain where an attribute could
+  // show on it); per code, whether its glyph is a blank, and its length in
+  // UTF-8.
+  static constexpr int kNotPlain = -1000;
+  std::array<int, 512> plainBg_{};
+  std::array<bool, 256> blankGlyph_{};
+  std::array<uint8_t, 256> glyphBytes_{};
   std::string clear_;                           // terminfo clear, which homes the cursor
+  // Scrolling a region (terminfo csr, ind, ri); whether erased cells take
+  // the current background colour (bce).
+  bool scrolls_ = false;
+  bool erasesInColour_ = false;
+  std::string index_, reverseIndex_;
 
   std::array<Cell, kScreenRows * kScreenCols> shown_{};
   bool shownValid_ = false;
