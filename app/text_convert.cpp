@@ -2,16 +2,18 @@
 
 #include <iconv.h>
 #include <locale.h>
-#include <unicode/normalizer2.h>
-#include <unicode/translit.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
+#include <unicode/unorm2.h>
 #include <unicode/uscript.h>
+#include <unicode/ustring.h>
+#include <unicode/utrans.h>
+#include <unicode/uvernum.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "platform/cp437.h"
+#include "platform/shared_library.h"
 #include "platform/terminal/typed_text.h"
 
 namespace {
@@ -77,6 +79,75 @@ class LocaleScope {
   locale_t previous_ = static_cast<locale_t>(nullptr);
 };
 
+// ============================ ICU ============================
+
+// ICU (its libraries and their 30 MB of data) is opened at the first text
+// that needs it: a character outside ASCII. Its C functions carry the
+// version in their names (utrans_openU_72); the headers' renaming gives
+// the names to look up.
+#define PENWRIGHT_ICU_FUNCTIONS(X)                                                                           \
+  X(utrans_openU) X(utrans_transUChars) X(u_strFromUTF32WithSub) X(u_strToUTF32WithSub)                      \
+  X(unorm2_getNFCInstance) X(unorm2_isNormalized) X(unorm2_normalize) X(uscript_getScript) X(u_charType)
+#define PENWRIGHT_TEXT(token) PENWRIGHT_TEXT_OF(token)
+#define PENWRIGHT_TEXT_OF(token) #token
+
+struct IcuFunctions {
+#define PENWRIGHT_FUNCTION_POINTER(name) decltype(&::name) name = nullptr;
+  PENWRIGHT_ICU_FUNCTIONS(PENWRIGHT_FUNCTION_POINTER)
+#undef PENWRIGHT_FUNCTION_POINTER
+};
+
+struct OpenedIcu {
+  IcuFunctions functions;
+  std::string problem;
+};
+
+const OpenedIcu& IcuOpened() {
+  static const OpenedIcu opened = [] {
+    OpenedIcu o;
+    // i18n holds the transforms and brings the common library (uc) with it.
+    platform::SharedLibrary i18n("libicui18n.so." PENWRIGHT_TEXT(U_ICU_VERSION_MAJOR_NUM), "ICU");
+#define PENWRIGHT_FIND(name) i18n.find(PENWRIGHT_TEXT(name), o.functions.name);
+    PENWRIGHT_ICU_FUNCTIONS(PENWRIGHT_FIND)
+#undef PENWRIGHT_FIND
+    o.problem = i18n.problem();
+    return o;
+  }();
+  return opened;
+}
+
+// The functions, or null when ICU cannot be loaded: then no text is
+// romanized or composed and every character outside ASCII and code page
+// 437 is left out, as one ICU does not know.
+const IcuFunctions* Icu() {
+  const OpenedIcu& opened = IcuOpened();
+  return opened.problem.empty() ? &opened.functions : nullptr;
+}
+
+// Text between UTF-32 (the converter's) and UTF-16 (ICU's); a character
+// that has no place in the other is U+FFFD, as ICU's own strings do it.
+std::u16string ToUtf16(const IcuFunctions& icu, std::u32string_view text) {
+  std::u16string out(2 * text.size(), u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  icu.u_strFromUTF32WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &length,
+                            reinterpret_cast<const UChar32*>(text.data()), static_cast<int32_t>(text.size()), 0xFFFD,
+                            nullptr, &status);
+  out.resize(U_FAILURE(status) ? 0 : static_cast<std::size_t>(length));
+  return out;
+}
+
+std::u32string ToUtf32(const IcuFunctions& icu, std::u16string_view text) {
+  std::u32string out(text.size(), U'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  icu.u_strToUTF32WithSub(reinterpret_cast<UChar32*>(out.data()), static_cast<int32_t>(out.size()), &length,
+                          reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()), 0xFFFD,
+                          nullptr, &status);
+  out.resize(U_FAILURE(status) ? 0 : static_cast<std::size_t>(length));
+  return out;
+}
+
 // ============================ Romanizing ============================
 
 // ICU's transforms to Latin, each built once per process when first needed
@@ -99,61 +170,98 @@ class Romanizer {
   std::u32string romanize(std::u32string_view text) const;
 
  private:
+  // The transform is never closed: it lives as long as the program.
   explicit Romanizer(const char* id) {
+    const IcuFunctions* icu = Icu();
+    if (icu == nullptr) return;
+    const std::u16string name(id, id + std::char_traits<char>::length(id));
     UErrorCode status = U_ZERO_ERROR;
-    transform_.reset(icu::Transliterator::createInstance(icu::UnicodeString(id), UTRANS_FORWARD, status));
-    if (U_FAILURE(status)) transform_.reset();
+    transform_ = icu->utrans_openU(reinterpret_cast<const UChar*>(name.data()), static_cast<int32_t>(name.size()),
+                                   UTRANS_FORWARD, nullptr, 0, nullptr, &status);
+    if (U_FAILURE(status)) transform_ = nullptr;
   }
-  std::unique_ptr<icu::Transliterator> transform_;
+  UTransliterator* transform_ = nullptr;
 };
 
 std::u32string Romanizer::romanize(std::u32string_view text) const {
-  if (!transform_) return std::u32string(text);
-  icu::UnicodeString s = icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(text.data()),
-                                                       static_cast<int32_t>(text.size()));
-  transform_->transliterate(s);
-  std::u32string out(static_cast<std::size_t>(s.countChar32()), U'\0');
-  UErrorCode status = U_ZERO_ERROR;
-  const int32_t n = s.toUTF32(reinterpret_cast<UChar32*>(out.data()), static_cast<int32_t>(out.size()), status);
-  out.resize(U_FAILURE(status) ? 0 : static_cast<std::size_t>(n));
-  return out;
+  if (transform_ == nullptr) return std::u32string(text);
+  const IcuFunctions& icu = *Icu();
+  const std::u16string in = ToUtf16(icu, text);
+  // The result is written over the text; room for the longest spelling
+  // first, and once more with the length ICU asks for when that is short.
+  std::u16string s;
+  std::size_t room = 4 * in.size() + 16;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    s = in;
+    s.resize(room);
+    int32_t length = static_cast<int32_t>(in.size()), limit = length;
+    UErrorCode status = U_ZERO_ERROR;
+    icu.utrans_transUChars(transform_, reinterpret_cast<UChar*>(s.data()), &length, static_cast<int32_t>(s.size()), 0,
+                           &limit, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      room = static_cast<std::size_t>(length);
+      continue;
+    }
+    if (U_FAILURE(status)) break;
+    s.resize(static_cast<std::size_t>(length));
+    return ToUtf32(icu, s);
+  }
+  return std::u32string(text);
 }
 
 // A letter (or a mark on one) of a script that is written in other letters
 // than Latin: Greek, Cyrillic, Han, Arabic ...
 bool OfOtherScript(char32_t c) {
+  const IcuFunctions* icu = Icu();
+  if (icu == nullptr) return false;
   UErrorCode status = U_ZERO_ERROR;
-  const UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &status);
+  const UScriptCode script = icu->uscript_getScript(static_cast<UChar32>(c), &status);
   if (U_FAILURE(status)) return false;
   return script != USCRIPT_COMMON && script != USCRIPT_INHERITED && script != USCRIPT_LATIN &&
          script != USCRIPT_UNKNOWN;
 }
 
 bool IsMark(char32_t c) {
-  const int8_t type = u_charType(static_cast<UChar32>(c));
+  const IcuFunctions* icu = Icu();
+  if (icu == nullptr) return false;
+  const int8_t type = icu->u_charType(static_cast<UChar32>(c));
   return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
 }
 
 bool IsHan(char32_t c) {
+  const IcuFunctions* icu = Icu();
+  if (icu == nullptr) return false;
   UErrorCode status = U_ZERO_ERROR;
-  return uscript_getScript(static_cast<UChar32>(c), &status) == USCRIPT_HAN;
+  return icu->uscript_getScript(static_cast<UChar32>(c), &status) == USCRIPT_HAN;
 }
 
 // Composes letters typed as a letter and its accents ("e" + U+0301 as "é").
 std::u32string ComposedPart(std::u32string_view text) {
+  const IcuFunctions* icu = Icu();
+  if (icu == nullptr) return std::u32string(text);
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  const UNormalizer2* nfc = icu->unorm2_getNFCInstance(&status);
   if (U_FAILURE(status)) return std::u32string(text);
-  icu::UnicodeString s = icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(text.data()),
-                                                       static_cast<int32_t>(text.size()));
-  if (nfc->isNormalized(s, status)) return std::u32string(text);
-  const icu::UnicodeString composed = nfc->normalize(s, status);
-  if (U_FAILURE(status)) return std::u32string(text);
-  std::u32string out(static_cast<std::size_t>(composed.countChar32()), U'\0');
-  const int32_t n =
-      composed.toUTF32(reinterpret_cast<UChar32*>(out.data()), static_cast<int32_t>(out.size()), status);
-  out.resize(U_FAILURE(status) ? 0 : static_cast<std::size_t>(n));
-  return out;
+  const std::u16string s = ToUtf16(*icu, text);
+  const auto* in = reinterpret_cast<const UChar*>(s.data());
+  const auto length = static_cast<int32_t>(s.size());
+  if (icu->unorm2_isNormalized(nfc, in, length, &status) && U_SUCCESS(status)) return std::u32string(text);
+  // Room for what composing makes of most texts, and once more with the
+  // length ICU asks for when that is short.
+  std::u16string composed(s.size() + 16, u'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    status = U_ZERO_ERROR;
+    const int32_t n = icu->unorm2_normalize(nfc, in, length, reinterpret_cast<UChar*>(composed.data()),
+                                            static_cast<int32_t>(composed.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      composed.resize(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (U_FAILURE(status)) break;
+    composed.resize(static_cast<std::size_t>(n));
+    return ToUtf32(*icu, composed);
+  }
+  return std::u32string(text);
 }
 
 // Stands for a byte that was no UTF-8 among the characters.
@@ -358,15 +466,22 @@ ConvertedText TextConverter::typedToCp437(std::u32string_view typed, bool wordGo
 }
 
 std::string TextConverter::toUtf8(std::string_view cp437) {
-  if (AllAscii(cp437)) return std::string(cp437);
   std::string out;
-  out.reserve(cp437.size() + cp437.size() / 4);
+  appendUtf8(out, cp437);
+  return out;
+}
+
+void TextConverter::appendUtf8(std::string& out, std::string_view cp437) {
+  if (AllAscii(cp437)) {
+    out.append(cp437);
+    return;
+  }
+  out.reserve(out.size() + cp437.size() + cp437.size() / 4);
   if (!descriptors_->outward.ok()) {
     for (char c : cp437) out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
-    return out;
+    return;
   }
   descriptors_->outward.run(cp437, out, [](std::string& o) { o += '?'; });
-  return out;
 }
 
 ConvertedText Utf8ToCp437(std::string_view utf8) { return TextConverter().toCp437(utf8); }
@@ -385,11 +500,15 @@ bool CharsetToUtf8(const std::string& charset, std::string_view text, std::strin
   return !bad;
 }
 
+std::string RomanizingProblem() { return IcuOpened().problem; }
+
 void UseTextConversionForTyping() {
-  // One converter for the whole session, so each character is worked out once.
-  auto converter = std::make_shared<TextConverter>();
+  // One converter for the whole session, so each character is worked out
+  // once; made at the first character that needs it, not at start-up.
+  auto converter = std::make_shared<std::unique_ptr<TextConverter>>();
   platform::SetTypedTextConversion([converter](std::u32string_view run, bool wordGoesOn, bool pasted) {
-    const ConvertedText t = converter->typedToCp437(run, wordGoesOn, pasted);
+    if (!*converter) *converter = std::make_unique<TextConverter>();
+    const ConvertedText t = (*converter)->typedToCp437(run, wordGoesOn, pasted);
     return platform::TypedText{t.text, !t.leftOut.empty() || t.invalid};
   });
 }

@@ -49,6 +49,8 @@ class TextConverter {
   // Code page 437 to UTF-8; every byte has a character (controls stay
   // controls, 255 is a no-break space).
   std::string toUtf8(std::string_view cp437);
+  // The same appended to `out`.
+  void appendUtf8(std::string& out, std::string_view cp437);
 
  private:
   // What one character outside ASCII becomes, found once.
@@ -78,6 +80,10 @@ std::string Cp437ToUtf8(std::string_view cp437);
 // Text in `charset` (as a vCard's CHARSET names it) to UTF-8; false when
 // iconv does not know the charset or the text is not valid in it.
 bool CharsetToUtf8(const std::string& charset, std::string_view text, std::string& out);
+
+// Empty while ICU can romanize and compose text; otherwise why not ("ICU
+// cannot be loaded (...)"): then the letters of other scripts are left out.
+std::string RomanizingProblem();
 
 // Typed characters outside ASCII go through the conversion above from now
 // on, in the terminal and in scripted sessions alike.

@@ -201,12 +201,14 @@ class PcInstallation {
 // Private state of a module (the services' block table, a widget's kept
 // state) that belongs to the installed PC: get() hands out a fresh T whenever
 // a different PC has been installed since the last call, so every test and
-// every run starts from the state at load.
+// every run starts from the state at load. While no PC is installed (a test
+// of a part below the screen) the state is that of "no PC", fresh again once
+// a PC has come and gone.
 template <class T>
 class PcState {
  public:
   T& get() {
-    uint64_t current = pc().serial();
+    const uint64_t current = pcInstalled() ? pc().serial() : 0;  // serials start at 1
     if (current != owner_) {
       value_ = T{};
       owner_ = current;

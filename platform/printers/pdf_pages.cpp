@@ -1,9 +1,5 @@
 #include "platform/printers/pdf_pages.h"
 
-#include <cairo-ft.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <strings.h>
 
 #include <array>
@@ -13,6 +9,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/printers/internal/print_libraries.h"
 
 namespace platform {
 namespace {
@@ -20,6 +17,8 @@ namespace {
 constexpr const char* kFamily = "DejaVu Sans Mono";
 // Bytes gathered before they go to the sink: cairo hands them over in small pieces.
 constexpr std::size_t kSinkBatch = 256 * 1024;
+
+// ---- The monospace face and its glyphs --------------------------------------
 
 // The face and, for every code page 437 code, its glyph; made once.
 struct Face {
@@ -39,9 +38,9 @@ struct Face {
   // leak checker sees only what the program itself lost.
   ~Face() {
     if (face == nullptr) return;
-    cairo_font_face_destroy(face);
-    cairo_debug_reset_static_data();
-    FcFini();
+    Cairo().cairo_font_face_destroy(face);
+    Cairo().cairo_debug_reset_static_data();
+    Fontconfig().FcFini();
   }
   cairo_font_face_t* face = nullptr;
   std::array<unsigned long, 256> glyph{};
@@ -51,43 +50,30 @@ struct Face {
   std::string problem;
 };
 
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 cairo_font_options_t* UnhintedOptions() {
   // Unhinted metrics keep every advance the face's own, at any size.
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_t* options = Cairo().cairo_font_options_create();
+  Cairo().cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  Cairo().cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   return options;
 }
 
 // The fontconfig match, when it is the family asked for: fontconfig stands
 // in another font, perhaps not a monospaced one, for a family it lacks.
 FcPattern* MatchFamily() {
-  if (FcInit() == FcFalse) return nullptr;
-  FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(kFamily));
+  if (Fontconfig().FcInit() == FcFalse) return nullptr;
+  FcPattern* wanted = Fontconfig().FcNameParse(reinterpret_cast<const FcChar8*>(kFamily));
   if (wanted == nullptr) return nullptr;
-  FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
-  FcDefaultSubstitute(wanted);
+  Fontconfig().FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+  Fontconfig().FcDefaultSubstitute(wanted);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, wanted, &result);
-  FcPatternDestroy(wanted);
+  FcPattern* match = Fontconfig().FcFontMatch(nullptr, wanted, &result);
+  Fontconfig().FcPatternDestroy(wanted);
   if (match == nullptr) return nullptr;
   FcChar8* family = nullptr;
-  if (FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch ||
+  if (Fontconfig().FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch ||
       ::strcasecmp(reinterpret_cast<const char*>(family), kFamily) != 0) {
-    FcPatternDestroy(match);
+    Fontconfig().FcPatternDestroy(match);
     return nullptr;
   }
   return match;
@@ -95,47 +81,51 @@ FcPattern* MatchFamily() {
 
 Face MakeFace() {
   Face f;
+  if (std::string missing = PdfLibrariesProblem(); !missing.empty()) {
+    f.problem = std::move(missing);
+    return f;
+  }
   FcPattern* match = MatchFamily();
   if (match == nullptr) {
     f.problem = std::string("the font ") + kFamily + " is not installed (fonts-dejavu-core)";
     return f;
   }
-  f.face = cairo_ft_font_face_create_for_pattern(match);
-  FcPatternDestroy(match);
+  f.face = Cairo().cairo_ft_font_face_create_for_pattern(match);
+  Fontconfig().FcPatternDestroy(match);
   cairo_matrix_t size, identity;
-  cairo_matrix_init_scale(&size, 1000, 1000);
-  cairo_matrix_init_identity(&identity);
+  Cairo().cairo_matrix_init_scale(&size, 1000, 1000);
+  Cairo().cairo_matrix_init_identity(&identity);
   cairo_font_options_t* options = UnhintedOptions();
-  cairo_scaled_font_t* scaled = cairo_scaled_font_create(f.face, &size, &identity, options);
-  cairo_font_options_destroy(options);
-  if (cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) {
-    f.problem = std::string("the font ") + kFamily + ": " + cairo_status_to_string(cairo_scaled_font_status(scaled));
-    cairo_scaled_font_destroy(scaled);
+  cairo_scaled_font_t* scaled = Cairo().cairo_scaled_font_create(f.face, &size, &identity, options);
+  Cairo().cairo_font_options_destroy(options);
+  if (Cairo().cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) {
+    f.problem = std::string("the font ") + kFamily + ": " + Cairo().cairo_status_to_string(Cairo().cairo_scaled_font_status(scaled));
+    Cairo().cairo_scaled_font_destroy(scaled);
     return f;
   }
   cairo_font_extents_t extents;
-  cairo_scaled_font_extents(scaled, &extents);
+  Cairo().cairo_scaled_font_extents(scaled, &extents);
   f.ascentPerPoint = extents.ascent / 1000;
   f.descentPerPoint = extents.descent / 1000;
   for (int code = 0; code < 256; ++code) {
     f.drawn[static_cast<std::size_t>(code)] = code != 0 && code != ' ' && code != 255;
     std::string utf8;
-    AppendUtf8(Cp437ToUnicode(static_cast<uint8_t>(code)), utf8);
+    AppendUtf8(utf8, Cp437ToUnicode(static_cast<uint8_t>(code)));
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count,
+    if (Cairo().cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count,
                                          nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
         count > 0) {
       f.glyph[static_cast<std::size_t>(code)] = glyphs[0].index;
       if (code == 'M') {
         cairo_text_extents_t extents;
-        cairo_scaled_font_glyph_extents(scaled, glyphs, 1, &extents);
+        Cairo().cairo_scaled_font_glyph_extents(scaled, glyphs, 1, &extents);
         f.advancePerPoint = extents.x_advance / 1000;
       }
     }
-    cairo_glyph_free(glyphs);
+    Cairo().cairo_glyph_free(glyphs);
   }
-  cairo_scaled_font_destroy(scaled);
+  Cairo().cairo_scaled_font_destroy(scaled);
   if (f.advancePerPoint <= 0) f.problem = std::string("the font ") + kFamily + " has no usable glyphs";
   return f;
 }
@@ -144,6 +134,8 @@ const Face& TheFace() {
   static const Face face = MakeFace();
   return face;
 }
+
+// ---- Sheets and the letter on them ------------------------------------------
 
 double SheetWidth(Media media) { return media == Media::Letter ? 612 : 595.2756; }
 double SheetHeight(Media media) { return media == Media::Letter ? 792 : 841.8898; }
@@ -176,6 +168,8 @@ double MonospaceAdvance(double size) { return TheFace().advancePerPoint * size; 
 double MonospaceAscent(double size) { return TheFace().ascentPerPoint * size; }
 double MonospaceDescent(double size) { return TheFace().descentPerPoint * size; }
 
+// ---- Drawing the pages ------------------------------------------------------
+
 struct PdfPages::Drawing {
   PdfSink sink;
   std::string batch;
@@ -199,23 +193,23 @@ struct PdfPages::Drawing {
     batch.clear();
   }
   bool usable() const {
-    return cr != nullptr && sinkError == 0 && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    return cr != nullptr && sinkError == 0 && Cairo().cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   }
   void setPageSize(double width, double height) {
     if (width == pageWidth && height == pageHeight) return;
-    cairo_pdf_surface_set_size(surface, width, height);
+    Cairo().cairo_pdf_surface_set_size(surface, width, height);
     pageWidth = width;
     pageHeight = height;
   }
   void setSize(double s) {
     if (s == size) return;
-    cairo_set_font_size(cr, s);
+    Cairo().cairo_set_font_size(cr, s);
     size = s;
   }
   void show(std::vector<cairo_glyph_t>& g, double s) {
     if (g.empty()) return;
     setSize(s);
-    cairo_show_glyphs(cr, g.data(), static_cast<int>(g.size()));
+    Cairo().cairo_show_glyphs(cr, g.data(), static_cast<int>(g.size()));
     g.clear();
   }
   // The glyphs of `text` from (x, y) on, `advance` apart, into `out`. The
@@ -240,22 +234,22 @@ PdfPages::PdfPages(PdfSink sink) : d_(std::make_unique<Drawing>()) {
   d_->sink = std::move(sink);
   const Face& f = TheFace();
   if (!f.problem.empty()) return;
-  d_->surface = cairo_pdf_surface_create_for_stream(&Drawing::Write, d_.get(), SheetWidth(Media::A4),
+  d_->surface = Cairo().cairo_pdf_surface_create_for_stream(&Drawing::Write, d_.get(), SheetWidth(Media::A4),
                                                     SheetHeight(Media::A4));
-  cairo_pdf_surface_set_metadata(d_->surface, CAIRO_PDF_METADATA_CREATOR, "Penwright");
+  Cairo().cairo_pdf_surface_set_metadata(d_->surface, CAIRO_PDF_METADATA_CREATOR, "Penwright");
   d_->pageWidth = SheetWidth(Media::A4);
   d_->pageHeight = SheetHeight(Media::A4);
-  d_->cr = cairo_create(d_->surface);
-  cairo_set_font_face(d_->cr, f.face);
+  d_->cr = Cairo().cairo_create(d_->surface);
+  Cairo().cairo_set_font_face(d_->cr, f.face);
   cairo_font_options_t* options = UnhintedOptions();
-  cairo_set_font_options(d_->cr, options);
-  cairo_font_options_destroy(options);
+  Cairo().cairo_set_font_options(d_->cr, options);
+  Cairo().cairo_font_options_destroy(options);
   d_->glyphs.reserve(kLetterPageLines * kLetterPageColumns);
 }
 
 PdfPages::~PdfPages() {
-  if (d_->cr != nullptr) cairo_destroy(d_->cr);
-  if (d_->surface != nullptr) cairo_surface_destroy(d_->surface);
+  if (d_->cr != nullptr) Cairo().cairo_destroy(d_->cr);
+  if (d_->surface != nullptr) Cairo().cairo_surface_destroy(d_->surface);
 }
 
 void PdfPages::letterPages(std::string_view printed, Media media) {
@@ -264,7 +258,7 @@ void PdfPages::letterPages(std::string_view printed, Media media) {
   int row = 0;
   const auto endPage = [&] {
     d_->show(d_->glyphs, l.fontSize);
-    cairo_show_page(d_->cr);
+    Cairo().cairo_show_page(d_->cr);
     ++pages_;
     row = 0;
   };
@@ -295,7 +289,7 @@ void PdfPages::page(const PaperPage& page) {
     Drawing::Place(t.text, t.x, t.y, MonospaceAdvance(t.size), d_->glyphs);
     d_->show(d_->glyphs, t.size);
   }
-  cairo_show_page(d_->cr);
+  Cairo().cairo_show_page(d_->cr);
   ++pages_;
 }
 
@@ -303,28 +297,30 @@ std::string PdfPages::failure() const {
   if (const std::string& problem = TheFace().problem; !problem.empty()) return problem;
   if (d_->sinkError != 0) return std::strerror(d_->sinkError);
   if (d_->cr == nullptr) return "the PDF was already finished";
-  if (cairo_status(d_->cr) != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(cairo_status(d_->cr));
+  if (Cairo().cairo_status(d_->cr) != CAIRO_STATUS_SUCCESS) return Cairo().cairo_status_to_string(Cairo().cairo_status(d_->cr));
   return "";
 }
 
 std::string PdfPages::finish() {
   if (const std::string& problem = TheFace().problem; !problem.empty()) return problem;
   if (d_->cr == nullptr) return "the PDF was already finished";
-  const cairo_status_t drawn = cairo_status(d_->cr);
-  cairo_destroy(d_->cr);
+  const cairo_status_t drawn = Cairo().cairo_status(d_->cr);
+  Cairo().cairo_destroy(d_->cr);
   d_->cr = nullptr;
-  cairo_surface_finish(d_->surface);
-  const cairo_status_t written = cairo_surface_status(d_->surface);
-  cairo_surface_destroy(d_->surface);
+  Cairo().cairo_surface_finish(d_->surface);
+  const cairo_status_t written = Cairo().cairo_surface_status(d_->surface);
+  Cairo().cairo_surface_destroy(d_->surface);
   d_->surface = nullptr;
   d_->flush();
   if (d_->sinkError != 0) return std::strerror(d_->sinkError);
-  if (drawn != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(drawn);
-  if (written != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(written);
+  if (drawn != CAIRO_STATUS_SUCCESS) return Cairo().cairo_status_to_string(drawn);
+  if (written != CAIRO_STATUS_SUCCESS) return Cairo().cairo_status_to_string(written);
   return "";
 }
 
 namespace {
+
+// ---- A whole PDF in memory --------------------------------------------------
 
 PdfSink IntoString(std::string& pdf) {
   pdf.clear();

@@ -59,7 +59,9 @@ std::string PrinterSettingsProblem() {
       target.kind == TargetKind::Unknown)
     return UnknownTargetReason(target);
   PrinterCharsetOverride(&problem);
-  if (problem.empty()) ConfiguredMedia(&problem);
+  // Only a PENWRIGHT_MEDIA that is set can be wrong; the locale's paper is read at the first print.
+  if (const char* media = std::getenv("PENWRIGHT_MEDIA"); problem.empty() && media != nullptr && *media != '\0')
+    ConfiguredMedia(&problem);
   if (problem.empty()) ConfiguredCupsFormat(&problem);
   return problem;
 }

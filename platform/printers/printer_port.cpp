@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/pc.h"
+#include "platform/printers/internal/print_libraries.h"
 #include "platform/printers/internal/printer_cups.h"
 #include "platform/printers/internal/printer_device.h"
 #include "platform/printers/internal/printer_file.h"
@@ -68,6 +69,8 @@ class AutomaticTarget final : public PrinterSession {
       chosen_ = OpenDeviceTarget(kAutomaticDevice, CharsetFor(TargetKind::Device));
       return chosen_->status();
     }
+    if (const std::string missing = CupsLibraryProblem(); !missing.empty())
+      return {kPrinterMissing, "no printer: " + missing + " and " + kAutomaticDevice + " cannot be opened"};
     return {kPrinterMissing, kNothing};
   }
   std::unique_ptr<PrinterJob> openJob(std::string& error) override {

@@ -17,6 +17,7 @@
 
 #include "platform/terminal/internal/input_decoder.h"
 #include "platform/terminal/internal/terminal_keys.h"
+#include "platform/terminal/internal/terminal_screen.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/typed_text.h"
 

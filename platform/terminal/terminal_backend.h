@@ -6,9 +6,17 @@
 #include <string>
 
 #include "platform/pc.h"
-#include "platform/terminal/internal/terminal_screen.h"
 
 namespace platform {
+
+// What the frames have cost, on either drawing path.
+struct PresentStats {
+  long presents = 0;      // present() calls
+  long updates = 0;       // frames actually sent (composed, or doupdate calls)
+  long cellsSent = 0;     // cells drawn (composed, or handed to ncurses)
+  long cellsSkipped = 0;  // cells unchanged since the last frame
+  long bytes = 0;         // bytes written to the terminal for frames
+};
 
 // Opens the terminal (/dev/tty) and takes it over. On failure returns null and
 // sets `error` to a one-line reason; the terminal is then untouched. Standard

@@ -153,6 +153,20 @@ TEST(TextDoors, BrokenUtf8IsRefusedWithTheBellAndNeverTyped) {
   EXPECT_TRUE(imported.invalid);
 }
 
+TEST(TextDoors, ALongWordOfAnotherScriptIsRomanizedWhole) {
+  // Its Latin letters are far more than its characters: each Han character
+  // is a syllable of its own, without the tone mark.
+  std::string han, expected;
+  for (int i = 0; i < 60; ++i) {
+    han += "\u4E2D";
+    expected += i == 0 ? "zhong" : " zhong";
+  }
+  const ConvertedText t = Utf8ToCp437(han);
+  EXPECT_EQ(t.text, expected);
+  EXPECT_TRUE(t.romanized);
+  EXPECT_TRUE(t.leftOut.empty());
+}
+
 TEST(TextDoors, TheImportSaysWhichChangeItMadeToEachField) {
   ImportedPerson p;
   p[PersonField::Name] = "\u041C\u0430\u0440\u0438\u044F";

@@ -28,11 +28,14 @@ done
 stray="$(grep -vE '^\./(usr/(bin|share/(man/man1|bash-completion/completions|doc/penwright))(/.*)?|usr/share/(man|bash-completion|doc)/?|usr/share/?|usr/?)?$' <<<"$listing")"
 [[ -z "$stray" ]] || fail "files outside the expected places: $stray"
 
-# Its fields: the libraries dh_shlibdeps found and what printing needs.
+# Its fields: the libraries dh_shlibdeps found and what printing needs (the
+# libraries opened when first needed, print libraries and ICU, are named by
+# debian/control and debian/rules).
 depends="$(dpkg-deb -f "$deb" Depends)"
-for needed in libc6 libcups2 libncursesw6 fonts-dejavu-core; do
+for needed in libc6 libcups2 libcairo2 libfontconfig1 libncursesw6 fonts-dejavu-core; do
   grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
+grep -qE "(^|, )libicu[0-9]+ \(>= [0-9.]+\)" <<<"$depends" || fail "Depends lacks ICU's library package: $depends"
 [[ "$(dpkg-deb -f "$deb" Package)" == penwright ]] || fail "Package is not penwright"
 
 # The extracted program runs, on a scratch data directory.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <clocale>
@@ -193,6 +194,203 @@ TEST(TerminalBackend, ComposedFramesShowEveryCellAndTheCursor) {
         ASSERT_EQ(term.col, pc.video.cursor.col - 1) << "frame " << frame;
       }
     }
+  }
+  std::setlocale(LC_ALL, previous.c_str());
+}
+
+// Screens whose rows move as a scrolling list's and an editor's do, sent to
+// terminals of each kind and read back through a model terminal that
+// scrolls as they do: every cell looks as the PC has it after every frame.
+// The PC screens are drawn here from what the list and the editor show.
+namespace scrolling {
+
+constexpr uint8_t kDesk = 0x13, kBox = 0x1F, kShadow = 0x08, kList = 0x30, kBar = 0x4F, kFrame = 0x3F;
+
+void Put(Video& v, int row, int col, const std::string& text, uint8_t attr) {
+  for (std::size_t i = 0; i < text.size() && col + static_cast<int>(i) <= kScreenCols; ++i)
+    v.at(row, col + static_cast<int>(i)) = Cell{static_cast<uint8_t>(text[i]), attr};
+}
+
+void Box(Video& v, int top, int left, int bottom, int right, uint8_t attr) {
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) {
+      const bool edgeRow = r == top || r == bottom, edgeCol = c == left || c == right;
+      uint8_t ch = ' ';
+      if (edgeRow && edgeCol) ch = r == top ? (c == left ? 0xDA : 0xBF) : (c == left ? 0xC0 : 0xD9);
+      else if (edgeRow) ch = 0xC4;
+      else if (edgeCol) ch = 0xB3;
+      v.at(r, c) = Cell{ch, attr};
+    }
+}
+
+// A pick list in rows 2-24 between columns `left` and `right` (its frame),
+// entries from `top` with the highlight on row `bar` of its 21; beside it,
+// when `boxes`, the boxes of the screen behind, one with a shadow.
+void DrawList(Video& v, const std::vector<std::string>& entries, int top, int bar, int left, int right, bool boxes) {
+  v.clear(kDesk);
+  if (boxes) {
+    Box(v, 6, 2, 8, 38, kBox);
+    Put(v, 7, 8, "Select Recipient to EDIT", kBox);
+    Box(v, 9, 25, 13, 55, kBox);
+    Put(v, 11, 32, "PENWRIGHT", kBox);
+    for (int c = 27; c <= 39; ++c) v.at(14, c) = Cell{' ', kShadow};
+  }
+  Box(v, 2, left, 24, right, kFrame);
+  const int thumb = 4 + top * 17 / std::max<int>(1, static_cast<int>(entries.size()) - 21);
+  for (int k = 0; k < 21; ++k) {
+    const int row = 3 + k;
+    std::string text = " " + entries[static_cast<std::size_t>(top + k)];
+    text.resize(static_cast<std::size_t>(right - left - 1), ' ');
+    Put(v, row, left + 1, text, k == bar ? kBar : kList);
+    v.at(row, right) = Cell{static_cast<uint8_t>(k == 0 ? 0x18 : k == 20 ? 0x19 : row == thumb ? 0xB2 : 0xB0), kFrame};
+  }
+  Put(v, 25, 1, " type to find  F3 address  Enter pick  ESC cancel", 0x70);
+}
+
+// The editor: lines of text in a frame the width of the screen, a scroll bar
+// on its right edge and the status on row 25.
+void DrawEditor(Video& v, const std::vector<std::string>& lines, int first, int cursorLine) {
+  v.clear(0x0E);
+  Box(v, 1, 1, 24, 80, 0x0B);
+  for (int k = 0; k < 22; ++k) {
+    const std::size_t line = static_cast<std::size_t>(first + k);
+    std::string text = line < lines.size() ? lines[line] : "";
+    text.resize(78, ' ');
+    Put(v, 2 + k, 2, text, 0x0E);
+    v.at(2 + k, 80) = Cell{static_cast<uint8_t>(k == 0 ? 0x18 : k == 21 ? 0x19 : 0xB0), 0x0B};
+  }
+  Put(v, 25, 1, "Row " + std::to_string(cursorLine + 1) + " Col 1   ", 0x36);
+  v.cursor = Cursor{2 + cursorLine - first, 2, true, 6, 7};
+}
+
+std::vector<std::string> Names(int count, unsigned seed) {
+  std::mt19937 rng(seed);
+  static const char* first[] = {"Anna", "Bert", "Carl", "dora", "Emil", "Gina", "Hans", "Ida"};
+  static const char* last[] = {"Smith", "miller", "Brown", "Jones", "Davis", "Wilson", "Moore", "Clark"};
+  std::vector<std::string> out;
+  for (int k = 0; k < count; ++k)
+    out.push_back(std::string(last[rng() % 8]) + std::to_string(rng() % 997) + " " + first[rng() % 8] +
+                  "      " + std::to_string(rng() % 40));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The look of a PC cell on a terminal of 256 colours or of 8 (where bright
+// is bold and light grey on black the terminal's own colours).
+testing_support::ModelTerminal::Cell Looks(const Cell& c, bool eightColours) {
+  constexpr int kSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  testing_support::ModelTerminal::Cell e;
+  e.glyph.clear();
+  AppendUtf8(e.glyph, static_cast<char32_t>(Cp437ToUnicode(c.ch)));
+  const int fg = c.attr & 0x0F, bg = (c.attr >> 4) & 7;
+  e.sgr.blink = (c.attr & 0x80) != 0;
+  if (!eightColours) {
+    e.sgr.fg = kSwap[fg & 7] + (fg & 8), e.sgr.bg = kSwap[bg];
+  } else if ((fg & 7) != 7 || bg != 0) {
+    e.sgr.fg = kSwap[fg & 7], e.sgr.bg = kSwap[bg], e.sgr.bold = (fg & 8) != 0;
+  } else {
+    e.sgr.bold = (fg & 8) != 0;
+  }
+  return e;
+}
+
+}  // namespace scrolling
+
+TEST(TerminalBackend, MovedRowsScrollAndEveryCellStillLooksRight) {
+  using namespace scrolling;
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  struct Kind {
+    const char* term;
+    bool eightColours;
+    std::vector<bool> erasesInColour;  // the models the output must satisfy
+    int rows = 25, cols = 80;
+  } kinds[] = {
+      {"xterm-256color", false, {true}},
+      {"tmux-256color", false, {true}},
+      {"linux", true, {true}},
+      // No colour erase in terminfo: right whichever way the terminal erases.
+      {"screen-256color", false, {false, true}},
+      // The screen centred, in a margin of the terminal's own colours.
+      {"xterm-256color", false, {true}, 31, 101},
+  };
+  const std::vector<std::string> names = Names(300, 11);
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(std::string(kind.term) + " " + std::to_string(kind.cols) + "x" + std::to_string(kind.rows));
+    const int rowOff = (kind.rows - kScreenRows) / 2, colOff = (kind.cols - kScreenCols) / 2;
+    Pty pty(kind.rows, kind.cols);
+    Open t(pty, kind.term);
+    Pc& pc = t.pc();
+    std::vector<testing_support::ModelTerminal> models;
+    for (bool colour : kind.erasesInColour) {
+      models.emplace_back(kind.rows, kind.cols);
+      models.back().erasesInColour = colour;
+    }
+    std::size_t fed = Settled(pty).size();
+    long scrolledBytes = 0, scrolledFrames = 0, sent = 0;
+    auto show = [&](const std::string& what) {
+      const long before = TerminalStats().bytes;
+      pc.backend().present(pc);
+      sent = TerminalStats().bytes - before;
+      for (int i = 0; i < 200 && pty.output().size() < fed + static_cast<std::size_t>(sent); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const std::string out = pty.output();
+      for (auto& m : models) {
+        m.feed(out.substr(fed));
+        for (int r = 0; r < kind.rows; ++r)
+          for (int c = 0; c < kind.cols; ++c) {
+            const int pcRow = r - rowOff, pcCol = c - colOff;
+            const bool onScreen = pcRow >= 0 && pcRow < kScreenRows && pcCol >= 0 && pcCol < kScreenCols;
+            const auto& cell = m.cells[static_cast<std::size_t>(r * kind.cols + c)];
+            ASSERT_TRUE(testing_support::ModelTerminal::Looks(
+                cell, onScreen ? scrolling::Looks(pc.video.at(pcRow + 1, pcCol + 1), kind.eightColours)
+                               : testing_support::ModelTerminal::Cell{}))
+                << what << " (erasing in colour: " << m.erasesInColour << "), terminal row " << r + 1 << ", column "
+                << c + 1 << ": shows '" << cell.glyph << "'";
+          }
+        if (pc.video.cursor.visible) {
+          ASSERT_EQ(m.row, pc.video.cursor.row - 1 + rowOff) << what;
+          ASSERT_EQ(m.col, pc.video.cursor.col - 1 + colOff) << what;
+        }
+      }
+      fed = out.size();
+    };
+    pc.video.cursor.visible = false;
+    // A list the width of the screen, then one beside other boxes: Down
+    // with the highlight on the last row, Up back, the wheel by three.
+    for (const bool boxes : {false, true}) {
+      const int left = boxes ? 40 : 1, right = boxes ? 77 : 80;
+      int top = 0;
+      DrawList(pc.video, names, top, 20, left, right, boxes);
+      show("the list");
+      for (int step = 0; step < 12; ++step) {
+        DrawList(pc.video, names, ++top, 20, left, right, boxes);
+        show("Down " + std::to_string(step));
+        if (HasFatalFailure()) return;
+        if (!boxes) scrolledBytes += sent, ++scrolledFrames;
+      }
+      for (int step = 0; step < 6; ++step) DrawList(pc.video, names, --top, 0, left, right, boxes), show("Up");
+      for (int step = 0; step < 4; ++step) DrawList(pc.video, names, top += 3, 10, left, right, boxes), show("wheel");
+      DrawList(pc.video, names, top += 21, 10, left, right, boxes), show("PgDn");
+    }
+    // The editor: a line comes in above others (a wrap), goes again (a
+    // join), and the view moves by a line as the cursor leaves it.
+    std::vector<std::string> lines(names.begin(), names.begin() + 40);
+    DrawEditor(pc.video, lines, 0, 3);
+    show("the editor");
+    for (int step = 0; step < 4; ++step) {
+      lines.insert(lines.begin() + 4 + step, "a wrapped word " + std::to_string(step));
+      DrawEditor(pc.video, lines, 0, 4 + step);
+      show("a line comes in");
+    }
+    lines.erase(lines.begin() + 2);
+    DrawEditor(pc.video, lines, 0, 2);
+    show("a line goes");
+    for (int step = 1; step <= 3; ++step) DrawEditor(pc.video, lines, step, 22 + step), show("the view moves");
+    // Twenty-one rows of a full-width list moved by one cost the new row, the
+    // highlight's two and the scroll, not twenty-one rows of names again.
+    EXPECT_LT(scrolledBytes / scrolledFrames, 240) << "bytes per Down";
+    std::printf("%s: %ld bytes per Down in a full-width list\n", kind.term, scrolledBytes / scrolledFrames);
   }
   std::setlocale(LC_ALL, previous.c_str());
 }

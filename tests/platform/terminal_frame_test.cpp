@@ -62,7 +62,10 @@ TEST(FrameComposer, MovesTakeTheShortestForm) {
       {.from = {4, 9}, .to = {4, 3}, .bytes = "\x1b[6D"},
       {.from = {4, 9}, .to = {24, 9}, .bytes = "\x1b[20B"},
       {.from = {24, 9}, .to = {4, 9}, .bytes = "\x1b[20A"},
-      {.from = {20, 9}, .to = {21, 0}, .bytes = "\r\x1b[B"},
+      {.from = {20, 9}, .to = {21, 0}, .bytes = "\x1b[B\r"},
+      {.from = {4, 15}, .to = {24, 14}, .bytes = "\x1b[20B\b"},      // to the status, one column back
+      {.from = {24, 14}, .to = {4, 17}, .bytes = "\x1b[5;18H"},       // shorter than up and forward
+      {.from = {4, 10}, .to = {24, 14}, .bytes = "\x1b[25;15H"},     // shorter than down and forward
       {.from = {4, 9}, .to = {20, 40}, .bytes = "\x1b[21;41H"},
   };
   for (const Case& k : cases) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "platform/printers/internal/printer_file.h"
 #include "platform/printers/printer_status_map.h"
 #include "platform/printers/printer_target.h"
+#include "platform/terminal/scripted_backend.h"
 #include "services/printer_status.h"
 
 namespace {
@@ -172,6 +174,24 @@ TEST_F(PrinterPortTest, UnknownTargetIsNotReadyAndSaysWhy) {
   std::string error;
   EXPECT_EQ(OpenPrinterJob(error), nullptr);
   EXPECT_NE(error.find("lpt1"), std::string::npos) << error;
+}
+
+// The reason shown for a printer that is not ready belongs to the run that
+// asked: a ready printer clears it, and the next run starts without one.
+TEST_F(PrinterPortTest, TheNotReadyReasonBelongsToTheRunThatAsked) {
+  {
+    PcInstallation run(std::make_unique<ScriptedBackend>());
+    target("lpt1");
+    EXPECT_EQ(PrinterStatus(1), 2);
+    EXPECT_NE(PrinterNotReadyReason().find("lpt1"), std::string::npos) << PrinterNotReadyReason();
+    target("file:" + path("out.prn"));
+    EXPECT_EQ(PrinterStatus(1), 16);
+    EXPECT_EQ(PrinterNotReadyReason(), "");
+    target("lpt1");
+    EXPECT_EQ(PrinterStatus(1), 2);
+  }
+  PcInstallation next(std::make_unique<ScriptedBackend>());
+  EXPECT_EQ(PrinterNotReadyReason(), "");
 }
 
 TEST_F(PrinterPortTest, FileTargetAppendsEachLetterExactly) {

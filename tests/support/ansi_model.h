@@ -15,8 +15,11 @@ namespace testing_support {
 using platform::Sgr;
 
 // A terminal that knows exactly the forms the composed frames use: cursor
-// moves, cursor save and restore, SGR, erase of the display, text; private modes and the cursor
-// shape are taken and ignored.
+// moves, cursor save and restore, SGR, erase of the display, a scroll region
+// with index (line feed) and reverse index, text; private modes and the
+// cursor shape are taken and ignored. Cells that come free when a region
+// scrolls take the current background colour where `erasesInColour`, the
+// terminal's own colours otherwise.
 struct ModelTerminal {
   struct Cell {
     std::string glyph = " ";
@@ -31,7 +34,32 @@ struct ModelTerminal {
     bool valid = false;
   } saved;
   std::vector<Cell> cells;
-  ModelTerminal(int r, int c) : rows(r), cols(c), cells(static_cast<std::size_t>(r * c)) {}
+  int top = 0, bottom;  // the scroll region
+  bool erasesInColour = true;
+  ModelTerminal(int r, int c) : rows(r), cols(c), cells(static_cast<std::size_t>(r * c)), bottom(r - 1) {}
+
+  // Whether two cells look alike: the same glyph in the same style, where
+  // a blank's foreground and the attributes that do not show on one do not
+  // count.
+  static bool Looks(const Cell& a, const Cell& b) {
+    if (a.glyph != b.glyph) return false;
+    auto plain = [](const Sgr& s) { return !s.reverse && !s.underline; };
+    if (a.glyph == " " && plain(a.sgr) && plain(b.sgr)) return a.sgr.bg == b.sgr.bg;
+    return a.sgr == b.sgr;
+  }
+  Cell erased() const {
+    Cell c;
+    if (erasesInColour) c.sgr.bg = sgr.bg;
+    return c;
+  }
+  // Rows `from`..`to` move up by one (down when `up` is false); the row
+  // that comes free is erased.
+  void scrollRows(int from, int to, bool up) {
+    auto at = [this](int r) { return cells.begin() + r * cols; };
+    if (up) std::copy(at(from + 1), at(to + 1), at(from));
+    else std::copy_backward(at(from), at(to), at(to + 1));
+    std::fill(at(up ? to : from), at(up ? to : from) + cols, erased());
+  }
 
   void sgrParams(const std::vector<int>& p) {
     for (std::size_t i = 0; i < p.size(); ++i) {
@@ -57,6 +85,18 @@ struct ModelTerminal {
     for (std::size_t i = 0; i < bytes.size();) {
       const unsigned char b = static_cast<unsigned char>(bytes[i]);
       if (b == '\r') { col = 0; ++i; continue; }
+      if (b == '\n') {  // index: the column stays
+        if (row == bottom) scrollRows(top, bottom, true);
+        else if (row < rows - 1) ++row;
+        ++i;
+        continue;
+      }
+      if (b == 0x1b && bytes[i + 1] == 'M') {  // reverse index
+        if (row == top) scrollRows(top, bottom, false);
+        else if (row > 0) --row;
+        i += 2;
+        continue;
+      }
       if (b == '\b') { col = std::max(col - 1, 0); ++i; continue; }
       if (b == 0x1b && (bytes[i + 1] == '7' || bytes[i + 1] == '8')) {  // save, restore the cursor
         if (bytes[i + 1] == '7') saved = {row, col, sgr, true};
@@ -93,7 +133,14 @@ struct ModelTerminal {
           case 'D': col -= n; break;
           case 'm': sgrParams(params.empty() ? std::vector<int>{0} : params); break;
           case 'J': for (Cell& c : cells) c = Cell{" ", sgr}; break;
+          case 'r':  // the scroll region; the cursor goes home
+            top = params.empty() ? 0 : params[0] - 1;
+            bottom = params.size() < 2 ? rows - 1 : params[1] - 1;
+            if (top < 0 || bottom >= rows || top >= bottom) ADD_FAILURE() << "bad scroll region";
+            row = col = 0;
+            break;
           case 'q': break;  // cursor shape
+          case 'h': case 'l': break;  // modes (the cursor's visibility on some terminals)
           default: ADD_FAILURE() << "unknown CSI " << final;
         }
         i = j + 1;

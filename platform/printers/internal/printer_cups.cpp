@@ -1,7 +1,5 @@
 #include "platform/printers/internal/printer_cups.h"
 
-#include <cups/cups.h>
-
 #include <strings.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/printers/internal/print_libraries.h"
 #include "platform/printers/pdf_pages.h"
 #include "platform/printers/printer_media.h"
 #include "platform/printers/printer_port.h"
@@ -23,23 +22,25 @@ constexpr int kCupsJobMs = 30000;
 // Lines per inch that fit a 66-line page on one Letter or A4 sheet.
 constexpr const char* kLinesPerInch = "6.61";
 
+// ---- Asking the scheduler ---------------------------------------------------
+
 struct HttpClose {
-  void operator()(http_t* http) const { httpClose(http); }
+  void operator()(http_t* http) const { Cups().httpClose(http); }
 };
 using Http = std::unique_ptr<http_t, HttpClose>;
 
 struct IppDelete {
-  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+  void operator()(ipp_t* ipp) const { Cups().ippDelete(ipp); }
 };
 using Ipp = std::unique_ptr<ipp_t, IppDelete>;
 
 struct DestFree {
-  void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+  void operator()(cups_dest_t* dest) const { Cups().cupsFreeDests(1, dest); }
 };
 using Dest = std::unique_ptr<cups_dest_t, DestFree>;
 
 struct InfoFree {
-  void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
+  void operator()(cups_dinfo_t* info) const { Cups().cupsFreeDestInfo(info); }
 };
 using DestInfo = std::unique_ptr<cups_dinfo_t, InfoFree>;
 
@@ -47,47 +48,47 @@ int GiveUp(http_t*, void*) { return 0; }
 
 // Our own connection: a frozen scheduler costs at most the timeout per wait.
 Http Connect(int timeoutMs) {
-  cupsSetServer(nullptr);  // follow CUPS_SERVER and client.conf as they are now
-  Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+  Cups().cupsSetServer(nullptr);  // follow CUPS_SERVER and client.conf as they are now
+  Http http(Cups().httpConnect2(Cups().cupsServer(), Cups().ippPort(), nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1,
                          timeoutMs, nullptr));
-  if (http) httpSetTimeout(http.get(), timeoutMs / 1000.0, GiveUp, nullptr);
+  if (http) Cups().httpSetTimeout(http.get(), timeoutMs / 1000.0, GiveUp, nullptr);
   return http;
 }
 
 std::string LastError() {
-  const char* text = cupsLastErrorString();
+  const char* text = Cups().cupsLastErrorString();
   return text != nullptr && *text != '\0' ? text : "no answer from the print system";
 }
 
 bool Succeeded(ipp_status_t status) { return status <= IPP_STATUS_OK_EVENTS_COMPLETE; }
 
 Ipp AskPrinterAttributes(http_t* http, const std::string& name) {
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+  Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", Cups().ippPort(),
                    "/printers/%s", name.c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   static const char* const kWanted[] = {"printer-state", "printer-state-reasons",
                                         "printer-is-accepting-jobs"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+  Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
                 kWanted);
-  return Ipp(cupsDoRequest(http, request, "/"));
+  return Ipp(Cups().cupsDoRequest(http, request, "/"));
 }
 
 CupsQueueState ReadQueue(ipp_t* response) {
   CupsQueueState queue;
   queue.answered = true;
   queue.found = true;
-  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM)) {
-    queue.state = ippGetInteger(a, 0);
+  if (ipp_attribute_t* a = Cups().ippFindAttribute(response, "printer-state", IPP_TAG_ENUM)) {
+    queue.state = Cups().ippGetInteger(a, 0);
   }
   if (ipp_attribute_t* a =
-          ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
-    queue.accepting = ippGetBoolean(a, 0) != 0;
+          Cups().ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
+    queue.accepting = Cups().ippGetBoolean(a, 0) != 0;
   }
-  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD)) {
-    for (int i = 0; i < ippGetCount(a); ++i) {
-      if (const char* reason = ippGetString(a, i, nullptr)) queue.reasons.emplace_back(reason);
+  if (ipp_attribute_t* a = Cups().ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD)) {
+    for (int i = 0; i < Cups().ippGetCount(a); ++i) {
+      if (const char* reason = Cups().ippGetString(a, i, nullptr)) queue.reasons.emplace_back(reason);
     }
   }
   return queue;
@@ -95,28 +96,30 @@ CupsQueueState ReadQueue(ipp_t* response) {
 
 // The default destination as the user sees it (LPDEST, PRINTER, lpoptions, the server's).
 Dest FindDest(http_t* http, const std::string& name) {
-  return Dest(cupsGetNamedDest(http, name.empty() ? nullptr : name.c_str(), nullptr));
+  return Dest(Cups().cupsGetNamedDest(http, name.empty() ? nullptr : name.c_str(), nullptr));
 }
 
 // The names of the scheduler's queues, sorted; empty when it does not say.
 std::vector<std::string> QueueNames(http_t* http) {
-  ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+  ipp_t* request = Cups().ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
   static const char* const kWanted[] = {"printer-name"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, kWanted);
-  const Ipp response(cupsDoRequest(http, request, "/"));
+  Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, kWanted);
+  const Ipp response(Cups().cupsDoRequest(http, request, "/"));
   std::vector<std::string> names;
   if (!response) return names;
-  for (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-name", IPP_TAG_NAME); a != nullptr;
-       a = ippFindNextAttribute(response.get(), "printer-name", IPP_TAG_NAME))
-    if (const char* name = ippGetString(a, 0, nullptr)) names.emplace_back(name);
+  for (ipp_attribute_t* a = Cups().ippFindAttribute(response.get(), "printer-name", IPP_TAG_NAME); a != nullptr;
+       a = Cups().ippFindNextAttribute(response.get(), "printer-name", IPP_TAG_NAME))
+    if (const char* name = Cups().ippGetString(a, 0, nullptr)) names.emplace_back(name);
   std::sort(names.begin(), names.end());
   return names;
 }
 
 bool SchedulerAnswered() {
-  const ipp_status_t status = cupsLastError();
+  const ipp_status_t status = Cups().cupsLastError();
   return Succeeded(status) || status == IPP_STATUS_ERROR_NOT_FOUND;
 }
+
+// ---- Jobs on the scheduler --------------------------------------------------
 
 // A job created on the scheduler; withdrawn unless it was finished.
 struct CreatedJob {
@@ -132,7 +135,7 @@ struct CreatedJob {
     if (done || !dest) return;
     const SigpipeGuard guard;
     http.reset();
-    if (Http again = Connect(kCupsAnswerMs)) cupsCancelDestJob(again.get(), dest.get(), jobId);
+    if (Http again = Connect(kCupsAnswerMs)) Cups().cupsCancelDestJob(again.get(), dest.get(), jobId);
   }
   std::string failed(const char* what) const {
     return std::string(what) + " " + std::string(dest->name) + ": " + LastError();
@@ -143,11 +146,11 @@ struct CreatedJob {
 class JobOptions {
  public:
   JobOptions() = default;
-  ~JobOptions() { cupsFreeOptions(count_, options_); }
+  ~JobOptions() { Cups().cupsFreeOptions(count_, options_); }
   JobOptions(const JobOptions&) = delete;
   JobOptions& operator=(const JobOptions&) = delete;
   void add(const char* name, const std::string& value) {
-    count_ = cupsAddOption(name, value.c_str(), count_, &options_);
+    count_ = Cups().cupsAddOption(name, value.c_str(), count_, &options_);
   }
   int count() const { return count_; }
   cups_option_t* options() const { return options_; }
@@ -163,7 +166,7 @@ std::optional<CreatedJob> CreateJob(const std::string& name, const JobOptions& o
   CreatedJob job;
   job.http = Connect(kCupsJobMs);
   if (!job.http) {
-    error = "cannot reach the print system at " + std::string(cupsServer()) + ": " + LastError();
+    error = "cannot reach the print system at " + std::string(Cups().cupsServer()) + ": " + LastError();
     return std::nullopt;
   }
   job.dest = FindDest(job.http.get(), name);
@@ -171,13 +174,13 @@ std::optional<CreatedJob> CreateJob(const std::string& name, const JobOptions& o
     error = (name.empty() ? std::string("no default printer") : "no printer " + name) + ": " + LastError();
     return std::nullopt;
   }
-  job.info = DestInfo(cupsCopyDestInfo(job.http.get(), job.dest.get()));
+  job.info = DestInfo(Cups().cupsCopyDestInfo(job.http.get(), job.dest.get()));
   if (!job.info) {
     error = job.failed("printer");
     job.dest.reset();
     return std::nullopt;
   }
-  const ipp_status_t created = cupsCreateDestJob(job.http.get(), job.dest.get(), job.info.get(), &job.jobId,
+  const ipp_status_t created = Cups().cupsCreateDestJob(job.http.get(), job.dest.get(), job.info.get(), &job.jobId,
                                                  PrinterJobTitle().c_str(), options.count(), options.options());
   if (!Succeeded(created)) {
     error = job.failed("printer");
@@ -188,7 +191,7 @@ std::optional<CreatedJob> CreateJob(const std::string& name, const JobOptions& o
 }
 
 bool StartDocument(CreatedJob& job, const char* format, const JobOptions& options, std::string& error) {
-  const http_status_t started = cupsStartDestDocument(job.http.get(), job.dest.get(), job.info.get(), job.jobId,
+  const http_status_t started = Cups().cupsStartDestDocument(job.http.get(), job.dest.get(), job.info.get(), job.jobId,
                                                       "letter", format, options.count(), options.options(), 1);
   if (started == HTTP_STATUS_CONTINUE) return true;
   error = job.failed("printer");
@@ -196,7 +199,7 @@ bool StartDocument(CreatedJob& job, const char* format, const JobOptions& option
 }
 
 bool FinishDocument(CreatedJob& job, std::string& error) {
-  const ipp_status_t status = cupsFinishDestDocument(job.http.get(), job.dest.get(), job.info.get());
+  const ipp_status_t status = Cups().cupsFinishDestDocument(job.http.get(), job.dest.get(), job.info.get());
   if (!Succeeded(status)) {
     error = job.failed("printing to");
     return false;
@@ -206,10 +209,12 @@ bool FinishDocument(CreatedJob& job, std::string& error) {
 }
 
 bool WriteDocument(CreatedJob& job, std::string_view bytes, std::string& error) {
-  if (cupsWriteRequestData(job.http.get(), bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE) return true;
+  if (Cups().cupsWriteRequestData(job.http.get(), bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE) return true;
   error = job.failed("printing to");
   return false;
 }
+
+// ---- The letters a print run sends ------------------------------------------
 
 // A letter as text, sent as it is written.
 class CupsJob final : public PrinterJob {
@@ -271,6 +276,10 @@ class CupsPdfJob final : public PrinterJob {
 
 std::unique_ptr<PrinterJob> OpenCupsPdfJob(const std::string& name, const std::string& media, Media letterMedia,
                                            std::string& error) {
+  if (std::string missing = CupsLibraryProblem(); !missing.empty()) {
+    error = std::move(missing);
+    return nullptr;
+  }
   JobOptions options;
   options.add("media", media);
   std::optional<CreatedJob> job = CreateJob(name, options, error);
@@ -283,6 +292,7 @@ class CupsTarget final : public PrinterSession {
   CupsTarget(std::string name, PrinterCharset charset) : name_(std::move(name)), charset_(charset) {}
 
   PrinterReport status() override {
+    if (std::string missing = CupsLibraryProblem(); !missing.empty()) return {kPrinterMissing, std::move(missing)};
     ShowScreenBeforeBlocking();
     const CupsQuery query = QueryCupsQueue(name_);
     if (query.queue.answered && !query.queue.found && !name_.empty())
@@ -314,9 +324,12 @@ class CupsTarget final : public PrinterSession {
 
 }  // namespace
 
+// ---- Queues, targets and jobs for the printer port --------------------------
+
 CupsQuery QueryCupsQueue(const std::string& name, int timeoutMs) {
-  const SigpipeGuard guard;
   CupsQuery result;
+  if (!CupsLibraryProblem().empty()) return result;  // no answer
+  const SigpipeGuard guard;
   const Http http = Connect(timeoutMs);
   if (!http) return result;
   result.name = name;
@@ -329,7 +342,7 @@ CupsQuery QueryCupsQueue(const std::string& name, int timeoutMs) {
     result.name = dest->name;
   }
   const Ipp response = AskPrinterAttributes(http.get(), result.name);
-  if (response && Succeeded(ippGetStatusCode(response.get()))) {
+  if (response && Succeeded(Cups().ippGetStatusCode(response.get()))) {
     result.queue = ReadQueue(response.get());
   } else {
     result.queue.answered = response != nullptr;
@@ -355,6 +368,10 @@ std::unique_ptr<PrinterSession> OpenCupsTarget(const std::string& name, PrinterC
 }
 
 std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& name, std::string& error, PrinterCharset charset) {
+  if (std::string missing = CupsLibraryProblem(); !missing.empty()) {
+    error = std::move(missing);
+    return nullptr;
+  }
   JobOptions options;
   options.add("lpi", kLinesPerInch);
   std::optional<CreatedJob> job = CreateJob(name, options, error);

@@ -23,7 +23,8 @@ struct CupsQuery {
 // no such queue "offce" (queues: office, officepdf).
 std::string NoSuchQueueReason(const std::string& name, const std::vector<std::string>& queues);
 
-// State of queue `name`, or of the default destination when `name` is empty.
+// State of queue `name`, or of the default destination when `name` is empty;
+// no answer when the CUPS library cannot be loaded (CupsLibraryProblem).
 CupsQuery QueryCupsQueue(const std::string& name, int timeoutMs = kCupsAnswerMs);
 
 // The document format of a job in `charset`: text/plain, with

@@ -1,6 +1,7 @@
 #include "platform/terminal/internal/terminal_frame.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace platform {
 namespace {
@@ -67,15 +68,13 @@ std::string FrameComposer::moveBytes(const State& s, int row, int col) {
     s += final;
     return s;
   };
-  if (row == s.row) {
-    if (col > s.col) consider(relative(col - s.col, 'C'));
-    if (col < s.col)
-      consider(col == 0 ? std::string("\r") : s.col - col == 1 ? std::string("\b") : relative(s.col - col, 'D'));
-  } else {
-    const std::string vertical = relative(std::abs(row - s.row), row > s.row ? 'B' : 'A');
-    if (col == s.col) consider(vertical);
-    if (col == 0) consider("\r" + vertical);
-  }
+  // Along the row: a carriage return, a backspace or a cursor forward or
+  // back; then up or down the column where the row differs.
+  std::string along;
+  if (col > s.col) along = relative(col - s.col, 'C');
+  if (col < s.col) along = col == 0 ? std::string("\r") : s.col - col == 1 ? std::string("\b") : relative(s.col - col, 'D');
+  if (row == s.row) consider(along);
+  else consider(relative(std::abs(row - s.row), row > s.row ? 'B' : 'A') + along);
   return best;
 }
 
@@ -112,6 +111,23 @@ void FrameComposer::style(const Sgr& sgr) {
   out_ += styleBytes(state_, sgr);
   state_.sgr = sgr;
   state_.styleKnown = true;
+}
+
+void FrameComposer::scrollRegion(int top, int bottom, int lines, const Sgr& erase, std::string_view index,
+                           std::string_view reverse) {
+  style(erase);
+  out_ += "\x1b[";
+  AppendNumber(out_, top + 1);
+  out_ += ';';
+  AppendNumber(out_, bottom + 1);
+  out_ += 'r';
+  homed();  // setting the region homes the cursor
+  // From the first column, where an index that is a line feed leaves the
+  // cursor whether or not the line discipline adds a carriage return.
+  moveTo(lines > 0 ? bottom : top, 0);
+  for (int n = std::abs(lines); n > 0; --n) out_ += lines > 0 ? index : reverse;
+  out_ += "\x1b[r";
+  homed();
 }
 
 void FrameComposer::advance(State& s, int cells) const {

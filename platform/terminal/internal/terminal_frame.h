@@ -51,6 +51,13 @@ class FrameComposer {
   void style(const Sgr& sgr);
   void text(std::string_view utf8, int cells);
   void raw(std::string_view bytes) { out_ += bytes; }
+  // Moves the terminal rows `top`..`bottom` (0-based, the whole width) up
+  // by `lines` rows, or down when `lines` is negative, through a scroll
+  // region and the terminal's index (`index`) or reverse index (`reverse`);
+  // the rows that come free are erased in the colours of `erase` (a terminal
+  // that does not erase in colour uses its own). The region is the whole
+  // screen again afterwards and the cursor in the top left corner.
+  void scrollRegion(int top, int bottom, int lines, const Sgr& erase, std::string_view index, std::string_view reverse);
   // The bytes just added put the cursor in the top left corner.
   void homed() { state_.row = state_.col = 0; }
 

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -99,6 +100,13 @@ bool TerminalScreen::open(int fd, const std::string& term, std::string& error) {
   initGlyphs();
   composed_ = canCompose();
   clear_ = TerminfoString("clear");
+  const std::string csr = TerminfoString("csr");
+  index_ = TerminfoString("ind"), reverseIndex_ = TerminfoString("ri");
+  scrolls_ = composed_ && !csr.empty() && std::string(tiparm(csr.c_str(), 2, 9)) == "\x1b[3;10r" && !index_.empty() &&
+             !reverseIndex_.empty();
+  // tmux erases in the current background colour as xterm does, though its
+  // terminfo entries, which follow those of screen, do not say so.
+  erasesInColour_ = tigetflag(const_cast<char*>("bce")) > 0 || term.rfind("tmux", 0) == 0;
   for (int code = 0; code < 256; ++code) {
     const Glyph& g = glyphs_[static_cast<std::size_t>(code)];
     std::string& bytes = utf8_glyphs_[static_cast<std::size_t>(code)];
@@ -115,7 +123,13 @@ bool TerminalScreen::open(int fd, const std::string& term, std::string& error) {
       }
       sgr.bold = style.bold, sgr.blink = style.blink, sgr.reverse = style.reverse, sgr.underline = style.underline;
       invisible_[static_cast<std::size_t>(mono * 256 + code)] = style.invisible;
+      // What the cell looks like when blank: its background where no
+      // attribute shows on a blank or changes its colours.
+      const bool plain = !sgr.bold && !sgr.blink && !sgr.reverse && !sgr.underline;
+      plainBg_[static_cast<std::size_t>(mono * 256 + code)] = plain ? sgr.bg : kNotPlain;
     }
+    blankGlyph_[static_cast<std::size_t>(code)] = bytes == " ";
+    glyphBytes_[static_cast<std::size_t>(code)] = static_cast<uint8_t>(bytes.size());
   }
   setShape_ = TerminfoString("Ss");
   const std::string se = TerminfoString("Se");
@@ -369,6 +383,7 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
   const Video& video = pc.video;
   const bool mono = scheme_ == ColourScheme::Mono || video.mode == kMonoTextMode;
   const bool all = !shownValid_ || shownMono_ != mono;
+  if (!all && scrolls_) scrollMovedRows(video, mono);
   if (all) {
     // The margin of a larger terminal is cleared in its own colours.
     composer_.style(Sgr{});
@@ -454,6 +469,213 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
   ++stats_.updates;
   cursor_ = want;
   cursorKnown_ = true;
+}
+
+namespace {
+
+// Rows moved by up to this many are found and scrolled: a list moved by a
+// key or the wheel, a line or two making room.
+constexpr int kScrolledRowsAtMost = 3;
+
+}  // namespace
+
+bool TerminalScreen::looksErased(const Cell& cell, const Sgr& erase, std::size_t sgrBase) const {
+  const std::size_t k = sgrBase + cell.attr;
+  return (invisible_[k] || blankGlyph_[cell.ch]) && plainBg_[k] == erase.bg;
+}
+
+Sgr TerminalScreen::eraseFor(const Cell* want, std::size_t sgrBase) const {
+  // The margins of a larger terminal are in its own colours, and so is
+  // every erased cell where the terminal does not erase in colour.
+  if (!erasesInColour_ || cols_ != kScreenCols) return Sgr{};
+  // The colours of the row's first plain blank in the background most of
+  // its blanks have (a row has few backgrounds).
+  struct Background {
+    int bg, count, first;
+  };
+  std::array<Background, 8> seen{};
+  std::size_t kinds = 0;
+  for (int c = 0; c < kScreenCols; ++c) {
+    const std::size_t k = sgrBase + want[c].attr;
+    if (!(invisible_[k] || blankGlyph_[want[c].ch]) || plainBg_[k] == kNotPlain) continue;
+    std::size_t i = 0;
+    while (i < kinds && seen[i].bg != plainBg_[k]) ++i;
+    if (i == kinds) {
+      if (kinds == seen.size()) continue;
+      seen[kinds++] = Background{plainBg_[k], 0, c};
+    }
+    ++seen[i].count;
+  }
+  if (kinds == 0) return Sgr{};
+  const Background& most =
+      *std::max_element(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(kinds),
+                        [](const Background& a, const Background& b) { return a.count < b.count; });
+  const Sgr& s = sgrs_[sgrBase + want[most.first].attr];
+  Sgr erase;
+  erase.fg = s.fg, erase.bg = s.bg;
+  return erase;
+}
+
+int TerminalScreen::rowCost(const Cell* want, const Cell* have, const Sgr& erase, std::size_t sgrBase, int limit) const {
+  if (have != nullptr && std::memcmp(want, have, sizeof(Cell) * kScreenCols) == 0) return 0;
+  auto glyphBytes = [&](const Cell& c) {
+    return invisible_[sgrBase + c.attr] ? 1 : static_cast<int>(glyphBytes_[c.ch]);
+  };
+  // A move to the row's first change (from another row: the absolute
+  // form), then for each later stretch a move along the row or the few
+  // cells between sent again, and a colour change where the colours differ.
+  int bytes = 0, last = -1;
+  const Sgr* style = nullptr;
+  for (int c = 0; c < kScreenCols; ++c) {
+    const Cell& w = want[c];
+    if (have != nullptr ? have[c] == w : looksErased(w, erase, sgrBase)) continue;
+    const Sgr& s = sgrs_[sgrBase + w.attr];
+    if (last < 0) {
+      bytes += 7;
+    } else if (c - last <= 3) {
+      for (int g = last + 1; g < c; ++g) bytes += glyphBytes(want[g]);
+    } else {
+      bytes += 4;
+    }
+    if (style != nullptr && !(*style == s)) bytes += 7;
+    style = &s;
+    bytes += glyphBytes(w);
+    if (bytes > limit) return kTooCostly;
+    last = c;
+  }
+  return bytes;
+}
+
+void TerminalScreen::scrollMovedRows(const Video& video, bool mono) {
+  const std::size_t base = mono ? 256 : 0;
+  const Cell* want = &video.cell(0);
+  Cell* have = shown_.data();
+  auto row = [](auto* cells, int i) { return cells + i * kScreenCols; };
+  // Only rows in their usual place on the terminal move: not the short
+  // view's last row, which shows one of two.
+  const int rows = shortView_ ? kScreenRows - 2 : kScreenRows;
+  std::array<bool, kScreenRows> differs{};
+  int changed = 0;
+  for (int i = 0; i < rows; ++i) {
+    differs[static_cast<std::size_t>(i)] = std::memcmp(row(want, i), row(have, i), sizeof(Cell) * kScreenCols) != 0;
+    changed += differs[static_cast<std::size_t>(i)];
+  }
+  if (changed < 2) return;  // a scroll never pays for one row
+  std::array<int, kScreenRows> stay{};
+  int stayTotal = 0;
+
+  // For each distance: the cheapest choice of regions moved by it, rows
+  // left in place between them (best[i]: rows 0..i-1; from[i]: the first
+  // row of the region that ends at row i-1, or -1 for a row left alone).
+  struct Choice {
+    int bytes = 0, shift = 0;
+    std::array<int, kScreenRows + 1> from{};
+  } best;
+  best.bytes = INT_MAX;
+  // A distance is worth trying where at least two rows moved by it whole
+  // (a list's rows with blanks beside them, the lines below a wrap).
+  // erased[i]: row i just erased, worked out when first needed (-1).
+  std::array<int, kScreenRows> erased;
+  erased.fill(-1);
+  auto erasedCost = [&](int i) {
+    int& cost = erased[static_cast<std::size_t>(i)];
+    if (cost < 0) cost = rowCost(row(want, i), nullptr, eraseFor(row(want, i), base), base);
+    return cost;
+  };
+  bool stayKnown = false;
+  for (int shift = -kScrolledRowsAtMost; shift <= kScrolledRowsAtMost; ++shift) {
+    if (shift == 0) continue;
+    const int n = std::abs(shift);
+    int whole = 0;
+    for (int i = std::max(0, -shift); i < rows && i + shift < rows && whole < 2; ++i)
+      whole += differs[static_cast<std::size_t>(i)] &&
+               std::memcmp(row(want, i), row(have, i + shift), sizeof(Cell) * kScreenCols) == 0;
+    if (whole < 2) continue;
+    if (!stayKnown) {
+      for (int i = 0; i < rows; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        stay[k] = differs[k] ? rowCost(row(want, i), row(have, i), Sgr{}, base) : 0;
+        stayTotal += stay[k];
+      }
+      stayKnown = true;
+    }
+    // moved[i]: row i showing what row i+shift showed.
+    std::array<int, kScreenRows> moved{};
+    std::array<int, kScreenRows + 1> movedSum{};
+    for (int i = 0; i < rows; ++i) {
+      const int source = i + shift;
+      const auto k = static_cast<std::size_t>(i);
+      // A row that costs more moved than left in place is seldom worth
+      // moving: its cost is not worked out, and it stays out of regions.
+      moved[k] = source >= 0 && source < rows ? rowCost(row(want, i), row(have, source), Sgr{}, base, stay[k]) : 0;
+      movedSum[k + 1] = movedSum[k] + moved[k];
+    }
+    const int overhead = 20 + n * static_cast<int>((shift > 0 ? index_ : reverseIndex_).size());
+    Choice c;
+    c.shift = shift;
+    std::array<int, kScreenRows + 1> cost{};
+    for (int end = 1; end <= rows; ++end) {
+      const auto e = static_cast<std::size_t>(end);
+      cost[e] = cost[e - 1] + stay[e - 1];
+      c.from[e] = -1;
+      // Up: rows top..end-1-n moved, the last n erased; down: the first n
+      // erased. Only a region whose moved rows next to the erased ones
+      // gain can be the cheapest.
+      const int next = shift > 0 ? end - 1 - n : -1;
+      if (shift > 0 && (next < 0 || moved[static_cast<std::size_t>(next)] >= stay[static_cast<std::size_t>(next)]))
+        continue;
+      int erasedUp = 0;
+      if (shift > 0)
+        for (int i = end - n; i < end; ++i) erasedUp += erasedCost(i);
+      for (int top = end - n - 1; top >= 0; --top) {
+        const auto t = static_cast<std::size_t>(top);
+        int region;
+        if (shift > 0) {
+          region = movedSum[e - static_cast<std::size_t>(n)] - movedSum[t] + erasedUp;
+        } else {
+          const auto first = t + static_cast<std::size_t>(n);
+          if (moved[first] >= stay[first]) continue;
+          region = movedSum[e] - movedSum[first];
+          for (int i = top; i < top + n; ++i) region += erasedCost(i);
+        }
+        if (cost[t] + overhead + region < cost[e]) cost[e] = cost[t] + overhead + region, c.from[e] = top;
+      }
+    }
+    c.bytes = cost[static_cast<std::size_t>(rows)];
+    if (c.bytes < best.bytes) best = c;
+  }
+  // Worth it only with a margin for the estimate.
+  constexpr int kMargin = 16;
+  if (best.shift == 0 || best.bytes + kMargin >= stayTotal) return;
+
+  const int n = std::abs(best.shift);
+  for (int end = rows; end > 0;) {
+    const int top = best.from[static_cast<std::size_t>(end)];
+    if (top < 0) {
+      --end;
+      continue;
+    }
+    const int bottom = end - 1;
+    const int firstErased = best.shift > 0 ? bottom - n + 1 : top;
+    const Sgr erase = eraseFor(row(want, firstErased), base);
+    composer_.scrollRegion(terminalRowOf(top + 1), terminalRowOf(bottom + 1), best.shift, erase, index_, reverseIndex_);
+    if (best.shift > 0) {
+      for (int i = top; i + n <= bottom; ++i) std::memcpy(row(have, i), row(have, i + n), sizeof(Cell) * kScreenCols);
+    } else {
+      for (int i = bottom; i - n >= top; --i) std::memcpy(row(have, i), row(have, i - n), sizeof(Cell) * kScreenCols);
+    }
+    for (int i = firstErased; i < firstErased + n; ++i) {
+      for (int c = 0; c < kScreenCols; ++c) {
+        const Cell& w = row(want, i)[c];
+        Cell& shown = row(have, i)[c];
+        shown = w;
+        // A cell the erase did not make look as wanted: one that can never
+        // equal it, so that it is sent.
+        if (!looksErased(w, erase, base)) shown.ch ^= 1;
+      }
+    }
+    end = top;
+  }
 }
 
 // Visibility and shape of the cursor (its place is set by the frame).

@@ -1,29 +1,29 @@
 #pragma once
-// The output side of the terminal backend: the PC's 80x25 cells shown
-// through ncursesw. Only cells that changed since the last frame are sent,
-// in one write per frame; what each frame cost is counted. On terminals that
-// speak the ANSI forms in a UTF-8 locale (nearly all today) the frame's bytes
-// are composed here, with the cheapest moves and colour changes; elsewhere
-// ncurses draws them (doupdate) with its terminfo knowledge.
+// The output side of the terminal backend: the PC's 80x25 cells shown on
+// the terminal. ncursesw is started on every terminal: it reads terminfo,
+// sets and restores the terminal's modes and shows the "too small" notice.
+// A frame takes one of two paths, chosen when the terminal opens:
+// - composed (presentComposed): on a terminal that speaks the ANSI forms in
+//   a UTF-8 locale (nearly all today) the cells are compared with the last
+//   frame here and the FrameComposer writes the bytes itself, with the
+//   cheapest moves and colour changes;
+// - through ncurses (drawChangedCells): elsewhere the changed cells are
+//   handed to ncurses, which draws them (doupdate) with its terminfo
+//   knowledge.
+// On both, only cells that changed since the last frame are sent, in one
+// write per frame, and what each frame cost is counted (PresentStats).
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "platform/pc.h"
+#include "platform/terminal/terminal_backend.h"
 #include "platform/terminal/internal/terminal_colour.h"
 #include "platform/terminal/internal/terminal_frame.h"
 
 struct screen;
 
 namespace platform {
-
-struct PresentStats {
-  long presents = 0;      // present() calls
-  long updates = 0;       // frames actually sent (doupdate calls)
-  long cellsSent = 0;     // cells handed to ncurses
-  long cellsSkipped = 0;  // cells unchanged since the last frame
-  long bytes = 0;         // bytes written to the terminal for frames
-};
 
 class TerminalScreen {
  public:
@@ -86,6 +86,21 @@ class TerminalScreen {
   void presentComposed(const Pc& pc, const CursorState& want);
   void setCursorLooks(const CursorState& want);
   void settleNcurses();
+  // Rows of the screen that moved up or down since the last frame (a list
+  // that scrolls, lines that make room for a wrapped word) are moved on the
+  // terminal with a scroll region where that costs fewer bytes than
+  // sending them again; `shown_` follows. For the composed path.
+  void scrollMovedRows(const Video& video, bool mono);
+  // Bytes, about, that bring a terminal row showing `have` (or, when null,
+  // just erased in `erase`'s colours) to the PC row `want`; kTooCostly as
+  // soon as they are more than `limit`.
+  static constexpr int kTooCostly = 100000;
+  int rowCost(const Cell* want, const Cell* have, const Sgr& erase, std::size_t sgrBase,
+              int limit = kTooCostly) const;
+  // Whether a cell erased in `erase`'s colours looks like `cell`.
+  bool looksErased(const Cell& cell, const Sgr& erase, std::size_t sgrBase) const;
+  // The colours the rows that come free are erased in, for PC row `want`.
+  Sgr eraseFor(const Cell* want, std::size_t sgrBase) const;
   // The terminal row (0-based) that shows PC row `row` (1-based), or -1.
   int terminalRowOf(int row) const;
   void askForFullHeight(const std::string& term);
@@ -111,7 +126,20 @@ class TerminalScreen {
   std::array<std::string, 256> utf8_glyphs_{};  // what the composed path sends per code
   std::array<Sgr, 512> sgrs_{};                 // per attribute, colour then monochrome
   std::array<bool, 512> invisible_{};           // likewise: shown as a blank
+  // For finding the cells an erase leaves as they should look: per
+  // attribute, the background of a blank (kNotPlain where an attribute could
+  // show on it); per code, whether its glyph is a blank, and its length in
+  // UTF-8.
+  static constexpr int kNotPlain = -1000;
+  std::array<int, 512> plainBg_{};
+  std::array<bool, 256> blankGlyph_{};
+  std::array<uint8_t, 256> glyphBytes_{};
   std::string clear_;                           // terminfo clear, which homes the cursor
+  // Scrolling a region (terminfo csr, ind, ri); whether erased cells take
+  // the current background colour (bce).
+  bool scrolls_ = false;
+  bool erasesInColour_ = false;
+  std::string index_, reverseIndex_;
 
   std::array<Cell, kScreenRows * kScreenCols> shown_{};
   bool shownValid_ = false;
