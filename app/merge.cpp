@@ -435,8 +435,10 @@ class PageLayout {
   explicit PageLayout(std::string& out) : out_(out) {}
   void line(std::string_view text, bool blankAfter) {
     out_.append(text);
-    if (blankAfter) out_.push_back(' ');
-    out_.append(kLineEnd);
+    if (blankAfter)
+      out_.append(" \r\n", 3);
+    else
+      out_.append(kLineEnd);
     if (++row_ == kPageLines - 1) {
       out_.append(kLineEnd);
       row_ = 0;
