@@ -92,11 +92,10 @@ class TerminalScreen {
   // sending them again; `shown_` follows. For the composed path.
   void scrollMovedRows(const Video& video, bool mono);
   // Bytes, about, that bring a terminal row showing `have` (or, when null,
-  // just erased in `erase`'s colours) to the PC row `want`; kTooCostly as
-  // soon as they are more than `limit`.
+  // just erased in `erase`'s colours) to the PC row `want`.
+  int rowCost(const Cell* want, const Cell* have, const Sgr& erase, std::size_t sgrBase) const;
+  // The cost of a row that is never worth moving.
   static constexpr int kTooCostly = 100000;
-  int rowCost(const Cell* want, const Cell* have, const Sgr& erase, std::size_t sgrBase,
-              int limit = kTooCostly) const;
   // Whether a cell erased in `erase`'s colours looks like `cell`.
   bool looksErased(const Cell& cell, const Sgr& erase, std::size_t sgrBase) const;
   // The colours the rows that come free are erased in, for PC row `want`.
