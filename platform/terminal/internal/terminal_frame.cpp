@@ -1,6 +1,7 @@
 #include "platform/terminal/internal/terminal_frame.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 namespace platform {
@@ -20,7 +21,11 @@ std::size_t ByteOfCell(std::string_view utf8, int cells) {
   return i;
 }
 
-void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
+void AppendNumber(std::string& out, int n) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
+}
 
 void AppendParam(std::string& params, int n) {
   if (!params.empty()) params += ';';

@@ -63,6 +63,8 @@ class FrameComposer {
 
   std::string take();
   const std::string& bytes() const { return out_; }
+  // Drops the bytes composed so far, keeping the buffer's room.
+  void clear() { out_.clear(); }
 
   // What the terminal shows now, as far as the composer knows.
   struct State {

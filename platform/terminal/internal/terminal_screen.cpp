@@ -400,6 +400,7 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
   // of that style is sent again rather than skipped with a cursor move.
   constexpr int kGapResent = 2;
   std::vector<CellRun> runs;
+  runs.reserve(64);
   const std::size_t sgrBase = mono ? 256 : 0;
   for (int row = 1; row <= kScreenRows; ++row) {
     const int termRow = terminalRowOf(row);
@@ -464,9 +465,10 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
     composer_.frame(std::move(runs), terminalRowOf(want.row), want.col - 1 + colOff_);
   else
     composer_.frame(std::move(runs), -1, -1);
-  const std::string bytes = composer_.take();
-  writeRaw(bytes);
-  stats_.bytes += static_cast<long>(bytes.size());
+  // Written from the composer's buffer, which keeps its room for the next frame.
+  writeRaw(composer_.bytes());
+  stats_.bytes += static_cast<long>(composer_.bytes().size());
+  composer_.clear();
   if (looksChange) {
     const int64_t before = BytesWrittenByProcess(ioFd_);
     setCursorLooks(want);
@@ -479,13 +481,21 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
 
 namespace {
 
-// How many of a row's cells differ.
+// How many of a row's cells differ, four at a time: of each 16-bit cell
+// that differs, the top bit is set after the add; the multiply sums the
+// four bits into the top 16.
 int DifferingCells(const Cell* a, const Cell* b) {
-  uint16_t x[kScreenCols], y[kScreenCols];
-  std::memcpy(x, a, sizeof x);
-  std::memcpy(y, b, sizeof y);
+  static_assert(kScreenCols % 4 == 0);
+  constexpr uint64_t kLow = 0x7FFF7FFF7FFF7FFFull, kTop = 0x8000800080008000ull;
   int n = 0;
-  for (int c = 0; c < kScreenCols; ++c) n += x[c] != y[c];
+  for (int c = 0; c < kScreenCols; c += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, a + c, sizeof x);
+    std::memcpy(&y, b + c, sizeof y);
+    const uint64_t v = x ^ y;
+    const uint64_t tops = ((((v & kLow) + kLow) | v) & kTop) >> 15;
+    n += static_cast<int>((tops * 0x0001000100010001ull) >> 48);
+  }
   return n;
 }
 
