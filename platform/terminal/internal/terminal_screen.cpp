@@ -1,6 +1,7 @@
 #include "platform/terminal/internal/terminal_screen.h"
 
 #include <fcntl.h>
+#include <termios.h>
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -113,6 +114,8 @@ bool TerminalScreen::open(int fd, const std::string& term, std::string& error) {
   // tmux erases in the current background colour as xterm does, though its
   // terminfo entries, which follow those of screen, do not say so.
   erasesInColour_ = tigetflag(const_cast<char*>("bce")) > 0 || term.rfind("tmux", 0) == 0;
+  lineFeedIsCursorDown_ = composed_ && TerminfoString("cud1") == "\n";
+  checkLineFeed();
   for (int code = 0; code < 256; ++code) {
     const Glyph& g = glyphs_[static_cast<std::size_t>(code)];
     std::string& bytes = utf8_glyphs_[static_cast<std::size_t>(code)];
@@ -165,6 +168,14 @@ void TerminalScreen::settleNcurses() {
   wnoutrefresh(stdscr);
   doupdate();
   composer_.forget();
+}
+
+// A line feed is the cursor down of most terminals; it leaves the column
+// where the line discipline adds no carriage return (as in our modes).
+void TerminalScreen::checkLineFeed() {
+  termios modes{};
+  composer_.setLineFeedMovesDown(lineFeedIsCursorDown_ && tcgetattr(fd_, &modes) == 0 &&
+                                 ((modes.c_oflag & OPOST) == 0 || (modes.c_oflag & ONLCR) == 0));
 }
 
 void TerminalScreen::ringBell() {
@@ -289,6 +300,7 @@ void TerminalScreen::leave() {
 void TerminalScreen::reenter() {
   if (screen_ == nullptr) return;
   reset_prog_mode();
+  checkLineFeed();
   writeRaw(kEnableModes);
   settleNcurses();
   clearok(curscr, TRUE);

@@ -86,6 +86,8 @@ class TerminalScreen {
   void presentComposed(const Pc& pc, const CursorState& want);
   void setCursorLooks(const CursorState& want);
   void settleNcurses();
+  // Tells the composer whether a line feed may move the cursor down.
+  void checkLineFeed();
   // Rows of the screen that moved up or down since the last frame (a list
   // that scrolls, lines that make room for a wrapped word) are moved on the
   // terminal with a scroll region where that costs fewer bytes than
@@ -139,6 +141,7 @@ class TerminalScreen {
   bool scrolls_ = false;
   bool erasesInColour_ = false;
   std::string index_, reverseIndex_;
+  bool lineFeedIsCursorDown_ = false;  // terminfo cud1 is a line feed
 
   std::array<Cell, kScreenRows * kScreenCols> shown_{};
   bool shownValid_ = false;
