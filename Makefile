@@ -75,6 +75,7 @@ bench:
 	@cmake --build build/bench -j $(JOBS)
 	@if [ -x build/bench/penwright_bench ]; then build/bench/penwright_bench; else echo "no benchmarks yet"; fi
 	@tools/keystroke-cpu-vs-vim build/bench/penwright
+	@tools/memory-vs-vim build/bench/penwright
 	@tools/key-bytes-vs-vim build/bench/penwright
 	@tools/list-scroll-vs-less build/bench/penwright
 	@tools/pick-list-vs-sort build/bench/penwright

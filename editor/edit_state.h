@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/array.h"
 #include "services/screen_context.h"
@@ -13,6 +14,35 @@ namespace editor {
 
 // Ends the last line of a paragraph while the editor runs; never text.
 inline constexpr char kMark = '\xFF';
+
+// What a change that may be taken back did to the line array, in order:
+// each line as it stood before the change first reached it, and each move
+// of lines. Undoing it puts back exactly the lines the change reached and
+// none other, so its cost follows the change, not the length of the text.
+struct LineRecord {
+  struct Step {
+    enum Kind { Kept, MovedDown, MovedUp } kind;
+    int from, to;        // the line kept (from), or the lines moved
+    std::string before;  // a kept line's text
+  };
+  bool on = false;  // a change is being recorded
+  std::vector<Step> steps;
+  // A line is kept once per stretch between moves: keptIn[i] is the
+  // stretch in which line i was last kept. The numbers only grow during a
+  // call, so no stretch ever matches one of an earlier record.
+  std::vector<unsigned> keptIn;
+  unsigned stretch = 0;
+};
+
+// Starts recording the changes to the lines.
+void BeginRecord(LineRecord& record, const Array<std::string>& lines);
+// Records line i as it stands, unless the record holds it since its last
+// move of lines.
+void KeepLine(LineRecord& record, Array<std::string>& lines, int i);
+// Ends the record and forgets it: the changes stay.
+void EndRecord(LineRecord& record);
+// Ends the record and puts the lines back as they stood when it began.
+void UndoLines(LineRecord& record, Array<std::string>& lines);
 
 struct EditState {
   EditState(ScreenContext& caller, const std::string& titleText, Array<std::string>& text)
@@ -64,8 +94,15 @@ struct EditState {
   bool undoCut = false;       // ... and takes back a cut of line n, which then gives no sound
   int lineNCuts = 0;  // times the reflow cut line n at the margin (text beyond it is gone)
 
-  std::string& text(int i) { return lines[i]; }
-  std::string& current() { return lines[line]; }
+  // On while a change that may be taken back is tried: every line reached
+  // through text() or current() and every move of lines is recorded there.
+  LineRecord record;
+
+  std::string& text(int i) {
+    if (record.on) KeepLine(record, lines, i);
+    return lines[i];
+  }
+  std::string& current() { return text(line); }
   int len() const { return static_cast<int>(lines[line].size()); }
   int screenColumn() const { return firstCol + col - shownFrom; }
 };

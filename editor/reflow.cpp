@@ -1,7 +1,6 @@
 #include "editor/reflow.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "editor/display.h"
 #include "editor/text_model.h"
@@ -250,19 +249,22 @@ bool GrowOrRefuse(EditState& st, const std::function<void()>& grow, bool mayCutL
     Reflow(st);
     return true;
   }
-  // Every line is in use, or line N must not be cut: keep what the text
-  // was, in case the reflow finds no line for the end of the paragraph or
-  // would cut line N at the margin.
-  const std::vector<std::string> before = st.lines.raw();
+  // Every line is in use, or line N must not be cut: record what the change
+  // does to the lines, in case the reflow finds no line for the end of the
+  // paragraph or would cut line N at the margin.
   const int line = st.line, col = st.col, row = st.row, u = st.u, cuts = st.lineNCuts;
+  BeginRecord(st.record, st.lines);
   st.undoWhenFull = true;
   st.undoCut = !mayCutLineN;
   grow();
   Reflow(st);
   st.undoWhenFull = false;
   st.undoCut = false;
-  if (!st.noFreeLine && st.lineNCuts == cuts) return true;
-  st.lines.raw() = before;
+  if (!st.noFreeLine && st.lineNCuts == cuts) {
+    EndRecord(st.record);
+    return true;
+  }
+  UndoLines(st.record, st.lines);
   st.line = line, st.col = col, st.row = row, st.u = u, st.lineNCuts = cuts;
   st.redraw = true;  // the rows show the refused text
   DrawWindow(st);

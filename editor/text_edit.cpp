@@ -1,7 +1,9 @@
 #include "editor/text_edit.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "editor/display.h"
 #include "editor/edit_state.h"
@@ -35,10 +37,18 @@ void Notify(const EditState& st) {
 }
 
 // Every element becomes one paragraph; U is the last element with text.
+// A line takes the room its text and mark need, not the double that
+// growing by one would give it.
 void MarkText(EditState& st) {
   for (int i = 1; i <= st.n; ++i) {
     std::string& s = st.text(i);
     if (!s.empty()) st.u = i;
+    if (s.size() == s.capacity()) {
+      std::string marked;
+      marked.reserve(s.size() + 1);
+      marked.append(s);
+      s = std::move(marked);
+    }
     s.push_back(kMark);
   }
 }
@@ -108,12 +118,62 @@ HandedBack HandBackCopy(const EditState& st) {
   return copy;
 }
 
+// The text as it would be handed back, the elements one after another and
+// where each ends: enough to tell whether the text changed, in a fraction
+// of the memory a copy of the lines takes.
+struct TextImprint {
+  std::string chars;
+  std::vector<std::size_t> ends;
+};
+
+// A line without its mark.
+std::string_view Bare(const std::string& s) {
+  return std::string_view(s).substr(0, static_cast<std::size_t>(TextLength(s)));
+}
+
+// What HandBack would leave in the elements 1..n, read from the lines as
+// they stand: the paragraphs of the lines in use (each continued line joined
+// to its first), empty elements up to U, and the lines after U without their
+// marks. A negative EditWidth hands every line back as an element of its
+// own.
+TextImprint ImprintOf(const EditState& st) {
+  TextImprint imprint;
+  std::size_t chars = 0;
+  for (int i = 1; i <= st.n; ++i) chars += Bare(st.lines[i]).size();
+  imprint.chars.reserve(chars);
+  imprint.ends.reserve(static_cast<std::size_t>(st.n));
+  auto end = [&imprint] { imprint.ends.push_back(imprint.chars.size()); };
+  int k = 1;
+  if (st.ctx.EditWidth >= 0) {
+    const int inUse = std::min(st.u, st.n);
+    for (int from = 1; from <= inUse; ++k) {
+      for (;;) {
+        const std::string& s = st.lines[from++];
+        imprint.chars.append(Bare(s));
+        if (EndsWithMark(s) || from > inUse) break;
+      }
+      end();
+    }
+    for (; k <= inUse; ++k) end();
+  }
+  for (; k <= st.n; ++k) {
+    imprint.chars.append(Bare(st.lines[k]));
+    end();
+  }
+  return imprint;
+}
+
 // Every element past the lines in use is empty, so this also finds empty
 // paragraphs that a cursor move added past the end the same: nothing there
 // shows, and nothing changed.
-bool SameText(const HandedBack& a, const HandedBack& b) {
-  for (int i = 1; i <= a.text.ubound(); ++i)
-    if (a.text[i] != b.text[i]) return false;
+bool SameText(const HandedBack& now, const TextImprint& opened) {
+  if (static_cast<std::size_t>(now.text.ubound()) != opened.ends.size()) return false;
+  std::size_t from = 0;
+  for (int i = 1; i <= now.text.ubound(); ++i) {
+    const std::size_t to = opened.ends[static_cast<std::size_t>(i - 1)];
+    if (std::string_view(opened.chars).substr(from, to - from) != now.text[i]) return false;
+    from = to;
+  }
   return true;
 }
 
@@ -132,7 +192,7 @@ class HeldEndings {
 };
 
 // An exit key or the mouse asks to end: the caller may keep the editor open.
-bool MayEnd(EditState& st, const HandedBack& opened) {
+bool MayEnd(EditState& st, const TextImprint& opened) {
   const auto& mayEnd = g_hooks.get().endings.mayEnd;
   if (!mayEnd) return true;
   const ScreenContext kept = st.ctx;
@@ -144,7 +204,7 @@ bool MayEnd(EditState& st, const HandedBack& opened) {
 
 // A held ending signal: the caller rescues the text, then the signal ends
 // the program at the next poll.
-void EndBySignal(EditState& st, const HandedBack& opened) {
+void EndBySignal(EditState& st, const TextImprint& opened) {
   const HandedBack now = HandBackCopy(st);
   g_hooks.get().endings.rescue(now.text, now.inUse, !SameText(now, opened));
   sig::HoldEndings(false);
@@ -237,7 +297,7 @@ void TextEdit(ScreenContext& ctx, const std::string& title, Array<std::string>& 
     return;
   }
   const bool guarded = endings.mayEnd || endings.rescue;
-  const HandedBack opened = guarded ? HandBackCopy(st) : HandedBack{};
+  const TextImprint opened = guarded ? ImprintOf(st) : TextImprint{};
   const HeldEndings held(static_cast<bool>(endings.rescue));
   for (;;) {
     if (sig::HeldEnding() != 0 && sig::EndingsHeld()) {

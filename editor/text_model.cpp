@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "platform/keycodes.h"
 #include "platform/pc.h"
@@ -29,21 +30,80 @@ bool IsKeepEndChar(char c) { return c == ':' || c == '_' || c == kMark; }
 
 bool IsWordDelimiter(char c) { return kWordDelimiters.find(c) != std::string_view::npos; }
 
+namespace {
+
 // Whole strings change places (one move each); no text is copied.
-void MoveLinesDown(EditState& st, int from, int to) {
-  if (from >= to) return;
-  auto& v = st.lines.raw();
+void RotateDown(std::vector<std::string>& v, int from, int to) {
   std::string last = std::move(v[static_cast<std::size_t>(to)]);
   std::move_backward(v.begin() + from, v.begin() + to, v.begin() + to + 1);
   v[static_cast<std::size_t>(from)] = std::move(last);
 }
 
-void MoveLinesUp(EditState& st, int from, int to) {
-  if (from >= to) return;
-  auto& v = st.lines.raw();
+void RotateUp(std::vector<std::string>& v, int from, int to) {
   std::string first = std::move(v[static_cast<std::size_t>(from)]);
   std::move(v.begin() + from + 1, v.begin() + to + 1, v.begin() + from);
   v[static_cast<std::size_t>(to)] = std::move(first);
+}
+
+void RecordMove(EditState& st, LineRecord::Step::Kind kind, int from, int to) {
+  if (!st.record.on) return;
+  st.record.steps.push_back({kind, from, to, {}});
+  ++st.record.stretch;
+}
+
+}  // namespace
+
+void MoveLinesDown(EditState& st, int from, int to) {
+  if (from >= to) return;
+  RotateDown(st.lines.raw(), from, to);
+  RecordMove(st, LineRecord::Step::MovedDown, from, to);
+}
+
+void MoveLinesUp(EditState& st, int from, int to) {
+  if (from >= to) return;
+  RotateUp(st.lines.raw(), from, to);
+  RecordMove(st, LineRecord::Step::MovedUp, from, to);
+}
+
+void BeginRecord(LineRecord& record, const Array<std::string>& lines) {
+  record.steps.clear();
+  record.keptIn.resize(lines.raw().size(), 0);
+  ++record.stretch;
+  record.on = true;
+}
+
+// Between two moves every line keeps its place, so one copy of a line from
+// before its first change there is all an undo needs.
+void KeepLine(LineRecord& record, Array<std::string>& lines, int i) {
+  unsigned& kept = record.keptIn[static_cast<std::size_t>(i)];
+  if (kept == record.stretch) return;
+  kept = record.stretch;
+  record.steps.push_back({LineRecord::Step::Kept, i, i, lines[i]});
+}
+
+void EndRecord(LineRecord& record) {
+  record.on = false;
+  record.steps.clear();
+}
+
+void UndoLines(LineRecord& record, Array<std::string>& lines) {
+  record.on = false;
+
+  auto& v = lines.raw();
+  for (auto step = record.steps.rbegin(); step != record.steps.rend(); ++step) {
+    switch (step->kind) {
+      case LineRecord::Step::Kept:
+        v[static_cast<std::size_t>(step->from)] = std::move(step->before);
+        break;
+      case LineRecord::Step::MovedDown:
+        RotateUp(v, step->from, step->to);
+        break;
+      case LineRecord::Step::MovedUp:
+        RotateDown(v, step->from, step->to);
+        break;
+    }
+  }
+  EndRecord(record);
 }
 
 namespace {

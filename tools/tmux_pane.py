@@ -70,6 +70,15 @@ class Pane:
             self.send("send-keys -t kv:0.0 -l '" + ch + "'")
             time.sleep(pause)
 
+    def type_keys(self, names, one_by_one, chunk=500, pause=0.001):
+        """tmux key names ("x", "BSpace"), in writes of `chunk` or one at a
+        time with a pause after each."""
+        step = 1 if one_by_one else chunk
+        for i in range(0, len(names), step):
+            self.send("send-keys -t kv:0.0 " + " ".join(names[i:i + step]))
+            if one_by_one:
+                time.sleep(pause)
+
     def close(self):
         try:
             self.control.stdin.close()
@@ -77,3 +86,8 @@ class Pane:
             pass
         subprocess.run(["tmux", "-L", self.sock, "kill-server"], capture_output=True)
         self.control.wait()
+        # The program may still write (a rescue file on the hangup) for a
+        # moment: its directory is removed only once it has ended.
+        deadline = time.monotonic() + 5
+        while os.path.exists(f"/proc/{self.pid}") and time.monotonic() < deadline:
+            time.sleep(0.02)

@@ -14,14 +14,14 @@
 
 namespace {
 
-// An input in the fuzzer's format: capacity 40, margin 10 or 20, the letter
+// An input in the fuzzer's format: capacity 40 (or the one given), margin 10 or 20, the letter
 // window, insert or overtype, tab width 8; a text of short and long words
 // (some exactly as long as a margin, so that a line can end in a letter
 // before a blank) with single and double blanks and hyphens; then keys that
 // type, delete, move and click.
-std::vector<uint8_t> RandomInput(std::mt19937& rng) {
+std::vector<uint8_t> RandomInput(std::mt19937& rng, int capacity = 40) {
   auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-  std::vector<uint8_t> in{39, static_cast<uint8_t>(pick(2) == 0 ? 35 : 45), static_cast<uint8_t>((4 << 3) | pick(2)), 7};
+  std::vector<uint8_t> in{static_cast<uint8_t>(capacity - 1), static_cast<uint8_t>(pick(2) == 0 ? 35 : 45), static_cast<uint8_t>((4 << 3) | pick(2)), 7};
   static const char* const kWords[] = {"a", "to", "the", "bird", "sings", "morning", "hedges", "extraordinarily",
                                        "well-kept", "abcdefghijklm", "x", "abcdefghij", "abcdefghijklmnopqrst"};
   static const char* const kBetween[] = {" ", " ", " ", "  ", "-", ", "};
@@ -51,11 +51,13 @@ std::vector<uint8_t> RandomInput(std::mt19937& rng) {
   return in;
 }
 
-// The first failure in up to `runs` random inputs, "" when none.
-std::string FirstFailure(editor::CarryForTests carry, int runs) {
+// The first failure in up to `runs` random inputs, "" when none. With
+// `full`, the array holds only 3 to 8 lines, so that the text fills it and
+// typing must often be refused for want of a line.
+std::string FirstFailure(editor::CarryForTests carry, int runs, bool full = false) {
   std::mt19937 rng(20270102);
   for (int i = 0; i < runs; ++i) {
-    const std::vector<uint8_t> in = RandomInput(rng);
+    const std::vector<uint8_t> in = full ? RandomInput(rng, 3 + static_cast<int>(rng() % 6)) : RandomInput(rng);
     std::string broken = editor_run::RunInput(in.data(), in.size(), carry);
     if (!broken.empty()) return "run " + std::to_string(i) + ": " + broken;
   }
@@ -63,6 +65,12 @@ std::string FirstFailure(editor::CarryForTests carry, int runs) {
 }
 
 TEST(ModelBites, TheEditorPassesRandomRuns) { EXPECT_EQ(FirstFailure(editor::CarryForTests::Sound, 800), ""); }
+
+// Every line of the array in use: a key that is refused for want of a line
+// leaves each line and the cursor exactly as they were.
+TEST(ModelBites, AFullArrayPassesRandomRuns) {
+  EXPECT_EQ(FirstFailure(editor::CarryForTests::Sound, 800, true), "");
+}
 
 TEST(ModelBites, APullUpCarryThatCountsAGapIsCaught) {
   EXPECT_NE(FirstFailure(editor::CarryForTests::PullUpLessGap, 3000), "");

@@ -125,9 +125,10 @@ TEST(PlainText, TabPutsItsBlanksInWholeOrNotAtAll) {
   for (const Row& r : rows) RunChecked(r);
 }
 
-// Opened and ended at once, or after moves that change nothing visible
-// (End on an empty line, Ctrl+Right past the last line), the text comes back
-// as it went in and the editor reports no change.
+// Opened and ended at once, after moves that change nothing visible (End
+// on an empty line, Ctrl+Right past the last line), or after typing taken
+// out again, the text comes back as it went in and the editor reports no
+// change.
 TEST(PlainText, OpenedAndEndedAtOnceNothingChanges) {
   const std::string url = "https://example.org/" + std::string(70, 'p');
   const std::vector<std::vector<std::string>> texts = {
@@ -139,7 +140,8 @@ TEST(PlainText, OpenedAndEndedAtOnceNothingChanges) {
       {"", "x"},
   };
   for (const auto& text : texts) {
-    for (const char* keys : {"", "{Down}{End}{Up}{End}{CtrlHome}{PgDn}{PgDn}", "{CtrlEnd}{CtrlRight}{CtrlRight}"}) {
+    for (const char* keys : {"", "{Down}{End}{Up}{End}{CtrlHome}{PgDn}{PgDn}", "{CtrlEnd}{CtrlRight}{CtrlRight}",
+                             "zz{BS}{BS}"}) {
       SCOPED_TRACE(text[0] + " keys " + keys);
       Session s;  // the endings belong to the PC the session installs
       bool changed = true;

@@ -42,6 +42,12 @@ const Case kReflow[] = {
     {"a line left long in a full letter keeps its words when a line is freed",
      {"x", "aaaa bbbb cccc dddd eeee ffff", "y"}, "{Down}{Down}{^Y}{click:4,2}{Tab}",
      {"x$", "aaaa bbbb cccc dddd eeee ffff$"}, 3, 9, 10, false, 3},
+    // Every line in use: the key's wrap runs through three lines before it
+    // finds no line for the paragraph's end, and all three are as they were.
+    {"a full letter refuses a character whose wrap needs a line", {"aaaa bbbb cccc dddd eeee ffff", "zz"},
+     "{Right}{Right}x", {"aaaa bbbb ", "cccc dddd ", "eeee ffff$", "zz$"}, 1, 3, 10, true, 4},
+    {"a full letter refuses a Tab whose wrap needs a line", {"aaaa bbbb cccc dddd eeee ffff", "zz"}, "{Tab}",
+     {"aaaa bbbb ", "cccc dddd ", "eeee ffff$", "zz$"}, 1, 1, 10, true, 4},
     {"no wrap without a margin", {"aaaa bbbb cccc"}, "{End}dd", {"aaaa bbbb ccccdd$"}, 1, 17, 0},
 };
 INSTANTIATE_TEST_SUITE_P(MarginTen, Reflow, testing::ValuesIn(kReflow));

@@ -48,7 +48,7 @@ class ModelChecker {
  private:
   struct Snapshot {
     std::vector<std::string> lines;  // 1..U
-    int line = 1, col = 1, u = 1;
+    int line = 1, col = 1, u = 1, row = 0;
     bool insert = false, pendingDelete = false;
     int refusals = 0, cuts = 0;
   };
@@ -56,7 +56,7 @@ class ModelChecker {
   static Snapshot Take(const editor::EditState& st) {
     Snapshot s;
     for (int i = 1; i <= st.u; ++i) s.lines.push_back(st.lines[i]);
-    s.line = st.line, s.col = st.col, s.u = st.u;
+    s.line = st.line, s.col = st.col, s.u = st.u, s.row = st.row;
     s.insert = st.insert, s.pendingDelete = st.pendingDelete;
     s.refusals = st.refusals, s.cuts = st.lineNCuts;
     return s;
@@ -88,7 +88,13 @@ class ModelChecker {
     if (pm::Same(want, now.lines, st.m, full, moves, &why)) {
       text_ = want;
     } else if (refused && pm::Same(text_, now.lines, st.m, full, moves)) {
-      return;  // refused: the text stayed as it was
+      // Refused: the text stayed as it was. A refused character or Tab
+      // leaves every line, its breaks included, and the cursor as they were.
+      const bool typed = st.key.size() == 1 && (static_cast<uint8_t>(st.key[0]) >= 32 || st.key[0] == '\t');
+      if (typed && (now.lines != last_.lines || now.line != last_.line || now.col != last_.col ||
+                    now.row != last_.row || now.u != last_.u))
+        Describe("a refused key left the lines or the cursor changed", st, now);
+      return;
     } else {
       Describe("text differs from the model: " + why, st, now);
       return;

@@ -6,10 +6,13 @@
 // that shows its line and inside the text columns, every text row shows its
 // line and the status line the cursor, and the text is what the paragraph
 // model gives for the same key at the same place: no character lost, added
-// or moved. At the end the handed-back elements are the model's paragraphs.
+// or moved. At the end the handed-back elements are the model's paragraphs,
+// and the editor said the text changed exactly when they differ from the
+// elements it was given.
 //
 // Input: four setup bytes (capacity, margin, flags, tab width), the text
 // up to a zero byte (lines split at '\n'), then events.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -232,7 +235,21 @@ inline std::string RunInput(const uint8_t* data, size_t size,
 
   std::vector<std::string> start(lines.raw().begin() + 1, lines.raw().end());
   auto checker = std::make_shared<Checker>(start);
-  editor::SetEditObserver([checker](const editor::EditState& st) { (*checker)(st); });
+  int cutAtStart = -1;  // line N cuts of the first reflow: the text opened with is then not `start`
+  editor::SetEditObserver([checker, &cutAtStart](const editor::EditState& st) {
+    if (cutAtStart < 0) cutAtStart = st.lineNCuts;
+    (*checker)(st);
+  });
+  // Every ending is let through; the last one tells whether the text changed.
+  int endings = 0;
+  bool saidChanged = false;
+  editor::EditEndings asked;
+  asked.mayEnd = [&endings, &saidChanged](const Array<std::string>&, int, bool changed) {
+    ++endings;
+    saidChanged = changed;
+    return true;
+  };
+  const editor::ScopedEditEndings askedHere(std::move(asked));
   Array<std::string> exitKeys{std::string(1, '\x1b'), std::string{'\0', static_cast<char>(scan::F1)}};
   int16_t readerData = 0;
   struct Unobserve {
@@ -255,6 +272,13 @@ inline std::string RunInput(const uint8_t* data, size_t size,
     for (int i = 1; same && i <= ctx.LastIndex; ++i) same = lines[i] == want[static_cast<std::size_t>(i - 1)];
     for (int i = ctx.LastIndex + 1; same && i <= capacity; ++i) same = lines[i].empty();
     if (!same) return "handed-back text differs from the model";
+  }
+  // Handed back by paragraphs and not cut at the start, the text opened
+  // with is the elements as given.
+  if (editWidth >= 0 && endings > 0 && cutAtStart == 0) {
+    const bool changed = !std::equal(start.begin(), start.end(), lines.raw().begin() + 1);
+    if (saidChanged != changed)
+      return changed ? "a changed text reported unchanged" : "an unchanged text reported changed";
   }
   return {};
 }
