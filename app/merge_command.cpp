@@ -42,6 +42,8 @@ bool IsNumber(const std::string& text) {
   return !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// ===== Reading the data files =====
+
 // Everything the merge needs from the data directory.
 struct MergeData {
   std::vector<std::string> letterLines;
@@ -154,6 +156,8 @@ int Load(const MergeOptions& options, MergeData& data, std::ostream& err) {
   return LoadSenderRecord(data, err);
 }
 
+// ===== The merged text, checked or written out =====
+
 PersonRecord RecipientOf(const MergeData& data, int n) {
   return PersonFromBytes(RecordAt(data.people, n, kPersonRecordSize));
 }
@@ -231,6 +235,8 @@ bool IsTerminal(const std::ostream& out) { return &out == &std::cout && ::isatty
 
 }  // namespace
 
+// ===== The recipients of envelopes and labels =====
+
 PersonRecord ChosenRecipients::record(int n) const {
   return PersonFromBytes(RecordAt(people, n, kPersonRecordSize));
 }
@@ -258,6 +264,8 @@ int LoadChosenRecipients(const std::vector<std::string>& names, bool all, Chosen
   chosen.sender = data.sender;
   return kExitOk;
 }
+
+// ===== The date and the placeholders =====
 
 std::string TodayDateText() {
   const std::time_t now = std::time(nullptr);
@@ -316,6 +324,8 @@ int ChooseByNumberOrPrefix(const std::vector<std::string>& texts, const std::str
   if (matches.size() > 5) error += " ...";
   return 0;
 }
+
+// ===== The merge and print subcommands =====
 
 int MergeCommand(const MergeOptions& options, const std::string& date, std::ostream& out, std::ostream& err) {
   MergeData data;
