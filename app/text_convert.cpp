@@ -83,7 +83,7 @@ class LocaleScope {
 
 // ICU (its libraries and their 30 MB of data) is opened at the first text
 // that needs it: a character from U+0300 on (an accent of its own, another
-// script), or one code page 437 lacks. Its C functions carry the
+// script). Its C functions carry the
 // version in their names (utrans_openU_72); the headers' renaming gives
 // the names to look up.
 #define PENWRIGHT_ICU_FUNCTIONS(X)                                                                           \
