@@ -434,7 +434,46 @@ struct Source {
   const ColumnPlan* plan = nullptr;
   std::size_t column = 0;
   const char* text = nullptr;  // instead of a column
-  std::string spelt() const { return text != nullptr ? text : plan->sources[column]; }
+  std::string_view spelt() const { return text != nullptr ? std::string_view(text) : std::string_view(plan->sources[column]); }
+};
+
+// The notes and further values of a person made again for every row, in
+// the strings of the rows before.
+class Recycled {
+ public:
+  // Empties the person's notes and further values, keeping their room.
+  void take(ImportedPerson& p) {
+    for (std::string& n : p.notes) notes_.push_back(std::move(n));
+    p.notes.clear();
+    for (ExtraValue& e : p.extras) extras_.push_back(std::move(e));
+    p.extras.clear();
+  }
+  // A new empty note of the person.
+  std::string& note(ImportedPerson& p) {
+    p.notes.emplace_back();
+    if (!notes_.empty()) {
+      p.notes.back().swap(notes_.back());
+      notes_.pop_back();
+      p.notes.back().clear();
+    }
+    return p.notes.back();
+  }
+  void extra(ImportedPerson& p, PersonField field, std::string_view value, std::string_view source, bool joinable) {
+    p.extras.emplace_back();
+    ExtraValue& e = p.extras.back();
+    if (!extras_.empty()) {
+      e = std::move(extras_.back());
+      extras_.pop_back();
+    }
+    e.field = field;
+    e.value.assign(value);
+    e.source.assign(source);
+    e.joinable = joinable;
+  }
+
+ private:
+  std::vector<std::string> notes_;
+  std::vector<ExtraValue> extras_;
 };
 
 class PersonBuilder : public RowSink {
@@ -451,6 +490,7 @@ class PersonBuilder : public RowSink {
   std::vector<std::string_view> values_;  // by column: this row's values, without a text mark
   std::vector<std::pair<std::string, Source>> names_;  // the first `nameCount_` are this row's
   std::vector<std::pair<PersonField, std::size_t>> parts_;
+  Recycled recycled_;
   std::size_t nameCount_ = 0;
   // A name of this row from `from`, to be filled.
   std::string& addName(const Source& from) {
@@ -487,8 +527,8 @@ bool SameValue(std::string_view a, std::string_view b) {
 
 // Puts `value` into `field`, or behind what is there as a further value.
 // `wholeSize`: the length the file gave it.
-void Give(ImportedPerson& p, PersonField field, std::string_view value, const Source& source, bool joinable,
-          std::size_t wholeSize = 0) {
+void Give(ImportedPerson& p, Recycled& recycled, PersonField field, std::string_view value, const Source& source,
+          bool joinable, std::size_t wholeSize = 0) {
   if (value.empty()) return;
   std::string& current = p[field];
   if (current.empty()) {
@@ -499,7 +539,7 @@ void Give(ImportedPerson& p, PersonField field, std::string_view value, const So
   if (SameValue(current, value)) return;
   for (const ExtraValue& e : p.extras)
     if (e.field == field && SameValue(e.value, value)) return;
-  p.extras.push_back({field, std::string(value), source.spelt(), joinable});
+  recycled.extra(p, field, value, source.spelt(), joinable);
 }
 
 bool PersonBuilder::row(const CsvRow& row) {
@@ -511,8 +551,7 @@ bool PersonBuilder::row(const CsvRow& row) {
   ImportedPerson& p = p_;
   for (std::string& field : p.fields) field.clear();
   p.wholeSizes = {};
-  p.extras.clear();
-  p.notes.clear();
+  recycled_.take(p);
   p.line = row.line;
   // Each planned column's value, looked at once.
   values_.resize(plan_.header.size());
@@ -557,14 +596,14 @@ bool PersonBuilder::row(const CsvRow& row) {
       p.wholeSizes[static_cast<std::size_t>(PersonField::Name)] = row.sizes[from.column];
   }
   if (!turned.empty())
-    if (std::string note = TurnedNameNote(turned); !note.empty()) p.notes.push_back(std::move(note));
+    if (std::string note = TurnedNameNote(turned); !note.empty()) recycled_.note(p) = std::move(note);
   if (names.size() > 1) {
     std::vector<std::string> seen{NameWords(names.front().first)};
     for (std::size_t k = 1; k < names.size(); ++k) {
       std::string words = NameWords(names[k].first);
       if (std::find(seen.begin(), seen.end(), words) != seen.end()) continue;
       seen.push_back(std::move(words));
-      p.extras.push_back({PersonField::Name, names[k].first, names[k].second.spelt(), false});
+      recycled_.extra(p, PersonField::Name, names[k].first, names[k].second.spelt(), false);
     }
   }
 
@@ -572,7 +611,7 @@ bool PersonBuilder::row(const CsvRow& row) {
   for (const PlannedColumn& c : plan_.columns) {
     PersonField field;
     if (IsAddressPart(c.target) || !FieldOfTarget(c.target, field) || field == PersonField::Name) continue;
-    Give(p, field, values_[c.column], Source{&plan_, c.column}, true,
+    Give(p, recycled_, field, values_[c.column], Source{&plan_, c.column}, true,
          c.column < row.count ? row.sizes[c.column] : 0);
   }
 
@@ -616,25 +655,39 @@ bool PersonBuilder::row(const CsvRow& row) {
     }
     if (!any) continue;
     if (chosen) {
-      p.notes.push_back("another address not imported: " + QuotedForReport(whole));
+      std::string& note = recycled_.note(p);
+      note = "another address not imported: ";
+      AppendQuotedForReport(note, whole);
       continue;
     }
     chosen = true;
     if (street.empty()) street = pobox, pobox = {};
     p[PersonField::Street] = street;
     if (wholeOfStreet > street.size()) p.wholeSizes[static_cast<std::size_t>(PersonField::Street)] = wholeOfStreet;
-    for (const auto& [field, column] : parts) Give(p, field, values_[column], Source{&plan_, column}, true);
+    for (const auto& [field, column] : parts) Give(p, recycled_, field, values_[column], Source{&plan_, column}, true);
     if (plan_.countryTo == ColumnTarget::Ignore) country = {};
     if (plan_.poBoxTo == ColumnTarget::Ignore) pobox = {};
     if (!country.empty()) {
       PersonField to;
-      if (plan_.countryTo && FieldOfTarget(*plan_.countryTo, to)) Give(p, to, country, Source{nullptr, 0, "the country"}, true);
-      else p.notes.push_back("country not imported: " + QuotedForReport(country) + " (--map country=note2 puts it into a note)");
+      if (plan_.countryTo && FieldOfTarget(*plan_.countryTo, to)) {
+        Give(p, recycled_, to, country, Source{nullptr, 0, "the country"}, true);
+      } else {
+        std::string& note = recycled_.note(p);
+        note = "country not imported: ";
+        AppendQuotedForReport(note, country);
+        note += " (--map country=note2 puts it into a note)";
+      }
     }
     if (!pobox.empty()) {
       PersonField to;
-      if (plan_.poBoxTo && FieldOfTarget(*plan_.poBoxTo, to)) Give(p, to, pobox, Source{nullptr, 0, "the PO box"}, true);
-      else p.notes.push_back("PO box not imported: " + QuotedForReport(pobox) + " (--map pobox=note2 puts it into a note)");
+      if (plan_.poBoxTo && FieldOfTarget(*plan_.poBoxTo, to)) {
+        Give(p, recycled_, to, pobox, Source{nullptr, 0, "the PO box"}, true);
+      } else {
+        std::string& note = recycled_.note(p);
+        note = "PO box not imported: ";
+        AppendQuotedForReport(note, pobox);
+        note += " (--map pobox=note2 puts it into a note)";
+      }
     }
   }
 
@@ -642,7 +695,7 @@ bool PersonBuilder::row(const CsvRow& row) {
   for (std::size_t c = plan_.header.size(); c < row.count; ++c)
     if (!Blank(row[c])) ++beyond;
   if (beyond > 0)
-    p.notes.push_back(std::to_string(beyond) + (beyond == 1 ? " value" : " values") +
+    recycled_.note(p) = (std::to_string(beyond) + (beyond == 1 ? " value" : " values") +
                       " beyond the last column not imported");
   if (std::all_of(p.fields.begin(), p.fields.end(), [](const std::string& f) { return Blank(f); })) {
     sink_.note("line " + std::to_string(row.line) + ": nothing in this row for a recipient field, skipped");
