@@ -360,6 +360,11 @@ struct ColumnPlan {
   std::vector<std::string> sources;  // by column: "column \"Mobile Phone\"", for the report
   std::vector<PlannedColumn> columns;
   std::vector<std::string> groups;  // address groups, in the order their first column comes
+  // The columns of each kind, in column order: those of a name in parts (a
+  // stored name, the last, first or middle name), of a full name, of the
+  // other fields, and of each address group's parts.
+  std::vector<PlannedColumn> nameParts, fullNames, otherFields;
+  std::vector<std::vector<PlannedColumn>> groupParts;
   std::optional<ColumnTarget> countryTo, poBoxTo;  // where a --map sends them
 };
 
@@ -395,6 +400,18 @@ std::string PlanColumns(const std::vector<std::string>& header, const std::vecto
         std::find(plan.groups.begin(), plan.groups.end(), kinds[c]->group) == plan.groups.end())
       plan.groups.push_back(kinds[c]->group);
     plan.columns.push_back({c, kinds[c]->target, kinds[c]->group});
+  }
+  plan.groupParts.resize(plan.groups.size());
+  for (const PlannedColumn& c : plan.columns) {
+    PersonField field;
+    if (c.target == ColumnTarget::FullName) plan.fullNames.push_back(c);
+    else if (IsNamePart(c.target)) plan.nameParts.push_back(c);
+    else if (!IsAddressPart(c.target) && FieldOfTarget(c.target, field) && field != PersonField::Name)
+      plan.otherFields.push_back(c);
+    if (IsAddressPart(c.target))
+      plan.groupParts[static_cast<std::size_t>(
+                          std::find(plan.groups.begin(), plan.groups.end(), c.group) - plan.groups.begin())]
+          .push_back(c);
   }
   if (!anyName)
     return "no column gives the recipients' names (such as \"Name\", \"Last name\" or \"First name\"; "
@@ -561,7 +578,7 @@ bool PersonBuilder::row(const CsvRow& row) {
   // a full name turned around. The others are reported when they differ.
   std::string_view last, first, middle;
   nameCount_ = 0;
-  for (const PlannedColumn& c : plan_.columns) {
+  for (const PlannedColumn& c : plan_.nameParts) {
     const std::string_view v = TrimmedView(values_[c.column]);
     if (v.empty()) continue;
     switch (c.target) {
@@ -582,12 +599,11 @@ bool PersonBuilder::row(const CsvRow& row) {
     AppendStoredName(addName(Source{nullptr, 0, "name columns"}), last, given);
   }
   std::string_view turned;  // the full name the kept name was turned from
-  for (const PlannedColumn& c : plan_.columns)
-    if (c.target == ColumnTarget::FullName)
-      if (const std::string_view v = TrimmedView(values_[c.column]); !v.empty()) {
-        if (nameCount_ == 0) turned = v;
-        addName(Source{&plan_, c.column}) = FamilyNameFirst(v);
-      }
+  for (const PlannedColumn& c : plan_.fullNames)
+    if (const std::string_view v = TrimmedView(values_[c.column]); !v.empty()) {
+      if (nameCount_ == 0) turned = v;
+      addName(Source{&plan_, c.column}) = FamilyNameFirst(v);
+    }
   const std::span<const std::pair<std::string, Source>> names(names_.data(), nameCount_);
   if (!names.empty()) {
     p[PersonField::Name] = names.front().first;
@@ -608,9 +624,9 @@ bool PersonBuilder::row(const CsvRow& row) {
   }
 
   // Phones and notes: the first value, then the others.
-  for (const PlannedColumn& c : plan_.columns) {
+  for (const PlannedColumn& c : plan_.otherFields) {
     PersonField field;
-    if (IsAddressPart(c.target) || !FieldOfTarget(c.target, field) || field == PersonField::Name) continue;
+    FieldOfTarget(c.target, field);
     Give(p, recycled_, field, values_[c.column], Source{&plan_, c.column}, true,
          c.column < row.count ? row.sizes[c.column] : 0);
   }
@@ -618,7 +634,7 @@ bool PersonBuilder::row(const CsvRow& row) {
   // The address: all of it from the first address of the row that has a
   // part; every other address is reported.
   bool chosen = false;
-  for (const std::string& group : plan_.groups) {
+  for (const std::vector<PlannedColumn>& group : plan_.groupParts) {
     std::string& street = street_;
     std::string& whole = whole_;  // the other addresses' parts, to be told
     street.clear();
@@ -628,8 +644,7 @@ bool PersonBuilder::row(const CsvRow& row) {
     std::size_t wholeOfStreet = 0;
     std::vector<std::pair<PersonField, std::size_t>>& parts = parts_;  // field, column
     parts.clear();
-    for (const PlannedColumn& c : plan_.columns) {
-      if (!IsAddressPart(c.target) || c.group != group) continue;
+    for (const PlannedColumn& c : group) {
       const std::string_view v = values_[c.column];
       if (v.empty()) continue;
       any = true;
