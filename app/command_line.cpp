@@ -50,6 +50,8 @@ class HeadlessBackend : public platform::Backend {
   }
 };
 
+// ===== The subcommands and their options =====
+
 struct Choices {
   std::string directory;
   ImportOptions import;
@@ -163,6 +165,8 @@ void Describe(CLI::App& app, Choices& c) {
   CLI::App* help = app.add_subcommand("help", "Show the help of a subcommand");
   help->add_option("SUBCOMMAND", c.helpTopic, "import, export, merge, print, envelopes, labels or check");
 }
+
+// ===== Arguments, the lock and the help =====
 
 bool ParseMaps(const std::vector<std::string>& maps, std::vector<ColumnMapping>& out, std::ostream& err) {
   for (const std::string& map : maps) {
@@ -368,6 +372,8 @@ std::string DataDirectoryFooter(const std::string& option) {
          ".\nIt is, in this order: -C DIR; PENWRIGHT_DIR; the current directory when it holds user.dat; else "
          "$XDG_DATA_HOME/penwright (~/.local/share/penwright), made on first use.";
 }
+
+// ===== Running a subcommand =====
 
 int RunInDataDirectory(CLI::App& app, Choices& c, const DataDirectory& directory,
                        const std::function<int()>& interactive, std::ostream& out, std::ostream& err) {
