@@ -80,6 +80,7 @@ bench:
 	@tools/list-scroll-vs-less build/bench/penwright
 	@tools/pick-list-vs-sort build/bench/penwright
 	@tools/import-vs-python-csv build/bench/penwright
+	@tools/print-vs-cat build/bench/penwright
 	@tools/pdf-vs-texttopdf build/bench/penwright
 	@tools/startup-vs-vim build/bench/penwright
 

@@ -50,6 +50,8 @@ class HeadlessBackend : public platform::Backend {
   }
 };
 
+// ===== The subcommands and their options =====
+
 struct Choices {
   std::string directory;
   ImportOptions import;
@@ -163,6 +165,8 @@ void Describe(CLI::App& app, Choices& c) {
   CLI::App* help = app.add_subcommand("help", "Show the help of a subcommand");
   help->add_option("SUBCOMMAND", c.helpTopic, "import, export, merge, print, envelopes, labels or check");
 }
+
+// ===== Arguments, the lock and the help =====
 
 bool ParseMaps(const std::vector<std::string>& maps, std::vector<ColumnMapping>& out, std::ostream& err) {
   for (const std::string& map : maps) {
@@ -320,23 +324,31 @@ class DirectoryHintBuffer : public std::streambuf {
     xsputn(&ch, 1);
     return c;
   }
-  // Whole pieces at a time: an import's report is many thousand lines.
+  // Whole pieces at a time: an import's report is many thousand lines, and
+  // only a line that needs the hint is taken apart.
   std::streamsize xsputn(const char* s, std::streamsize n) override {
     static constexpr std::string_view kNotFound = "No such file or directory";
-    std::string_view text(s, static_cast<std::size_t>(n));
-    std::string out;
-    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
-      line_.append(text.substr(0, end));
-      out += line_;
-      if (line_.size() >= kNotFound.size() &&
-          line_.compare(line_.size() - kNotFound.size(), kNotFound.size(), kNotFound) == 0)
-        out += hint_;
-      out += '\n';
-      line_.clear();
-      text.remove_prefix(end + 1);
+    const std::string_view text(s, static_cast<std::size_t>(n));
+    std::size_t written = 0;  // text before this has gone out
+    std::size_t start = 0;    // where the line being looked at starts in text
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
+      std::string_view part = text.substr(start, end - start);
+      std::string joined;  // a line begun in an earlier piece
+      if (start == 0 && !line_.empty()) {
+        joined = line_ + std::string(part);
+        part = joined;
+        target_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+        line_.clear();
+      }
+      if (part.ends_with(kNotFound)) {
+        target_.write(text.data() + written, static_cast<std::streamsize>(end - written));
+        target_.write(hint_.data(), static_cast<std::streamsize>(hint_.size()));
+        written = end;
+      }
+      start = end + 1;
     }
-    line_.append(text);
-    target_.write(out.data(), static_cast<std::streamsize>(out.size()));
+    target_.write(text.data() + written, static_cast<std::streamsize>(start - written));
+    line_.append(text.substr(start));
     return n;
   }
   int sync() override {
@@ -360,6 +372,8 @@ std::string DataDirectoryFooter(const std::string& option) {
          ".\nIt is, in this order: -C DIR; PENWRIGHT_DIR; the current directory when it holds user.dat; else "
          "$XDG_DATA_HOME/penwright (~/.local/share/penwright), made on first use.";
 }
+
+// ===== Running a subcommand =====
 
 int RunInDataDirectory(CLI::App& app, Choices& c, const DataDirectory& directory,
                        const std::function<int()>& interactive, std::ostream& out, std::ostream& err) {

@@ -70,6 +70,16 @@ int CommandOutput::open(const std::string& path) {
 }
 
 void CommandOutput::write(std::string_view bytes) {
+  pending_.append(bytes);
+  added();
+}
+
+void CommandOutput::flush() {
+  send(pending_);
+  pending_.clear();
+}
+
+void CommandOutput::send(std::string_view bytes) {
   switch (kind_) {
     case Kind::Stream:
       out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -89,6 +99,7 @@ void CommandOutput::write(std::string_view bytes) {
 }
 
 int CommandOutput::finish() {
+  flush();
   switch (kind_) {
     case Kind::Stream:
       out_.flush();

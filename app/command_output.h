@@ -5,6 +5,7 @@
 // written in place and never replaced by a file; a path that leads to
 // standard output itself (/dev/stdout) is standard output; one of the data
 // directory's own files is refused.
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,13 +23,24 @@ class CommandOutput {
   // Nothing is written yet. The exit status; a refusal or failure is
   // reported on `err`.
   int open(const std::string& path);
-  // Adds bytes; a failure is kept for finish().
+  // Adds bytes; a failure is kept for finish(). The bytes go out in
+  // batches of about kBatchBytes, and the rest at finish().
   void write(std::string_view bytes);
+  // The bytes not written yet, to append to in place of write(); added()
+  // then sends them once a batch has gathered.
+  std::string& pendingBytes() { return pending_; }
+  void added() {
+    if (pending_.size() >= kBatchBytes) flush();
+  }
   // Puts the whole output in place. The exit status; a failure is reported.
   int finish();
 
  private:
+  static constexpr std::size_t kBatchBytes = 256 * 1024;
+
   int fail(int error);
+  void flush();
+  void send(std::string_view bytes);
 
   std::ostream& out_;
   std::ostream& err_;
@@ -37,6 +49,7 @@ class CommandOutput {
   int fd_ = -1;
   int error_ = 0;
   std::optional<platform::AtomicFileWriter> file_;
+  std::string pending_;
 };
 
 // The whole output at once.

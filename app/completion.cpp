@@ -15,6 +15,8 @@ namespace {
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
+// ===== The options and subcommands, as the parser defines them =====
+
 // What an option's value is, told from its definition: a set of choices from
 // its check, a file, directory or letter from its name.
 enum class ValueKind { Nothing, Choices, Files, Directories, Letters, Subcommands };
@@ -68,6 +70,8 @@ CLI::Option* FindOption(CLI::App* command, const std::string& word) {
 std::vector<CLI::Option*> Positionals(CLI::App* command) {
   return command->get_options([](const CLI::Option* o) { return o->get_positional(); });
 }
+
+// ===== The line so far =====
 
 // Bash splits "--format=c" into three words: they are one here.
 void JoinAssignments(std::vector<std::string>& words, std::size_t& current) {
@@ -140,6 +144,8 @@ LineSoFar WalkLine(CLI::App& app, const std::vector<std::string>& words, std::si
   return line;
 }
 
+// ===== What may come next =====
+
 void AddOptionNames(CLI::App* command, const std::string& cur, CompletionReply& reply) {
   for (CLI::Option* option : command->get_options()) {
     if (option->get_positional()) continue;
@@ -198,6 +204,8 @@ void AddValues(CLI::App& app, CLI::Option* option, const std::string& cur, const
 
 }  // namespace
 
+// ===== Completing a word =====
+
 CompletionReply CompleteCommandLine(CLI::App& app, std::vector<std::string> words, std::size_t current,
                                     const LetterLister& letters) {
   JoinAssignments(words, current);
@@ -231,6 +239,8 @@ bool NamesAFile(CLI::Option* option) {
 bool NamesAPrinterTarget(CLI::Option* option) {
   return !option->get_positional() && option->get_option_text() == "TARGET";
 }
+
+// ===== The reply for the shell, and the letters to offer =====
 
 std::string CompletionText(const CompletionReply& reply) {
   std::string text = reply.kind == CompletionReply::Kind::Files         ? "files\n"

@@ -55,6 +55,8 @@ std::string Environment(const char* name) {
 
 }  // namespace
 
+// ===== Which directory =====
+
 DataDirectoryInputs CurrentDataDirectoryInputs(const std::string& option) {
   DataDirectoryInputs in;
   in.option = option;
@@ -122,6 +124,8 @@ std::optional<std::string> UnusableDataFile(const char* name) {
   return ReasonOfErrno(error);
 }
 
+// ===== One program at a time =====
+
 bool DirectoryLock::makeExclusive() { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
 
 void DirectoryLock::makeShared() { ::flock(fd_, LOCK_SH | LOCK_NB); }
@@ -148,6 +152,8 @@ std::optional<DirectoryLock> LockDirectory(const std::string& directory, std::st
                        : std::string("directory in use (by another process)");
   return std::nullopt;
 }
+
+// ===== Settling the files for a subcommand =====
 
 namespace {
 

@@ -15,6 +15,8 @@
 
 namespace {
 
+// ===== Running the journal =====
+
 struct StepHook {
   std::function<void(int)> hook;
   int step = 0;
@@ -99,6 +101,8 @@ int RunJournal(const std::vector<Op>& ops, int done, std::vector<FileOutcome>& p
   return platform::SyncDirectory(".");
 }
 
+// ===== The scratch files =====
+
 void RemoveScratchFiles() {
   platform::RemoveFile(kScratchDataFile);
   platform::RemoveFile(kScratchIndexFile);
@@ -130,6 +134,8 @@ void SettleScratchFiles() {
     RemoveScratchFiles();
   }
 }
+
+// ===== Starting a deletion =====
 
 // Writes the journal (the commit point) and applies it. False when the
 // journal could not be written: then nothing has changed.
@@ -185,6 +191,8 @@ std::vector<FileOutcome> TooManyRecordsProblems(std::initializer_list<std::pair<
 
 }  // namespace
 
+// ===== Refusals, and a deletion left unfinished =====
+
 std::vector<FileOutcome> RecipientDeletionRefusals() {
   return TooManyRecordsProblems({{kRecipientFile, kPersonRecordSize}, {kRecipientIndexFile, kRecipientIndexRecordSize}});
 }
@@ -231,6 +239,8 @@ void RecoverInterruptedDeletion() {
   }
   SettleScratchFiles();
 }
+
+// ===== Compacting the record files =====
 
 std::vector<FileOutcome> CompactRecipientFiles(int recipientCount, const std::vector<int>& tagged, int& newCount) {
   newCount = recipientCount;

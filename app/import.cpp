@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
 #include <ostream>
-#include <unordered_map>
+#include <span>
 
 #include "app/data_directory.h"
 #include "app/exit_status.h"
@@ -62,64 +67,197 @@ std::string_view Prefix(std::string_view text, std::size_t size) {
   return text.substr(0, size);
 }
 
-// Converts one value to code page 437 for `field`, untrimmed to its width;
-// the changes it needed go to `changes`.
-std::string ConvertValue(PersonField field, const std::string& utf8, TextConverter& text,
-                         std::vector<std::string>& changes, std::size_t wholeSize = 0) {
+// Where the lines that tell a conversion's changes go, one at a time.
+class Changes {
+ public:
+  virtual void add(std::string_view line) = 0;
+
+ protected:
+  ~Changes() = default;
+};
+
+// Changes kept in a list.
+class ChangeList final : public Changes {
+ public:
+  explicit ChangeList(std::vector<std::string>& list) : list_(list) {}
+  void add(std::string_view line) override { list_.emplace_back(line); }
+
+ private:
+  std::vector<std::string>& list_;
+};
+
+// Converts one value to code page 437 for `field` into `out`, untrimmed to
+// its width; the changes it needed go to `changes`.
+void ConvertValue(PersonField field, const std::string& utf8, TextConverter& text, Changes& changes,
+                  std::size_t wholeSize, std::string& out) {
   // Most values of most files: printable ASCII on one line, the same bytes
   // in code page 437 but for the blanks at the end.
-  bool plain = true;
-  for (char c : utf8) plain = plain && c >= 0x20 && c < 0x7F;
-  if (plain) {
+  if (PrintableAsciiLength(utf8) == utf8.size()) {
     std::size_t end = utf8.size();
     while (end > 0 && utf8[end - 1] == ' ') --end;
-    return utf8.substr(0, end);
+    out.assign(utf8, 0, end);
+    return;
   }
   const std::string name(InfoOf(field).name);
   std::string controls;
   bool invalid = false;
   const std::string clean = CleanControls(Prefix(utf8, kLongestKept), controls, invalid);
-  if (!controls.empty()) changes.push_back(name + ": " + controls + ": " + QuotedForReport(utf8, 120, wholeSize));
+  if (!controls.empty()) changes.add(name + ": " + controls + ": " + QuotedForReport(utf8, 120, wholeSize));
   bool joined = false;
   const std::string line = OneLine(clean, joined);
-  if (joined) changes.push_back(name + " on several lines joined: " + QuotedForReport(line));
+  if (joined) changes.add(name + " on several lines joined: " + QuotedForReport(line));
   ConvertedText converted = OutsideToCp437(line, text, field == PersonField::Name);
   if (invalid || converted.invalid) {
-    changes.push_back(name + " is not valid UTF-8, bad bytes became \"?\": " +
-                      QuotedForReport(StoredToUtf8(converted.text, text)));
+    changes.add(name + " is not valid UTF-8, bad bytes became \"?\": " +
+                QuotedForReport(StoredToUtf8(converted.text, text)));
   } else if (converted.changed()) {
     const std::string became = QuotedForReport(line) + " became " + QuotedForReport(StoredToUtf8(converted.text, text));
     if (converted.romanized || converted.transliterated)
-      changes.push_back(name + " " +
-                        (converted.romanized && converted.transliterated ? "romanized and transliterated"
-                         : converted.romanized                          ? "romanized"
-                                                                        : "transliterated") +
-                        ": " + became);
+      changes.add(name + " " +
+                  (converted.romanized && converted.transliterated ? "romanized and transliterated"
+                   : converted.romanized                          ? "romanized"
+                                                                  : "transliterated") +
+                  ": " + became);
     if (!converted.leftOut.empty()) {
       const std::string why = RomanizingProblem();
-      changes.push_back(name + ": " + QuotedForReport(converted.leftOut) + " not representable" +
-                        (why.empty() ? "" : " (" + why + ")") + ", left out: " + became);
+      changes.add(name + ": " + QuotedForReport(converted.leftOut) + " not representable" +
+                  (why.empty() ? "" : " (" + why + ")") + ", left out: " + became);
     }
   }
-  return converted.text;
+  out = std::move(converted.text);
 }
 
 // Cuts a converted value to its field's width and reports the cut.
 void FitToWidth(PersonField field, const std::string& utf8, std::string& cp437, TextConverter& text,
-                std::vector<std::string>& changes, std::size_t wholeSize = 0) {
+                Changes& changes, std::size_t wholeSize) {
   const FieldInfo& info = InfoOf(field);
   const auto width = static_cast<std::size_t>(info.width);
   if (cp437.size() <= width) return;
   cp437.resize(width);
   // A hard blank left at the cut joins nothing: it is padding like the rest.
   for (auto c = cp437.rbegin(); c != cp437.rend() && *c == kHardBlank; ++c) *c = ' ';
-  changes.push_back(std::string(info.name) + " cut to " + std::to_string(width) + " characters: " +
-                    QuotedForReport(utf8, 120, wholeSize) + " became " + QuotedForReport(StoredToUtf8(cp437, text)));
+  changes.add(std::string(info.name) + " cut to " + std::to_string(width) + " characters: " +
+              QuotedForReport(utf8, 120, wholeSize) + " became " + QuotedForReport(StoredToUtf8(cp437, text)));
 }
 
-std::string Summary(const PersonRecord& r, TextConverter& text) {
-  auto field = [&](const auto& f) { return StoredToUtf8(Trim(FieldText(f)), text); };
-  return field(r.name) + " | " + field(r.street) + " | " + field(r.city) + " " + field(r.state) + " " + field(r.zip);
+// The person's fields in code page 437, fitted, with every change told.
+// One converter serves a whole import: its texts are made again in the same
+// strings for every person.
+class PersonConverter {
+ public:
+  explicit PersonConverter(TextConverter& text) : text_(text) {}
+  void convert(const ImportedPerson& person, PersonRecord& record, Changes& changes);
+
+ private:
+  TextConverter& text_;
+  std::array<std::string, kPersonFieldCount> fitted_;
+  std::string value_, line_, utf8_;
+  std::vector<std::string> extraChanges_;
+};
+
+// Field `f` of a record.
+std::span<char> FieldOf(PersonRecord& r, int f) {
+  switch (static_cast<PersonField>(f)) {
+    case PersonField::Name: return r.name;
+    case PersonField::Street: return r.street;
+    case PersonField::City: return r.city;
+    case PersonField::State: return r.state;
+    case PersonField::Zip: return r.zip;
+    case PersonField::Phone: return r.phone;
+    case PersonField::Note1: return r.note1;
+    case PersonField::Note2: return r.note2;
+  }
+  return {};
+}
+
+// `text` into a field: cut to its width, blank-padded.
+void Put(std::span<char> field, std::string_view text) {
+  const std::size_t n = std::min(field.size(), text.size());
+  std::memcpy(field.data(), text.data(), n);
+  std::memset(field.data() + n, ' ', field.size() - n);
+}
+
+void PersonConverter::convert(const ImportedPerson& person, PersonRecord& record, Changes& changes) {
+  unsigned withExtras = 0;  // a bit for each field a further value may join
+  for (const ExtraValue& extra : person.extras) withExtras |= 1u << static_cast<int>(extra.field);
+  unsigned direct = 0;  // a bit for each field that went straight into the record
+  for (int f = 0; f < kPersonFieldCount; ++f) {
+    const auto field = static_cast<PersonField>(f);
+    const std::string& utf8 = person[field];
+    // Printable ASCII that fits its field goes in as it is, but for the
+    // blanks at its end.
+    if ((withExtras >> f & 1u) == 0 && PrintableAsciiLength(utf8) == utf8.size()) {
+      std::size_t end = utf8.size();
+      while (end > 0 && utf8[end - 1] == ' ') --end;
+      if (end <= static_cast<std::size_t>(InfoOf(field).width)) {
+        Put(FieldOf(record, f), std::string_view(utf8).substr(0, end));
+        direct |= 1u << f;
+        continue;
+      }
+    }
+    const std::size_t whole = person.wholeSizes[static_cast<std::size_t>(f)];
+    std::string& fitted = fitted_[static_cast<std::size_t>(f)];
+    ConvertValue(field, utf8, text_, changes, whole, fitted);
+    FitToWidth(field, utf8, fitted, text_, changes, whole);
+  }
+  // Further values: behind the first where they fit, reported either way.
+  for (const ExtraValue& extra : person.extras) {
+    extraChanges_.clear();
+    ChangeList extraChanges(extraChanges_);
+    ConvertValue(extra.field, extra.value, text_, extraChanges, 0, value_);
+    std::string& into = fitted_[static_cast<std::size_t>(extra.field)];
+    const FieldInfo& info = InfoOf(extra.field);
+    line_.assign(info.name);
+    if (extra.joinable && !into.empty() && into.size() + 2 + value_.size() <= static_cast<std::size_t>(info.width)) {
+      into += ", ";
+      into += value_;
+      line_ += ": ";
+      AppendQuotedForReport(line_, extra.value);
+      line_ += " (";
+      line_ += extra.source;
+      line_ += ") joined to the first value: ";
+      utf8_.clear();
+      AppendStoredToUtf8(utf8_, into, text_);
+      AppendQuotedForReport(line_, utf8_);
+      changes.add(line_);
+      for (const std::string& change : extraChanges_) changes.add(change);
+    } else {
+      line_ += ": another value not imported";
+      if (extra.joinable) line_ += " (no room)";
+      line_ += ": ";
+      AppendQuotedForReport(line_, extra.value);
+      line_ += " (";
+      line_ += extra.source;
+      line_ += ')';
+      changes.add(line_);
+    }
+  }
+  for (int f = 0; f < kPersonFieldCount; ++f)
+    if ((direct >> f & 1u) == 0) Put(FieldOf(record, f), fitted_[static_cast<std::size_t>(f)]);
+}
+
+// A field without the blanks, tabs and NULs around it.
+template <std::size_t N>
+std::string_view Trimmed(const std::array<char, N>& field) {
+  std::string_view text(field.data(), N);
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\0'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The dry run's line for a record, appended to `out`.
+void AppendSummary(std::string& out, const PersonRecord& r, TextConverter& text) {
+  AppendStoredToUtf8(out, Trimmed(r.name), text);
+  out += " | ";
+  AppendStoredToUtf8(out, Trimmed(r.street), text);
+  out += " | ";
+  AppendStoredToUtf8(out, Trimmed(r.city), text);
+  out += ' ';
+  AppendStoredToUtf8(out, Trimmed(r.state), text);
+  out += ' ';
+  AppendStoredToUtf8(out, Trimmed(r.zip), text);
+  out += '\n';
 }
 
 std::size_t LineOfOffset(std::string_view bytes, std::size_t offset) {
@@ -134,6 +272,12 @@ std::size_t LineOfOffset(std::string_view bytes, std::size_t offset) {
 std::size_t FirstNonUtf8(std::string_view bytes, bool vcard) {
   std::size_t at = 0;
   while (at < bytes.size()) {
+    // ASCII eight bytes at a time.
+    for (uint64_t word = 0; at + 8 <= bytes.size(); at += 8) {
+      std::memcpy(&word, bytes.data() + at, 8);
+      if ((word & 0x8080808080808080u) != 0) break;
+    }
+    if (at >= bytes.size()) break;
     const auto c = static_cast<unsigned char>(bytes[at]);
     if (c < 0x80) {
       ++at;
@@ -218,69 +362,45 @@ ConvertedPerson ConvertPerson(const ImportedPerson& person) {
 
 ConvertedPerson ConvertPerson(const ImportedPerson& person, TextConverter& text) {
   ConvertedPerson out;
-  std::array<std::string, kPersonFieldCount> fitted;
-  for (int f = 0; f < kPersonFieldCount; ++f) {
-    const auto field = static_cast<PersonField>(f);
-    const std::size_t whole = person.wholeSizes[static_cast<std::size_t>(f)];
-    fitted[static_cast<std::size_t>(f)] = ConvertValue(field, person[field], text, out.changes, whole);
-    FitToWidth(field, person[field], fitted[static_cast<std::size_t>(f)], text, out.changes, whole);
-  }
-  // Further values: behind the first where they fit, reported either way.
-  for (const ExtraValue& extra : person.extras) {
-    std::vector<std::string> changes;
-    std::string value = ConvertValue(extra.field, extra.value, text, changes);
-    std::string& into = fitted[static_cast<std::size_t>(extra.field)];
-    const FieldInfo& info = InfoOf(extra.field);
-    const std::string name(info.name);
-    if (extra.joinable && !into.empty() && into.size() + 2 + value.size() <= static_cast<std::size_t>(info.width)) {
-      into += ", " + value;
-      out.changes.push_back(name + ": " + QuotedForReport(extra.value) + " (" + extra.source +
-                            ") joined to the first value: " + QuotedForReport(StoredToUtf8(into, text)));
-      out.changes.insert(out.changes.end(), changes.begin(), changes.end());
-    } else {
-      out.changes.push_back(name + ": another value not imported" + (extra.joinable ? " (no room)" : "") + ": " +
-                            QuotedForReport(extra.value) + " (" + extra.source + ")");
-    }
-  }
-  PersonRecord& r = out.record;
-  SetField(r.name, fitted[0]);
-  SetField(r.street, fitted[1]);
-  SetField(r.city, fitted[2]);
-  SetField(r.state, fitted[3]);
-  SetField(r.zip, fitted[4]);
-  SetField(r.phone, fitted[5]);
-  SetField(r.note1, fitted[6]);
-  SetField(r.note2, fitted[7]);
+  ChangeList changes(out.changes);
+  PersonConverter(text).convert(person, out.record, changes);
   return out;
 }
 
 std::string DuplicateKey(const PersonRecord& record) {
   std::string key;
-  key.reserve(record.name.size() + record.street.size() + 1);
+  AppendDuplicateKey(key, record);
+  return key;
+}
+
+void AppendDuplicateKey(std::string& key, const PersonRecord& record) {
   auto add = [&](std::string_view field) {
-    constexpr std::string_view kBlanks(" \t\0", 3);  // as Trim has them
-    const std::size_t first = field.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return;
-    field = field.substr(first, field.find_last_not_of(kBlanks) - first + 1);
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\0'; };  // as Trim has them
+    while (!field.empty() && blank(field.front())) field.remove_prefix(1);
+    while (!field.empty() && blank(field.back())) field.remove_suffix(1);
     // A hard blank inside a family name counts as the blank it shows as.
-    for (char c : field) key += c == kHardBlank ? ' ' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    char folded[sizeof(PersonRecord)];
+    for (std::size_t k = 0; k < field.size(); ++k) {
+      const auto c = static_cast<unsigned char>(field[k]);
+      const unsigned blank = c == static_cast<unsigned char>(kHardBlank) ? c - ' ' : 0;
+      const unsigned upper = static_cast<unsigned>(c - 'A') < 26u ? 'a' - 'A' : 0;
+      folded[k] = static_cast<char>(c - blank + upper);
+    }
+    key.append(folded, field.size());
   };
   add(std::string_view(record.name.data(), record.name.size()));
   key += '\n';
   add(std::string_view(record.street.data(), record.street.size()));
-  return key;
 }
 
 FileOutcome AppendRecipients(int count, const std::vector<PersonRecord>& records) {
   if (records.empty()) return {};
-  std::string data;
+  // The records side by side are the bytes recip.dat holds.
+  static_assert(sizeof(PersonRecord) == kPersonRecordSize && alignof(PersonRecord) == 1);
+  const std::string_view data(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(PersonRecord));
   std::string index;
-  data.reserve(records.size() * kPersonRecordSize);
   index.reserve(records.size() * kRecipientIndexRecordSize);
-  for (const PersonRecord& r : records) {
-    data += PersonBytes(r);
-    index += FieldText(r.name);
-  }
+  for (const PersonRecord& r : records) index.append(r.name.data(), r.name.size());
   // From the note on, a kill leaves the old files at the next start; while
   // it stays, the next start takes the records back out.
   if (int e = NoteImport(FileLength(kRecipientFile), FileLength(kRecipientIndexFile))) return {e, kImportNoteFile};
@@ -302,7 +422,10 @@ class Report {
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
   // Whoever wrote the line, no control from a file reaches the terminal.
-  void line(const std::string& text) {
+  void line(std::string_view text) { line({}, text); }
+  // A line of two parts: where, and what.
+  void line(std::string_view where, std::string_view text) {
+    AppendEscapedForTerminal(buffer_, where);
     AppendEscapedForTerminal(buffer_, text);
     buffer_ += '\n';
     if (buffer_.size() > (1u << 16)) flush();
@@ -324,30 +447,81 @@ struct Origin {
   int line = 0;   // or the record number
 };
 
+// The duplicate keys met so far and where each was met first: the keys end
+// to end, what is known of each in the order met, and a table of slots that
+// finds them by hash, so that a key costs no allocation. The table is made
+// for all the records there can be, small enough to stay in the cache; its
+// pages are zero until a slot on them is taken.
+class KnownRecipients {
+ public:
+  KnownRecipients() : slots_(static_cast<Slot*>(std::calloc(kSlots, sizeof(Slot)))) {
+    if (slots_ == nullptr) throw std::bad_alloc();
+    entries_.reserve(kMostKeys);
+    keys_.reserve(kMostKeys * 24);
+  }
+  ~KnownRecipients() { std::free(slots_); }
+  KnownRecipients(const KnownRecipients&) = delete;
+  KnownRecipients& operator=(const KnownRecipients&) = delete;
+
+  // Where `key` was met first, or nullptr when it is new: then it is kept
+  // as met at `origin`. At most kMostKeys keys are kept.
+  const Origin* find(std::string_view key, Origin origin) {
+    const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+    std::size_t at = hash & (kSlots - 1);
+    for (; slots_[at].entry != 0; at = (at + 1) & (kSlots - 1)) {
+      if (slots_[at].hash != hash) continue;
+      const Entry& e = entries_[slots_[at].entry - 1];
+      if (std::string_view(keys_).substr(e.offset, e.size) == key) return &e.origin;
+    }
+    if (entries_.size() == kMostKeys) return nullptr;  // never so many: the record limit stops the import first
+    entries_.push_back(Entry{static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(key.size()), origin});
+    keys_.append(key);
+    slots_[at] = Slot{hash, static_cast<uint32_t>(entries_.size())};
+    return nullptr;
+  }
+
+ private:
+  struct Slot {
+    uint32_t hash;
+    uint32_t entry;  // 1 + the index in entries_; 0: a free slot
+  };
+  struct Entry {
+    uint32_t offset;  // of the key in keys_
+    uint32_t size;
+    Origin origin;
+  };
+  // Every stored and every new record, and the one found over the limit.
+  static constexpr std::size_t kMostKeys = static_cast<std::size_t>(kMaxRecordCount) + 1;
+  // Twice the keys there can be, so that a search meets a free slot soon.
+  static constexpr std::size_t kSlots = 1u << 16;
+  static_assert(kSlots >= 2 * kMostKeys);
+  Slot* slots_;
+  std::vector<Entry> entries_;
+  std::string keys_;
+};
+
 // Takes each person of one file as it is read: converted, reported, checked
 // against the recipients known so far, kept while there is room.
-class Intake : public ImportSink {
+class Intake final : public ImportSink, private Changes {
  public:
-  Intake(const ImportOptions& options, int room, Report& report, std::unordered_map<std::string, Origin>& known,
+  Intake(const ImportOptions& options, int room, Report& report, KnownRecipients& known,
          std::vector<PersonRecord>& added, TextConverter& text)
-      : options_(options), room_(room), report_(report), known_(known), added_(added), text_(text) {}
+      : options_(options), room_(room), report_(report), known_(known), added_(added), text_(text), converter_(text) {}
   void startFile(int file) { file_ = file; }
   bool person(ImportedPerson&& person) override {
-    ConvertedPerson c = ConvertPerson(person, text_);
-    std::string prefix;  // "people.csv: line 7: ", made for the first report line
-    auto where = [&]() -> const std::string& {
-      if (prefix.empty()) prefix = options_.files[static_cast<std::size_t>(file_)] + ": line " + std::to_string(person.line) + ": ";
-      return prefix;
-    };
-    for (const std::string& change : c.changes) report_.line(where() + change);
-    for (const std::string& note : person.notes) report_.line(where() + note);
-    const auto [it, fresh] = known_.try_emplace(DuplicateKey(c.record), Origin{file_, person.line});
-    if (!fresh && !options_.allowDuplicates) {
-      const Origin& o = it->second;
+    line_ = person.line;
+    prefix_.clear();
+    converter_.convert(person, record_, *this);
+    for (const std::string& note : person.notes) report_.line(where(), note);
+    key_.clear();
+    AppendDuplicateKey(key_, record_);
+    const Origin* first = known_.find(key_, Origin{file_, person.line});
+    if (first != nullptr && !options_.allowDuplicates) {
+      const Origin& o = *first;
       const std::string other = o.file < 0 ? "recipient " + std::to_string(o.line)
                                            : options_.files[static_cast<std::size_t>(o.file)] + " line " + std::to_string(o.line);
-      report_.line(where() + "duplicate of " + other + " (same name and street), skipped: " +
-                   QuotedForReport(StoredToUtf8(Trim(FieldText(c.record.name)), text_)));
+      report_.line(where(), "duplicate of " + other + " (same name and street), skipped: " +
+                                QuotedForReport(StoredToUtf8(Trimmed(record_.name), text_)));
       ++duplicates;
       return true;
     }
@@ -355,22 +529,39 @@ class Intake : public ImportSink {
       overLimitAt = where();
       return false;
     }
-    added_.push_back(c.record);
+    added_.push_back(record_);
     return true;
   }
-  void note(std::string text) override { report_.line(options_.files[static_cast<std::size_t>(file_)] + ": " + text); }
+  void note(std::string text) override { report_.line(options_.files[static_cast<std::size_t>(file_)] + ": ", text); }
 
   int duplicates = 0;
   std::string overLimitAt;  // where the first recipient with no room was read
 
  private:
+  // A change of the person being taken, as a line of the report.
+  void add(std::string_view change) override { report_.line(where(), change); }
+  // "people.csv: line 7: ", made for the person's first report line.
+  const std::string& where() {
+    if (prefix_.empty()) {
+      prefix_ += options_.files[static_cast<std::size_t>(file_)];
+      prefix_ += ": line ";
+      prefix_ += std::to_string(line_);
+      prefix_ += ": ";
+    }
+    return prefix_;
+  }
+
   const ImportOptions& options_;
   int room_;
   Report& report_;
-  std::unordered_map<std::string, Origin>& known_;
+  KnownRecipients& known_;
   std::vector<PersonRecord>& added_;
   TextConverter& text_;
+  PersonConverter converter_;
   int file_ = 0;
+  int line_ = 0;
+  PersonRecord record_{};
+  std::string prefix_, key_;
 };
 
 }  // namespace
@@ -403,18 +594,22 @@ int ImportCommand(const ImportOptions& options, std::ostream& out, std::ostream&
       return kExitFileError;
     }
   }
-  std::unordered_map<std::string, Origin> known;  // duplicate key -> where it is
-  known.reserve(static_cast<std::size_t>(kMaxRecordCount) + 1);
+  KnownRecipients known;  // duplicate key -> where it is
+  std::string key;
   for (int n = 1; n <= count; ++n) {
     const PersonRecord r = PersonFromBytes(RecordAt(stored, n, kPersonRecordSize));
-    known.try_emplace(DuplicateKey(r), Origin{-1, n});
+    key.clear();
+    AppendDuplicateKey(key, r);
+    known.find(key, Origin{-1, n});
   }
   stored.clear();
 
   TextConverter text;
   Report report(err);
   std::vector<PersonRecord> added;
-  added.reserve(std::min<std::size_t>(static_cast<std::size_t>(kMaxRecordCount - count), 4096));
+  // Room for every record there is room for: pages are only taken as
+  // records fill them, and the records never move.
+  added.reserve(static_cast<std::size_t>(kMaxRecordCount - count));
   Intake intake(options, kMaxRecordCount - count, report, known, added, text);
   for (std::size_t k = 0; k < texts.size(); ++k) {
     intake.startFile(static_cast<int>(k));
@@ -435,9 +630,16 @@ int ImportCommand(const ImportOptions& options, std::ostream& out, std::ostream&
   const int duplicates = intake.duplicates;
   const std::string skipped = duplicates > 0 ? ", " + std::to_string(duplicates) + " duplicates skipped" : "";
   if (options.dryRun) {
+    // The list goes out in large pieces.
     std::string list;
-    for (const PersonRecord& r : added) list += Summary(r, text) + "\n";
-    out << list;
+    for (const PersonRecord& r : added) {
+      AppendSummary(list, r, text);
+      if (list.size() > (1u << 16)) {
+        out.write(list.data(), static_cast<std::streamsize>(list.size()));
+        list.clear();
+      }
+    }
+    out.write(list.data(), static_cast<std::streamsize>(list.size()));
     report.line(Recipients(added.size()) + " would be added" + skipped + " (dry run: nothing written)");
     return kExitOk;
   }

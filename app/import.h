@@ -45,6 +45,8 @@ std::string DecodeImportBytes(std::string& bytes, const std::string& encoding, b
 // Two records are duplicates when their names and streets are equal, trimmed
 // and without regard to case.
 std::string DuplicateKey(const PersonRecord& record);
+// The same appended to `key`.
+void AppendDuplicateKey(std::string& key, const PersonRecord& record);
 
 // Appends the records after the first `count` of recip.dat and recip.idx.
 // When any write fails both files are put back as they were and the failure

@@ -137,13 +137,24 @@ std::string Lower(std::string_view text) {
 }
 
 // A row of the file with the line it starts on. Rows are read into the same
-// strings again and again: `count` of `values` are this row's.
+// strings again and again: the row's values end to end in `text`, value k
+// at ends[k - 1] (0 for the first) up to ends[k]; `count` of them are this
+// row's.
 struct CsvRow {
   int line = 0;
-  std::vector<std::string> values;  // each at most kLongestKeptValue bytes
-  std::vector<std::size_t> sizes;   // the length the file gave each
+  std::string text;
+  std::vector<std::size_t> ends;
+  std::vector<std::size_t> sizes;  // the length the file gave each (each kept to kLongestKeptValue bytes)
   std::size_t count = 0;
-  std::string_view operator[](std::size_t k) const { return k < count ? std::string_view(values[k]) : std::string_view(); }
+  std::string_view operator[](std::size_t k) const {
+    if (k >= count) return {};
+    const std::size_t start = k == 0 ? 0 : ends[k - 1];
+    return std::string_view(text).substr(start, ends[k] - start);
+  }
+  void clear() {
+    count = 0;
+    text.clear();
+  }
 };
 
 struct ParseState {
@@ -156,7 +167,7 @@ struct ParseState {
     return rows[ready];
   }
   void clearCurrent() {
-    current().count = 0;
+    current().clear();
     inRow = false;
   }
 };
@@ -166,10 +177,10 @@ void OnField(void* data, std::size_t size, void* state) {
   CsvRow& row = s.current();
   if (!s.inRow) {
     row.line = s.rowStartLine;
-    row.count = 0;
+    row.clear();
     s.inRow = true;
   }
-  if (row.count == row.values.size()) row.values.emplace_back(), row.sizes.emplace_back();
+  if (row.count == row.ends.size()) row.ends.emplace_back(), row.sizes.emplace_back();
   if (data == nullptr) size = 0;
   row.sizes[row.count] = size;
   if (size > kLongestKeptValue) {  // never inside a UTF-8 sequence
@@ -177,13 +188,14 @@ void OnField(void* data, std::size_t size, void* state) {
     while (keep > 0 && (static_cast<const unsigned char*>(data)[keep] & 0xC0) == 0x80) --keep;
     size = keep;
   }
-  row.values[row.count++].assign(data == nullptr ? "" : static_cast<const char*>(data), size);
+  if (size > 0) row.text.append(static_cast<const char*>(data), size);
+  row.ends[row.count++] = row.text.size();
 }
 
 void OnRowEnd(int, void* state) {
   auto& s = *static_cast<ParseState*>(state);
   CsvRow& row = s.current();
-  if (!s.inRow) row.line = s.rowStartLine, row.count = 0;
+  if (!s.inRow) row.line = s.rowStartLine, row.clear();
   ++s.ready;
   s.inRow = false;
 }
@@ -197,7 +209,8 @@ constexpr std::size_t kFieldGrowth = 1 << 20;
 
 class Parser {
  public:
-  Parser(char delimiter, bool strict) : delimiter_(delimiter), strict_(strict) { reset(); }
+  // `tabs`: the text holds a TAB, which must not be taken for a blank.
+  Parser(char delimiter, bool strict, bool tabs) : delimiter_(delimiter), strict_(strict), tabs_(tabs) { reset(); }
   ~Parser() { csv_free(&p_); }
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
@@ -206,7 +219,9 @@ class Parser {
     ready_ = csv_init(&p_, static_cast<unsigned char>(CSV_APPEND_NULL | (strict_ ? CSV_STRICT : 0))) == 0;
     if (!ready_) return;
     csv_set_delim(&p_, static_cast<unsigned char>(delimiter_));
-    csv_set_space_func(&p_, OnlyBlankIsSpace);
+    // libcsv's own test takes TAB for a blank as well; with no TAB in the
+    // text it is the same test, made without a call for every byte.
+    if (tabs_) csv_set_space_func(&p_, OnlyBlankIsSpace);
     // The parser grows a field's buffer by this much at a time, each growth a
     // realloc: its 128 bytes make a value of megabytes cost a copy per 128.
     csv_set_blk_size(&p_, kFieldGrowth);
@@ -227,6 +242,7 @@ class Parser {
   csv_parser p_{};
   char delimiter_;
   bool strict_;
+  bool tabs_;
   bool ready_ = false;
 };
 
@@ -260,8 +276,9 @@ std::string LineText(std::string_view bytes, std::size_t at) {
 // every row knows the line it starts on. Returns an error text, empty on
 // success.
 std::string ParseRows(std::string_view bytes, char delimiter, bool strict, RowSink& sink, ImportSink& notes) {
-  Parser careful(delimiter, true);
-  Parser lenient(delimiter, false);
+  const bool tabs = bytes.find('\t') != std::string_view::npos;
+  Parser careful(delimiter, true, tabs);
+  Parser lenient(delimiter, false, tabs);
   if (!careful.ready() || !lenient.ready()) return "out of memory";
   Parser* parser = &careful;
   ParseState state;
@@ -327,7 +344,7 @@ bool Blank(std::string_view v) {
 
 bool AllEmpty(const CsvRow& row) {
   for (std::size_t k = 0; k < row.count; ++k)
-    if (!Blank(row.values[k])) return false;
+    if (!Blank(row[k])) return false;
   return true;
 }
 
@@ -340,6 +357,7 @@ struct PlannedColumn {
 
 struct ColumnPlan {
   std::vector<std::string> header;
+  std::vector<std::string> sources;  // by column: "column \"Mobile Phone\"", for the report
   std::vector<PlannedColumn> columns;
   std::vector<std::string> groups;  // address groups, in the order their first column comes
   std::optional<ColumnTarget> countryTo, poBoxTo;  // where a --map sends them
@@ -348,6 +366,7 @@ struct ColumnPlan {
 std::string PlanColumns(const std::vector<std::string>& header, const std::vector<ColumnMapping>& overrides,
                         ColumnPlan& plan, ImportSink& notes) {
   plan.header = header;
+  for (const std::string& h : header) plan.sources.push_back("column " + QuotedForReport(h));
   std::vector<std::optional<ColumnKind>> kinds(header.size());
   for (std::size_t c = 0; c < header.size(); ++c) kinds[c] = KindOfHeader(header[c]);
   for (const ColumnMapping& m : overrides) {
@@ -415,7 +434,7 @@ struct Source {
   const ColumnPlan* plan = nullptr;
   std::size_t column = 0;
   const char* text = nullptr;  // instead of a column
-  std::string spelt() const { return text != nullptr ? text : "column " + QuotedForReport(plan->header[column]); }
+  std::string spelt() const { return text != nullptr ? text : plan->sources[column]; }
 };
 
 class PersonBuilder : public RowSink {
@@ -428,8 +447,18 @@ class PersonBuilder : public RowSink {
   ImportSink& sink_;
   // Made again for every row in the same strings.
   ImportedPerson p_;
-  std::string street_, whole_;
+  std::string street_, whole_, given_;
+  std::vector<std::string_view> values_;  // by column: this row's values, without a text mark
+  std::vector<std::pair<std::string, Source>> names_;  // the first `nameCount_` are this row's
   std::vector<std::pair<PersonField, std::size_t>> parts_;
+  std::size_t nameCount_ = 0;
+  // A name of this row from `from`, to be filled.
+  std::string& addName(const Source& from) {
+    if (nameCount_ == names_.size()) names_.emplace_back();
+    names_[nameCount_].first.clear();
+    names_[nameCount_].second = from;
+    return names_[nameCount_++].first;
+  }
 };
 
 // The value of a column in a row, without the text mark of an export.
@@ -485,16 +514,19 @@ bool PersonBuilder::row(const CsvRow& row) {
   p.extras.clear();
   p.notes.clear();
   p.line = row.line;
+  // Each planned column's value, looked at once.
+  values_.resize(plan_.header.size());
+  for (const PlannedColumn& c : plan_.columns) values_[c.column] = ValueAt(row, c.column);
 
   // The name: a stored-order column, else last, first and middle names, else
   // a full name turned around. The others are reported when they differ.
   std::string_view last, first, middle;
-  std::vector<std::pair<std::string, Source>> names;
+  nameCount_ = 0;
   for (const PlannedColumn& c : plan_.columns) {
-    const std::string_view v = TrimmedView(ValueAt(row, c.column));
+    const std::string_view v = TrimmedView(values_[c.column]);
     if (v.empty()) continue;
     switch (c.target) {
-      case ColumnTarget::Name: names.emplace_back(std::string(v), Source{&plan_, c.column}); break;
+      case ColumnTarget::Name: addName(Source{&plan_, c.column}).assign(v); break;
       case ColumnTarget::LastName: if (last.empty()) last = v; break;
       case ColumnTarget::FirstName: if (first.empty()) first = v; break;
       case ColumnTarget::MiddleName: if (middle.empty()) middle = v; break;
@@ -502,21 +534,26 @@ bool PersonBuilder::row(const CsvRow& row) {
     }
   }
   if (!last.empty() || !first.empty() || !middle.empty()) {
-    std::string given(first);
-    if (!middle.empty()) given += (given.empty() ? "" : " ") + std::string(middle);
-    names.emplace_back(StoredName(last, given), Source{nullptr, 0, "name columns"});
+    std::string& given = given_;
+    given.assign(first);
+    if (!middle.empty()) {
+      if (!given.empty()) given += ' ';
+      given += middle;
+    }
+    AppendStoredName(addName(Source{nullptr, 0, "name columns"}), last, given);
   }
   std::string_view turned;  // the full name the kept name was turned from
   for (const PlannedColumn& c : plan_.columns)
     if (c.target == ColumnTarget::FullName)
-      if (const std::string_view v = TrimmedView(ValueAt(row, c.column)); !v.empty()) {
-        if (names.empty()) turned = v;
-        names.emplace_back(FamilyNameFirst(v), Source{&plan_, c.column});
+      if (const std::string_view v = TrimmedView(values_[c.column]); !v.empty()) {
+        if (nameCount_ == 0) turned = v;
+        addName(Source{&plan_, c.column}) = FamilyNameFirst(v);
       }
+  const std::span<const std::pair<std::string, Source>> names(names_.data(), nameCount_);
   if (!names.empty()) {
     p[PersonField::Name] = names.front().first;
     const Source& from = names.front().second;
-    if (from.plan != nullptr && from.column < row.count && row.sizes[from.column] > row.values[from.column].size())
+    if (from.plan != nullptr && from.column < row.count && row.sizes[from.column] > row[from.column].size())
       p.wholeSizes[static_cast<std::size_t>(PersonField::Name)] = row.sizes[from.column];
   }
   if (!turned.empty())
@@ -535,7 +572,7 @@ bool PersonBuilder::row(const CsvRow& row) {
   for (const PlannedColumn& c : plan_.columns) {
     PersonField field;
     if (IsAddressPart(c.target) || !FieldOfTarget(c.target, field) || field == PersonField::Name) continue;
-    Give(p, field, ValueAt(row, c.column), Source{&plan_, c.column}, true,
+    Give(p, field, values_[c.column], Source{&plan_, c.column}, true,
          c.column < row.count ? row.sizes[c.column] : 0);
   }
 
@@ -554,7 +591,7 @@ bool PersonBuilder::row(const CsvRow& row) {
     parts.clear();
     for (const PlannedColumn& c : plan_.columns) {
       if (!IsAddressPart(c.target) || c.group != group) continue;
-      const std::string_view v = ValueAt(row, c.column);
+      const std::string_view v = values_[c.column];
       if (v.empty()) continue;
       any = true;
       if (chosen) {
@@ -586,7 +623,7 @@ bool PersonBuilder::row(const CsvRow& row) {
     if (street.empty()) street = pobox, pobox = {};
     p[PersonField::Street] = street;
     if (wholeOfStreet > street.size()) p.wholeSizes[static_cast<std::size_t>(PersonField::Street)] = wholeOfStreet;
-    for (const auto& [field, column] : parts) Give(p, field, ValueAt(row, column), Source{&plan_, column}, true);
+    for (const auto& [field, column] : parts) Give(p, field, values_[column], Source{&plan_, column}, true);
     if (plan_.countryTo == ColumnTarget::Ignore) country = {};
     if (plan_.poBoxTo == ColumnTarget::Ignore) pobox = {};
     if (!country.empty()) {
@@ -603,7 +640,7 @@ bool PersonBuilder::row(const CsvRow& row) {
 
   std::size_t beyond = 0;
   for (std::size_t c = plan_.header.size(); c < row.count; ++c)
-    if (!Blank(row.values[c])) ++beyond;
+    if (!Blank(row[c])) ++beyond;
   if (beyond > 0)
     p.notes.push_back(std::to_string(beyond) + (beyond == 1 ? " value" : " values") +
                       " beyond the last column not imported");
@@ -622,8 +659,9 @@ class HeaderThenPeople : public RowSink {
     if (builder_) return builder_->row(row);
     if (AllEmpty(row)) return true;
     haveHeader_ = true;
-    error_ = PlanColumns(std::vector<std::string>(row.values.begin(), row.values.begin() + static_cast<std::ptrdiff_t>(row.count)),
-                         overrides_, plan_, sink_);
+    std::vector<std::string> header;
+    for (std::size_t k = 0; k < row.count; ++k) header.emplace_back(row[k]);
+    error_ = PlanColumns(header, overrides_, plan_, sink_);
     if (!error_.empty()) return false;
     builder_.emplace(plan_, sink_);
     return true;

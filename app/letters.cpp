@@ -29,6 +29,8 @@
 
 namespace {
 
+// ===== The screens' parts =====
+
 constexpr int16_t kDiskFullError = 11;  // the line-file services' word for a full disk
 constexpr char kLetterTitle[] = "ESC = Abort  F1 = Save     \xB3 ";
 
@@ -128,23 +130,7 @@ Rescued OfferRescuedText(ScreenContext& ctx, const std::string& rescueName, bool
 
 }  // namespace
 
-namespace {
-
-// Writes app.letter as record n of letter.idx; after a failure is reported
-// the description form comes back with what was typed, so that F1 can try
-// again once the cause is mended, or ESC give up. False when given up.
-bool StoreLetterIndex(AppState& app, ScreenContext& ctx, int n) {
-  for (;;) {
-    const FileOutcome written = WriteLetterIndex(app.letter, n);
-    if (written.ok()) break;
-    ReportIfFailed(ctx, written);
-    if (DescribeLetter(app, ctx, true) == 0) return false;
-  }
-  ForgetNewLetterFile();  // a new letter is stored now
-  return true;
-}
-
-}  // namespace
+// ===== The letterhead =====
 
 std::string TurnedName(const PersonRecord& sender) {
   std::string name = Trim(FieldText(sender.name));
@@ -165,6 +151,8 @@ std::vector<std::string> LetterheadTemplate(const PersonRecord& sender) {
       " ",
   };
 }
+
+// ===== The description form =====
 
 int DescribeLetter(AppState& app, ScreenContext& ctx) { return DescribeLetter(app, ctx, false); }
 
@@ -195,6 +183,8 @@ int DescribeLetter(AppState& app, ScreenContext& ctx, bool keepTyped) {
   if (endingChar == platform::ch::Esc || Trim(FieldText(app.letter.description)).empty()) return 0;
   return 1;
 }
+
+// ===== The editing screen =====
 
 void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileName) {
   auto notSaved = [&] { ctx.CharOrRow = platform::ch::Esc; };
@@ -281,6 +271,26 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
   if (isNew) RemoveLetterFile(ctx, fileName);
   notSaved();
 }
+
+// ===== Adding and editing a letter =====
+
+namespace {
+
+// Writes app.letter as record n of letter.idx; after a failure is reported
+// the description form comes back with what was typed, so that F1 can try
+// again once the cause is mended, or ESC give up. False when given up.
+bool StoreLetterIndex(AppState& app, ScreenContext& ctx, int n) {
+  for (;;) {
+    const FileOutcome written = WriteLetterIndex(app.letter, n);
+    if (written.ok()) break;
+    ReportIfFailed(ctx, written);
+    if (DescribeLetter(app, ctx, true) == 0) return false;
+  }
+  ForgetNewLetterFile();  // a new letter is stored now
+  return true;
+}
+
+}  // namespace
 
 void AddLetter(AppState& app, ScreenContext& ctx) {
   if (DeletionBlocksWrites(app, ctx)) return;

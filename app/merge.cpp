@@ -58,6 +58,7 @@ struct MergeScratch {
   const PersonRecord* sender = nullptr;
   std::string_view date;
   std::string first, last;
+  bool replaced = false;  // a placeholder was replaced since the error code was last set
 };
 
 void SetPlaceholderValues(MergeScratch& m, const PersonRecord& r, const PersonRecord& sender, std::string_view date) {
@@ -144,6 +145,7 @@ bool MatchesCaselessAt(std::string_view line, std::size_t at, std::string_view t
 // right: the values are text, never searched again.
 struct LinePlan {
   uint32_t found = 0;  // bit k: the line holds kPlaceholders[k]
+  bool lone = false;   // the line is one placeholder and nothing else
   struct Piece {
     std::size_t from, length;  // the line's text from `from`
     std::size_t value;         // then the value of this placeholder; kPlaceholders.size() for none
@@ -172,6 +174,7 @@ LinePlan PlanLine(std::string_view line) {
     text = at;
   }
   plan.pieces.push_back({text, line.size() - text, kPlaceholders.size(), OnlyBlanks(line.substr(text))});
+  plan.lone = plan.pieces.size() == 2 && plan.pieces[0].length == 0 && plan.pieces[1].length == 0;
   return plan;
 }
 
@@ -180,9 +183,24 @@ LinePlan PlanLine(std::string_view line) {
 // follows it on the line (at the end of the line it stays whole); the
 // blank after a first or last name stays only before a letter, a digit or
 // another placeholder; an empty value takes one blank beside it with it
-// (the one after it, else the one before).
-void PutTogether(std::string_view from, const LinePlan& plan, MergeScratch& m, std::string& out) {
+// (the one after it, else the one before). With `skip`, the first piece's
+// first `skip` characters are left out (they stand as they are).
+// The text is made in `storage`, which is only ever grown (its size is not
+// the text's), and returned.
+std::string_view PutTogether(std::string_view from, const LinePlan& plan, MergeScratch& m, std::string& storage,
+                             std::size_t skip = 0) {
   const std::vector<LinePlan::Piece>& pieces = plan.pieces;
+  std::size_t most = from.size() - skip;
+  for (const LinePlan::Piece& p : pieces)
+    if (p.value < kPlaceholders.size()) most += m.values[p.value].size() + 1;
+  if (storage.size() < most) storage.resize(std::max(most, 2 * storage.size()));
+  char* const start = storage.data();
+  char* end = start;
+  const auto put = [&end](std::string_view text) {
+    if (text.empty()) return;
+    std::memcpy(end, text.data(), text.size());
+    end += text.size();
+  };
   // Whether something to print follows piece j's value.
   const auto textAfter = [&](std::size_t j) {
     for (std::size_t k = j + 1; k < pieces.size(); ++k) {
@@ -191,14 +209,14 @@ void PutTogether(std::string_view from, const LinePlan& plan, MergeScratch& m, s
     }
     return false;
   };
-  out.clear();
   bool takeBlank = false;  // the text that comes next gives up its first blank
   for (std::size_t j = 0; j < pieces.size(); ++j) {
     const LinePlan::Piece& p = pieces[j];
     std::string_view text = from.substr(p.from, p.length);
+    if (j == 0) text.remove_prefix(skip);
     if (takeBlank && text.starts_with(' ')) text.remove_prefix(1);
     takeBlank = false;
-    out.append(text);
+    put(text);
     if (p.value == kPlaceholders.size()) break;
     const std::string_view value = m.values[p.value];
     const std::string_view core = m.cores[p.value];
@@ -206,32 +224,61 @@ void PutTogether(std::string_view from, const LinePlan& plan, MergeScratch& m, s
     if (core.empty()) {
       if (next.length > 0 && from[next.from] == ' ')
         takeBlank = true;
-      else if (!out.empty() && out.back() == ' ')
-        out.pop_back();
+      else if (end != start && end[-1] == ' ')
+        --end;
     } else if (p.value == kFirstNameIndex || p.value == kLastNameIndex) {
-      out.append(core);
+      put(core);
       const bool joined = next.length > 0 ? IsLetterOrDigit(from[next.from]) : next.value < kPlaceholders.size();
-      if (joined) out.push_back(' ');
+      if (joined) *end++ = ' ';
     } else {
       // Most values have no trailing blanks: only a state or ZIP code does.
-      out.append(core.size() == value.size() || !textAfter(j) ? value : core);
+      put(core.size() == value.size() || !textAfter(j) ? value : core);
     }
   }
+  return {start, static_cast<std::size_t>(end - start)};
+}
+
+// A line that is one placeholder and nothing else, as PutTogether makes
+// it: the value in place (a name without its blank, nothing for an empty
+// value).
+std::string_view LoneValue(const LinePlan& plan, const MergeScratch& m) {
+  const std::size_t k = plan.pieces.front().value;
+  if (m.cores[k].empty()) return {};
+  return k == kFirstNameIndex || k == kLastNameIndex ? m.cores[k] : m.values[k];
 }
 
 // The line `from` with its placeholders replaced as `plan` (made from it)
 // says: `from` itself when it holds none, otherwise the text made in
-// `buffer` (whose storage is used again). `dropped` is set when the line
-// should be dropped (emptied by a placeholder other than the date).
+// `buffer` (whose storage is used again) or a value where it lies. `dropped`
+// is set when the line should be dropped (emptied by a placeholder other
+// than the date).
 std::string_view Substituted(std::string_view from, const LinePlan& plan, std::string& buffer, MergeScratch& m,
                              bool& dropped) {
   dropped = false;
   if (plan.found == 0) return from;  // most lines hold no placeholder
   NeedValues(m, plan.found);
-  PutTogether(from, plan, m, buffer);
-  SetLastError(0);  // as the replacement leaves it
-  dropped = (plan.found & ~(1u << kDateIndex)) != 0 && OnlyBlanks(buffer);
-  return buffer;
+  const std::string_view text = plan.lone ? LoneValue(plan, m) : PutTogether(from, plan, m, buffer);
+  m.replaced = true;
+  dropped = (plan.found & ~(1u << kDateIndex)) != 0 && OnlyBlanks(text);
+  return text;
+}
+
+// The same from character `skip` on, for a line that holds text there for
+// certain (and so is never dropped).
+std::string_view SubstitutedFrom(std::string_view from, const LinePlan& plan, std::size_t skip, std::string& buffer,
+                                 MergeScratch& m) {
+  NeedValues(m, plan.found);
+  const std::string_view text = PutTogether(from, plan, m, buffer, skip);
+  m.replaced = true;
+  return text;
+}
+
+// A replacement leaves the string services' error code at 0, as the
+// services' own replacing does: set once for all the replacements made.
+void SetErrorCodeOfReplacing(MergeScratch& m) {
+  if (!m.replaced) return;
+  SetLastError(0);
+  m.replaced = false;
 }
 
 // The start of a letter: its values, and its conditions decided by them.
@@ -284,14 +331,28 @@ class LineRewrap {
  public:
   explicit LineRewrap(RewrapScratch& scratch) : s_(scratch) {}
 
+  // Whether the rest of the last line goes in front of the next.
+  bool carrying() const { return carrying_; }
+  // The rest of a line broken elsewhere, `start` then `end`, goes in front
+  // of the next line.
+  void carry(std::string_view start, std::string_view end) {
+    s_.carry.assign(start).append(end);
+    carrying_ = true;
+  }
+
+  // The line as the re-wrap takes it: with the rest of the line before in
+  // front, when there is one. Valid until the next call.
+  std::string_view joined(std::string_view line) {
+    if (!carrying_) return line;
+    s_.joined.assign(s_.carry).push_back(' ');
+    s_.joined.append(line.substr(std::min(line.find_first_not_of(' '), line.size())));
+    carrying_ = false;
+    return s_.joined;
+  }
+
   template <class Emit>
   void feed(std::string_view line, bool nextHoldsText, Emit&& emit) {
-    if (carrying_) {
-      s_.joined.assign(s_.carry).push_back(' ');
-      s_.joined.append(line.substr(std::min(line.find_first_not_of(' '), line.size())));
-      line = s_.joined;
-      carrying_ = false;
-    }
+    line = joined(line);
     const std::size_t keep = BreakAfter(line);
     if (keep == std::string_view::npos) return emit(line, false);
     std::size_t end = line.size();
@@ -303,6 +364,13 @@ class LineRewrap {
       carrying_ = true;
       return;
     }
+    breakRest(rest, emit);
+  }
+
+  // The rest of a broken line (without trailing blanks) that the next line
+  // does not take: lines of its own, each with a blank after it.
+  template <class Emit>
+  static void breakRest(std::string_view rest, Emit&& emit) {
     for (;;) {
       if (rest.size() + 1 <= static_cast<std::size_t>(kPrintWidth)) return emit(rest, true);
       // The added blank lies beyond the margin: only the rest's own blanks break it.
@@ -332,6 +400,29 @@ std::string& AddLine(std::vector<std::string>& out, RewrapScratch& scratch) {
 
 // ---- Pages ------------------------------------------------------------------
 
+constexpr std::string_view kLineEnd = "\r\n";
+
+// Printed rows made once for a whole run: each row's bytes with its CR LF,
+// one after the other, and where each row's bytes end.
+struct LaidOutRows {
+  std::string bytes;
+  std::vector<std::size_t> ends;
+
+  void add(std::string_view text, bool blankAfter) {
+    bytes.append(text);
+    if (blankAfter) bytes.push_back(' ');
+    bytes.append(kLineEnd);
+    ends.push_back(bytes.size());
+  }
+};
+
+// Rows of CR LF alone: the most a page ends with.
+constexpr std::array<char, 2 * kPageLines> kEmptyRows = [] {
+  std::array<char, 2 * kPageLines> rows{};
+  for (std::size_t k = 0; k < rows.size(); k += 2) rows[k] = '\r', rows[k + 1] = '\n';
+  return rows;
+}();
+
 // Lines laid out as the printer gets them: CR LF after each, every 65 lines
 // the page's 66th row empty, and after the last line empty rows to the end
 // of its page (a whole page of them after a full page).
@@ -347,27 +438,147 @@ class PageLayout {
       row_ = 0;
     }
   }
-  void finish() {
-    for (; row_ < static_cast<std::size_t>(kPageLines); ++row_) out_.append(kLineEnd);
+  // Rows laid out ahead, as line() would lay them out one by one: as many
+  // at a time as the page has room for.
+  void rows(const LaidOutRows& rows) {
+    std::size_t done = 0, from = 0;
+    while (done < rows.ends.size()) {
+      const std::size_t take = std::min(kPageLines - 1 - row_, rows.ends.size() - done);
+      const std::size_t to = rows.ends[done + take - 1];
+      out_.append(rows.bytes, from, to - from);
+      from = to;
+      done += take;
+      if ((row_ += take) == kPageLines - 1) {
+        out_.append(kLineEnd);
+        row_ = 0;
+      }
+    }
   }
+  void finish() { out_.append(kEmptyRows.data(), 2 * (kPageLines - row_)); }
 
  private:
-  static constexpr std::string_view kLineEnd = "\r\n";
   std::string& out_;
   std::size_t row_ = 0;  // lines on the page so far
 };
 
 // ---- One letter for many recipients -----------------------------------------
 
+// Letter lines [first, last) that hold no placeholder and no condition: the
+// same in every letter, and so, unless the line before them leaves the rest
+// of a broken line to join, re-wrapped once for the run.
+struct FixedLines {
+  std::size_t first = 0, last = 0;
+  bool firstHoldsText = false;
+  LaidOutRows rows;
+  // When the last line breaks and what follows it decides how: that line
+  // (the rest of the one before joined in), re-wrapped with each letter.
+  bool lastLater = false;
+  std::string lastText;
+};
+
+// The rows a line with placeholders makes before its first placeholder,
+// when no rest of a line before is joined to it and the line after it
+// holds no text: its first row and those its rest breaks into within that
+// text. The rest from `resume` on is broken with each letter.
+struct FixedStart {
+  LaidOutRows rows;  // none: not known ahead
+  std::size_t keep = 0;    // where the first row ends
+  std::size_t resume = 0;
+  bool holdsText = false;  // the text before `resume` holds more than blanks
+};
+
+// Where the text before a line's first placeholder ends for certain, in
+// every letter: an empty value takes a blank before it with it, and the
+// re-wrap drops trailing blanks, so the text is counted without its own.
+std::size_t SureTextEnd(std::string_view line, const LinePlan& plan) {
+  std::size_t end = plan.pieces.front().length;
+  while (end > 0 && line[end - 1] == ' ') --end;
+  return end;
+}
+
+FixedStart StartRows(std::string_view line, const LinePlan& plan) {
+  FixedStart start;
+  const std::size_t sure = SureTextEnd(line, plan);
+  constexpr auto kWidth = static_cast<std::size_t>(kPrintWidth);
+  if (sure <= kWidth) return start;
+  // Every break looked for below lies within the sure text: the same for
+  // every value (LineRewrap::feed, then breakRest).
+  const std::size_t keep = BreakAfter(line.substr(0, sure));
+  if (keep == std::string_view::npos) return start;
+  start.rows.add(line.substr(0, keep), false);
+  start.keep = keep;
+  std::size_t at = keep;
+  while (at + kWidth <= sure) {
+    const std::size_t blank = line.substr(at, kWidth).rfind(' ');
+    if (blank == std::string_view::npos) break;
+    start.rows.add(line.substr(at, blank + 1), false);
+    at += blank + 1;
+  }
+  start.resume = at;
+  start.holdsText = !OnlyBlanks(line.substr(0, at));
+  return start;
+}
+
 // A letter's lines as a print run reads them, once for the whole run: with
-// the plan of each line's placeholders and the letter's conditions.
+// the plan of each line's placeholders, the letter's conditions, and the
+// rows that are the same in every letter.
 struct RunLetter {
   const std::vector<std::string>* lines = nullptr;
   std::vector<LinePlan> plans;
   LetterConditions conditions;
+  std::vector<FixedLines> fixed;
+  std::vector<FixedStart> starts;  // per line
+  // The letter in order: fixed[index], or (merged with each letter) line index.
+  struct Part {
+    bool fixed;
+    std::size_t index;
+  };
+  std::vector<Part> parts;
+
   explicit RunLetter(const std::vector<std::string>& letterLines) : lines(&letterLines), conditions(letterLines) {
     plans.reserve(letterLines.size());
     for (const std::string& line : letterLines) plans.push_back(PlanLine(line));
+    starts.resize(letterLines.size());
+    for (std::size_t k = 0; k < letterLines.size();) {
+      if (!isFixed(k)) {
+        if (!conditions.affects(k)) starts[k] = StartRows(letterLines[k], plans[k]);
+        parts.push_back({false, k++});
+        continue;
+      }
+      std::size_t last = k;
+      while (last < letterLines.size() && isFixed(last)) ++last;
+      parts.push_back({true, fixed.size()});
+      fixed.push_back(layOut(k, last));
+      k = last;
+    }
+  }
+
+ private:
+  bool isFixed(std::size_t k) const { return !conditions.affects(k) && plans[k].found == 0; }
+
+  // Lines [first, last) re-wrapped as they are when no rest comes before them.
+  FixedLines layOut(std::size_t first, std::size_t last) const {
+    const std::vector<std::string>& text = *lines;
+    FixedLines run;
+    run.first = first;
+    run.last = last;
+    run.firstHoldsText = !OnlyBlanks(text[first]);
+    RewrapScratch scratch;
+    LineRewrap rewrap(scratch);
+    const auto add = [&run](std::string_view row, bool blankAfter) { run.rows.add(row, blankAfter); };
+    for (std::size_t k = first; k + 1 < last; ++k) rewrap.feed(text[k], !OnlyBlanks(text[k + 1]), add);
+    if (last == text.size()) {
+      rewrap.feed(text[last - 1], false, add);
+      return run;
+    }
+    const std::string_view lastLine = rewrap.joined(text[last - 1]);
+    if (BreakAfter(lastLine) == std::string_view::npos) {
+      add(lastLine, false);
+    } else {
+      run.lastLater = true;
+      run.lastText.assign(lastLine);
+    }
+    return run;
   }
 };
 
@@ -380,53 +591,114 @@ struct LineBuffers {
 // The letter merged with the values set in `m` and its conditions decided
 // (substituted, the emptied lines dropped, re-wrapped) and laid out as
 // pages, in one pass, appended to `out`: the bytes of AppendPrintedPages
-// over MergeLines. A line that holds no placeholder is read where it is.
-// `buffers` keep their storage from one letter to the next.
+// over MergeLines. The rows that are the same in every letter are copied
+// as they were laid out for the run; the other lines are merged and
+// re-wrapped here. `buffers` keep their storage from one letter to the next.
 void AppendMergedPages(const RunLetter& letter, MergeScratch& m, RewrapScratch& scratch, LineBuffers& buffers,
                        std::string& out) {
   const std::vector<std::string>& lines = *letter.lines;
-  std::size_t next = 0;
-  // The next line that is kept, merged.
-  const auto take = [&](std::size_t b, std::string_view& line) {
-    while (next < lines.size()) {
-      const std::size_t k = next++;
-      // Most lines hold no condition and no placeholder: they are read where they are.
-      if (!letter.conditions.affects(k)) {
-        const LinePlan& plan = letter.plans[k];
-        if (plan.found == 0) {
-          line = lines[k];
-          return true;
-        }
-        bool dropped = false;
-        line = Substituted(lines[k], plan, buffers.substituted[b], m, dropped);
-        if (!dropped) return true;
-        continue;
-      }
-      if (MergeLetterLine(letter.conditions, k, lines[k], letter.plans[k], buffers.conditioned[b],
-                          buffers.substituted[b], m, line))
-        return true;
-    }
-    return false;
-  };
   PageLayout page(out);
   LineRewrap rewrap(scratch);
-  std::size_t current = 0;
-  std::string_view line, after;
-  for (bool more = take(current, line); more; current = 1 - current) {
-    more = take(1 - current, after);
-    rewrap.feed(line, more && !OnlyBlanks(after),
-                [&page](std::string_view text, bool blankAfter) { page.line(text, blankAfter); });
-    line = after;
+  const auto emit = [&page](std::string_view text, bool blankAfter) { page.line(text, blankAfter); };
+  // The last line given, held until the next kept line shows whether it
+  // holds text; with the rows it makes ahead of its placeholders, when those
+  // stand (no rest is joined to it). A line held from `resume` on is the
+  // letter's line `heldLine` up to there.
+  std::string_view held;
+  const FixedStart* heldStart = nullptr;
+  std::size_t heldLine = 0;
+  bool holding = false, heldFromResume = false;
+  const auto feedHeld = [&](bool nextHoldsText) {
+    if (!holding) return;
+    holding = false;
+    if (heldStart == nullptr) return rewrap.feed(held, nextHoldsText, emit);
+    const FixedStart& start = *heldStart;
+    const std::size_t from = heldFromResume ? 0 : start.resume;
+    std::size_t end = held.size();
+    while (end > from && held[end - 1] == ' ') --end;
+    if (!nextHoldsText) {
+      page.rows(start.rows);
+      return LineRewrap::breakRest(held.substr(from, end - from), emit);
+    }
+    if (!heldFromResume) return rewrap.feed(held, nextHoldsText, emit);
+    // As feed() breaks it: the first row, and the rest goes in front of the next line.
+    const std::string_view line = lines[heldLine];
+    emit(line.substr(0, start.keep), false);
+    rewrap.carry(line.substr(start.keep, start.resume - start.keep), held.substr(0, end));
+  };
+  const auto hold = [&](std::string_view text, const FixedStart* start) {
+    if (!rewrap.carrying() && text.size() <= static_cast<std::size_t>(kPrintWidth))
+      return page.line(text, false);  // as feed() lays it out, whatever follows
+    held = text;
+    heldStart = start != nullptr && !start->rows.ends.empty() && !rewrap.carrying() ? start : nullptr;
+    heldFromResume = false;
+    holding = true;
+  };
+  std::size_t b = 0;  // the buffers the next merged line goes into
+  for (const RunLetter::Part& part : letter.parts) {
+    if (part.fixed) {
+      const FixedLines& run = letter.fixed[part.index];
+      feedHeld(run.firstHoldsText);
+      if (!rewrap.carrying()) {
+        page.rows(run.rows);
+        if (run.lastLater) hold(run.lastText, nullptr);
+        continue;
+      }
+      for (std::size_t k = run.first; k < run.last; ++k) {
+        feedHeld(!OnlyBlanks(lines[k]));
+        hold(lines[k], nullptr);
+      }
+      continue;
+    }
+    const std::size_t k = part.index;
+    const FixedStart& start = letter.starts[k];
+    if (start.holdsText) {
+      // Its text up to `resume` stands in every letter: only the rest is made.
+      feedHeld(true);
+      if (!rewrap.carrying()) {
+        held = SubstitutedFrom(lines[k], letter.plans[k], start.resume, buffers.substituted[b], m);
+        heldStart = &start;
+        heldLine = k;
+        heldFromResume = holding = true;
+        b = 1 - b;
+        continue;
+      }
+    }
+    std::string_view text;
+    if (!letter.conditions.affects(k)) {
+      bool dropped = false;
+      text = Substituted(lines[k], letter.plans[k], buffers.substituted[b], m, dropped);
+      if (dropped) continue;
+    } else if (!MergeLetterLine(letter.conditions, k, lines[k], letter.plans[k], buffers.conditioned[b],
+                                buffers.substituted[b], m, text)) {
+      continue;
+    }
+    feedHeld(!OnlyBlanks(text));
+    hold(text, &start);
+    b = 1 - b;
   }
+  feedHeld(false);
   page.finish();
+  SetErrorCodeOfReplacing(m);
 }
 
 }  // namespace
 
 std::vector<std::string> LetterFileLines(std::string_view bytes) { return SplitLetterLines(bytes); }
 
-std::string JobTitle(const std::string& description, const PersonRecord& recipient) {
-  return Trim(description) + " - " + Trim(FieldText(recipient.name));
+std::string JobTitle(std::string_view description, const PersonRecord& recipient) {
+  return JobTitles(description).of(recipient);
+}
+
+JobTitles::JobTitles(std::string_view description) : title_(Trimmed(description)) {
+  title_.append(" - ");
+  prefix_ = title_.size();
+}
+
+const std::string& JobTitles::of(const PersonRecord& recipient) {
+  title_.resize(prefix_);
+  title_.append(Trimmed(FieldView(recipient.name)));
+  return title_;
 }
 
 std::vector<std::optional<std::string>> MergedLetterLines(const std::vector<std::string>& lines,
@@ -446,6 +718,7 @@ std::vector<std::optional<std::string>> MergedLetterLines(const std::vector<std:
     else
       merged.emplace_back(std::nullopt);
   }
+  SetErrorCodeOfReplacing(m);
   return merged;
 }
 
@@ -455,7 +728,9 @@ std::string MergedLine(std::string_view line, const PersonRecord& person, const 
   SetPlaceholderValues(m, person, sender, date);
   std::string buffer;
   bool dropped = false;
-  return std::string(Substituted(line, PlanLine(line), buffer, m, dropped));
+  std::string merged(Substituted(line, PlanLine(line), buffer, m, dropped));
+  SetErrorCodeOfReplacing(m);
+  return merged;
 }
 
 void SubstitutePlaceholders(std::vector<std::string>& lines, const PersonRecord& recipient,

@@ -86,7 +86,18 @@ class LetterMerge {
 
 // The name of a letter's job in the print system: the letter's description
 // and the recipient's name ("Spring news - Smith John"), code page 437.
-std::string JobTitle(const std::string& description, const PersonRecord& recipient);
+std::string JobTitle(std::string_view description, const PersonRecord& recipient);
+// The same for a run's many letters: the description's part is made once,
+// and each recipient's title in the storage of the last.
+class JobTitles {
+ public:
+  explicit JobTitles(std::string_view description);
+  const std::string& of(const PersonRecord& recipient);
+
+ private:
+  std::string title_;
+  std::size_t prefix_;  // "Spring news - "
+};
 
 // The bytes sent to the printer: CR LF lines, 66-line pages, no form feed.
 std::string PrintedPages(const std::vector<std::string>& lines);

@@ -42,6 +42,8 @@ bool IsNumber(const std::string& text) {
   return !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// ===== Reading the data files =====
+
 // Everything the merge needs from the data directory.
 struct MergeData {
   std::vector<std::string> letterLines;
@@ -154,8 +156,10 @@ int Load(const MergeOptions& options, MergeData& data, std::ostream& err) {
   return LoadSenderRecord(data, err);
 }
 
+// ===== The merged text, checked or written out =====
+
 PersonRecord RecipientOf(const MergeData& data, int n) {
-  return PersonFromBytes(RecordAt(data.people, n, kPersonRecordSize));
+  return PersonFromBytes(RecordBytesAt(data.people, n, kPersonRecordSize));
 }
 
 // A stored name as the terminal may see it: controls an old import let in are escaped.
@@ -163,6 +167,18 @@ std::string NameOf(const PersonRecord& r) { return EscapedForTerminal(Cp437ToUtf
 // The same with a converter kept for a run's many names.
 std::string NameOf(const PersonRecord& r, TextConverter& converter) {
   return EscapedForTerminal(converter.toUtf8(Trim(FieldText(r.name))));
+}
+// The same appended to `out`; a name of printable ASCII, as most are, goes
+// over as it is.
+void AppendNameOf(const PersonRecord& r, TextConverter& converter, std::string& out) {
+  std::string_view name(r.name.data(), r.name.size());
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\0'; };
+  while (!name.empty() && blank(name.back())) name.remove_suffix(1);
+  while (!name.empty() && blank(name.front())) name.remove_prefix(1);
+  if (std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    out.append(name);
+  else
+    out.append(NameOf(r, converter));
 }
 
 int CheckLetterCommand(const MergeData& data, const std::string& date, std::ostream& out) {
@@ -231,6 +247,8 @@ bool IsTerminal(const std::ostream& out) { return &out == &std::cout && ::isatty
 
 }  // namespace
 
+// ===== The recipients of envelopes and labels =====
+
 PersonRecord ChosenRecipients::record(int n) const {
   return PersonFromBytes(RecordAt(people, n, kPersonRecordSize));
 }
@@ -258,6 +276,8 @@ int LoadChosenRecipients(const std::vector<std::string>& names, bool all, Chosen
   chosen.sender = data.sender;
   return kExitOk;
 }
+
+// ===== The date and the placeholders =====
 
 std::string TodayDateText() {
   const std::time_t now = std::time(nullptr);
@@ -317,6 +337,8 @@ int ChooseByNumberOrPrefix(const std::vector<std::string>& texts, const std::str
   return 0;
 }
 
+// ===== The merge and print subcommands =====
+
 int MergeCommand(const MergeOptions& options, const std::string& date, std::ostream& out, std::ostream& err) {
   MergeData data;
   if (int s = Load(options, data, err)) return s;
@@ -330,10 +352,17 @@ int MergeCommand(const MergeOptions& options, const std::string& date, std::ostr
   const bool asText = options.text || ((options.output.empty() || options.output == "-") && IsTerminal(out));
   TextLines text;
   std::string printed;
-  for (int n : data.chosen) {
-    printed.clear();
-    merge.appendPages(RecipientOf(data, n), data.sender, date, printed);
-    output.write(asText ? text(printed) : printed);
+  for (std::size_t k = 0; k < data.chosen.size(); ++k) {
+    const int n = data.chosen[k];
+    if (k + 1 < data.chosen.size()) PrefetchRecord(data.people, data.chosen[k + 1], kPersonRecordSize);
+    if (asText) {
+      printed.clear();
+      merge.appendPages(RecipientOf(data, n), data.sender, date, printed);
+      output.write(text(printed));
+    } else {
+      merge.appendPages(RecipientOf(data, n), data.sender, date, output.pendingBytes());
+      output.added();
+    }
   }
   if (asText) output.write(text.rest());
   return output.finish();
@@ -349,23 +378,32 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
   int status = kExitOk;
   platform::PrinterRun run;  // one target for the run: a pdf: target makes one PDF of all letters
   LetterMerge merge(data.letterLines);
+  JobTitles titles(data.letterDescription);
   TextConverter names;
-  std::string bytes;
-  // Letters the target took, oldest first, not yet told: a letter is told
-  // printed once the target has it in place (a file target writes letters
-  // in batches), and not printed when the target lost it after all.
-  std::deque<std::string> taken;
+  std::string bytes, report;
+  // Letters the target took (their recipients), oldest first, not yet told:
+  // a letter is told printed once the target has it in place (a file
+  // target writes letters in batches), and not printed when the target lost
+  // it after all.
+  std::deque<int> taken;
   int told = 0, toldLost = 0, takenInAll = 0;
   auto tell = [&](const std::string& reason) {
     const platform::PrinterSession& target = run.target();
-    for (; told < takenInAll - target.lettersHeld() - target.lettersLost(); ++told, taken.pop_front())
-      out << taken.front() << ": printed\n";
+    report.clear();
+    for (; told < takenInAll - target.lettersHeld() - target.lettersLost(); ++told, taken.pop_front()) {
+      AppendNameOf(RecipientOf(data, taken.front()), names, report);
+      report += ": printed\n";
+    }
     for (; toldLost < target.lettersLost(); ++toldLost, taken.pop_front()) {
-      out << taken.front() << ": not printed: " << reason << "\n";
+      AppendNameOf(RecipientOf(data, taken.front()), names, report);
+      report.append(": not printed: ").append(reason) += "\n";
       status = kExitFileError;
     }
+    if (!report.empty()) out.write(report.data(), static_cast<std::streamsize>(report.size()));
   };
-  for (int n : data.chosen) {
+  for (std::size_t k = 0; k < data.chosen.size(); ++k) {
+    const int n = data.chosen[k];
+    if (k + 1 < data.chosen.size()) PrefetchRecord(data.people, data.chosen[k + 1], kPersonRecordSize);
     const PersonRecord r = RecipientOf(data, n);
     if (const platform::PrinterReport report = platform::QueryPrinter(1); report.status != kReadyStatus) {
       err << "penwright: printer not ready: " << report.reason << "\n";
@@ -374,17 +412,26 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
       continue;
     }
     std::string error;
-    run.setJobTitle(JobTitle(data.letterDescription, r));
+    run.setJobTitle(titles.of(r));
     std::unique_ptr<platform::PrinterJob> job = platform::OpenPrinterJob(error);
-    bytes.clear();
-    merge.appendPages(r, data.sender, date, bytes);
-    if (!job || !job->write(bytes, error) || !job->finish(error)) {
+    bool sent = job != nullptr;
+    if (sent) {
+      if (std::string* direct = job->collectedBytes()) {
+        merge.appendPages(r, data.sender, date, *direct);
+      } else {
+        bytes.clear();
+        merge.appendPages(r, data.sender, date, bytes);
+        sent = job->write(bytes, error);
+      }
+      sent = sent && job->finish(error);
+    }
+    if (!sent) {
       tell(error);
       out << NameOf(r, names) << ": not printed: " << error << "\n";
       status = kExitFileError;
       continue;
     }
-    taken.push_back(NameOf(r, names));
+    taken.push_back(n);
     ++takenInAll;
     tell(error);
   }

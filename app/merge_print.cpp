@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/deletion.h"
@@ -95,9 +96,8 @@ struct PrintRunState {
   std::string shownReason;
   std::unique_ptr<LetterMerge> merge;
   std::string pages;
-  // Today's date as the merge prints it, made again only when the day changes.
-  std::tm day{};
-  std::string date;
+  std::string date;  // "<DATE>", worked out once for the run
+  bool waitsForPrinter = false;  // the run's own stall handler is installed
   int printed = 0;       // letters the printer took whole
   bool stopped = false;  // the user stopped the run
   int64_t stallStart = 0;  // when the printer last stopped taking data
@@ -148,8 +148,6 @@ void ShowPrinterMessage(ScreenContext& ctx, PrintRunState& run, const char* mess
   }
 }
 
-// One job with the letter's pages, laid out by layOut(out) straight into
-// the target's held-back bytes where it keeps them as they are.
 // While the printer takes no data: after a few seconds the not-ready
 // message with the reason; ESC or a right click gives the letter up and
 // stops the run.
@@ -164,11 +162,13 @@ bool KeepWaitingForPrinter(ScreenContext& ctx, PrintRunState& run, const std::st
 
 // One job with the letter's pages, laid out by layOut(out) straight into
 // the target's held-back bytes where it keeps them as they are. True when
-// the printer took the letter.
+// the printer took the letter. A printer that takes no data is waited for
+// (by the run's own handler when it has one).
 template <class Layout>
 bool SendToPrinter(ScreenContext& ctx, PrintRunState& run, const Layout& layOut) {
-  const platform::PrinterStallHandler stall(
-      [&](const std::string& reason, bool fresh) { return KeepWaitingForPrinter(ctx, run, reason, fresh); });
+  std::optional<platform::PrinterStallHandler> stall;
+  if (!run.waitsForPrinter)
+    stall.emplace([&](const std::string& reason, bool fresh) { return KeepWaitingForPrinter(ctx, run, reason, fresh); });
   std::string error;
   std::unique_ptr<platform::PrinterJob> job = platform::OpenPrinterJob(error);
   bool sent = job != nullptr;
@@ -213,20 +213,14 @@ std::string StoppedRunNotice(int printed, int total) {
          " printed; " + std::to_string(total - printed) + " not printed";
 }
 
-// The date of the system clock for the next letter.
-const std::string& TodayInRun(PrintRunState& run) {
-  const std::tm now = platform::pc().localTime();
-  if (run.date.empty() || now.tm_mday != run.day.tm_mday || now.tm_mon != run.day.tm_mon ||
-      now.tm_year != run.day.tm_year) {
-    run.day = now;
-    run.date = DateText(now);
-  }
-  return run.date;
+// A run that merges `letterLines`, dated today.
+void StartMergeRun(PrintRunState& run, const std::vector<std::string>& letterLines) {
+  run.merge = std::make_unique<LetterMerge>(letterLines);
+  run.date = DateText(platform::pc().localTime());
 }
 
 void MergeLetterInRun(AppState& app, ScreenContext& ctx, PrintRunState& run) {
-  const std::string& date = TodayInRun(run);
-  PrintPagesInRun(ctx, run, [&](std::string& out) { run.merge->appendPages(app.recipient, app.sender, date, out); });
+  PrintPagesInRun(ctx, run, [&](std::string& out) { run.merge->appendPages(app.recipient, app.sender, run.date, out); });
 }
 
 // Prints with send(error), or shows that the printer is not ready, as a
@@ -276,7 +270,7 @@ void PrintMerged(ScreenContext& ctx, const std::vector<std::string>& lines) {
 
 void MergeLetter(AppState& app, ScreenContext& ctx, const std::vector<std::string>& letterLines) {
   PrintRunState run;
-  run.merge = std::make_unique<LetterMerge>(letterLines);
+  StartMergeRun(run, letterLines);
   MergeLetterInRun(app, ctx, run);
   TakeDownPrinterBox(ctx, run);
 }
@@ -296,24 +290,28 @@ void PrintTagged(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
   // One target for the whole run, opened at its first letter.
   platform::PrinterRun printer;
   PrintRunState run;
-  run.merge = std::make_unique<LetterMerge>(letterLines);
+  StartMergeRun(run, letterLines);
+  JobTitles titles(std::string_view(app.letter.description.data(), app.letter.description.size()));
   int total = 0;
-  for (int i = 1; i <= app.recipientCount && i <= tagged.ubound(); ++i) {
-    if (tagged[i] == 0) continue;
-    ++total;
-    if (run.stopped) continue;
-    app.recipient = PersonFromBytes(RecordAt(recipients, tagged[i], kPersonRecordSize));
-    printer.setJobTitle(JobTitle(FieldText(app.letter.description), app.recipient));
-    MergeLetterInRun(app, ctx, run);
-  }
   std::string printerError;
   bool complete = false;
   {
-    // The letters held back go out now: a printer that stops taking them is
-    // waited for as during the run.
+    // A printer that stops taking the letters is waited for, the letters
+    // held back until the end of the run included.
     const platform::PrinterStallHandler stall(
         [&](const std::string& reason, bool fresh) { return KeepWaitingForPrinter(ctx, run, reason, fresh); });
+    run.waitsForPrinter = true;
+    for (int i = 1; i <= app.recipientCount && i <= tagged.ubound(); ++i) {
+      if (tagged[i] == 0) continue;
+      ++total;
+      if (run.stopped) continue;
+      if (i < tagged.ubound()) PrefetchRecord(recipients, tagged[i + 1], kPersonRecordSize);
+      app.recipient = PersonFromBytes(RecordBytesAt(recipients, tagged[i], kPersonRecordSize));
+      printer.setJobTitle(titles.of(app.recipient));
+      MergeLetterInRun(app, ctx, run);
+    }
     complete = printer.finish(printerError);
+    run.waitsForPrinter = false;
   }
   run.printed -= printer.target().lettersLost();  // taken, but lost in a later write
   TakeDownPrinterBox(ctx, run);

@@ -1,7 +1,9 @@
 #include "app/outside_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "app/text_convert.h"
 #include "platform/cp437.h"
@@ -41,13 +43,30 @@ std::string Hex(unsigned value, const char* form) {
   return buffer;
 }
 
+// The end of the run of printable ASCII from `at`, at most `end`: eight
+// bytes are looked at in one step while none of them is outside the run.
+std::size_t PlainRunEnd(std::string_view text, std::size_t at, std::size_t end) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  while (at + 8 <= end) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, 8);
+    // A high bit for every byte below 0x20, at 0x7F or above.
+    const uint64_t below = (word - kOnes * 0x20) & ~word;
+    const uint64_t above = (word + kOnes * (0x7F - 0x7E)) | word;  // 0x7F and up reach a high bit
+    if (((below | above) & kHighs) != 0) break;
+    at += 8;
+  }
+  while (at < end && text[at] >= 0x20 && text[at] < 0x7F) ++at;
+  return at;
+}
+
 // Escapes `text` into `out`, stopping before `limit` bytes of the input.
 // Returns the input bytes taken.
 std::size_t Escape(std::string_view text, std::size_t limit, std::string& out) {
   std::size_t at = 0;
-  while (at < text.size() && at < limit) {
-    std::size_t plain = at;  // printable ASCII goes over in one piece
-    while (plain < text.size() && plain < limit && text[plain] >= 0x20 && text[plain] < 0x7F) ++plain;
+  const std::size_t end = std::min(text.size(), limit);
+  while (at < end) {
+    const std::size_t plain = PlainRunEnd(text, at, end);  // printable ASCII goes over in one piece
     if (plain > at) {
       out.append(text.substr(at, plain - at));
       at = plain;
@@ -69,13 +88,24 @@ std::size_t Escape(std::string_view text, std::size_t limit, std::string& out) {
 
 }  // namespace
 
+std::size_t PrintableAsciiLength(std::string_view text) { return PlainRunEnd(text, 0, text.size()); }
 
 std::string QuotedForReport(std::string_view text, std::size_t limit, std::size_t wholeSize) {
-  std::string out = "\"";
+  std::string out;
+  AppendQuotedForReport(out, text, limit, wholeSize);
+  return out;
+}
+
+void AppendQuotedForReport(std::string& out, std::string_view text, std::size_t limit, std::size_t wholeSize) {
+  out += '"';
   const std::size_t taken = Escape(text, limit, out);
-  if (taken < text.size() || wholeSize > text.size())
-    return out + " ...\" (" + std::to_string(std::max(wholeSize, text.size())) + " bytes)";
-  return out + "\"";
+  if (taken < text.size() || wholeSize > text.size()) {
+    out += " ...\" (";
+    out += std::to_string(std::max(wholeSize, text.size()));
+    out += " bytes)";
+    return;
+  }
+  out += '"';
 }
 
 std::string EscapedForTerminal(std::string_view text) {
@@ -135,16 +165,20 @@ bool PcSymbolCode(char32_t c, unsigned char& code) {
 
 std::string StoredToUtf8(std::string_view cp437, TextConverter& text) {
   std::string out;
+  AppendStoredToUtf8(out, cp437, text);
+  return out;
+}
+
+void AppendStoredToUtf8(std::string& out, std::string_view cp437, TextConverter& text) {
   std::size_t run = 0;  // start of the bytes not yet converted
   for (std::size_t at = 0; at <= cp437.size(); ++at) {
     const bool end = at == cp437.size();
     const auto code = end ? 0 : static_cast<unsigned char>(cp437[at]);
     if (!end && code >= 0x20 && code != 0x7F) continue;
-    if (at > run) out += text.toUtf8(cp437.substr(run, at - run));
+    if (at > run) text.appendUtf8(out, cp437.substr(run, at - run));
     if (!end) platform::AppendUtf8(out, platform::Cp437ToUnicode(code));
     run = at + 1;
   }
-  return out;
 }
 
 ConvertedText OutsideToCp437(std::string_view utf8, TextConverter& text, bool name) {

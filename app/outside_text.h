@@ -14,6 +14,10 @@ class TextConverter;
 // "Main Street ..." (209715200 bytes).
 // `wholeSize`: the length of the value `text` is the start of, when larger.
 std::string QuotedForReport(std::string_view text, std::size_t limit = 120, std::size_t wholeSize = 0);
+// The same appended to `out`.
+void AppendQuotedForReport(std::string& out, std::string_view text, std::size_t limit = 120, std::size_t wholeSize = 0);
+// The length of the run of printable ASCII (0x20 to 0x7E) `text` starts with.
+std::size_t PrintableAsciiLength(std::string_view text);
 // The same without quotes and without a limit: for a name in a line of a
 // subcommand's output.
 std::string EscapedForTerminal(std::string_view text);
@@ -36,6 +40,8 @@ bool PcSymbolCode(char32_t c, unsigned char& code);
 // as the PC's symbols the screen shows (never as control characters), the
 // rest through `text`.
 std::string StoredToUtf8(std::string_view cp437, TextConverter& text);
+// The same appended to `out`.
+void AppendStoredToUtf8(std::string& out, std::string_view cp437, TextConverter& text);
 
 // UTF-8 to code page 437 as `text` converts it, except that the PC's symbols
 // for 1-31 and 127 become those codes again; `name`: as the name field

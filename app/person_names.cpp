@@ -47,6 +47,24 @@ std::string Joined(const std::vector<std::string>& words, std::size_t from, std:
   return out;
 }
 
+// Appends the words of `text` to `out`, `blank` between them; true when
+// there was one.
+bool AppendWords(std::string& out, std::string_view text, std::string_view blank) {
+  bool any = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && IsBlank(text[at])) ++at;
+    std::size_t end = at;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    if (end == at) break;
+    if (any) out += blank;
+    out.append(text.substr(at, end - at));
+    any = true;
+    at = end;
+  }
+  return any;
+}
+
 }  // namespace
 
 bool IsNameParticle(std::string_view word) {
@@ -63,11 +81,15 @@ bool IsNameSuffix(std::string_view word) {
 }
 
 std::string StoredName(std::string_view family, std::string_view given) {
-  const std::string familyPart = Joined(Words(family), 0, Words(family).size(), kHardBlankUtf8);
-  const std::string givenPart = Joined(Words(given), 0, Words(given).size(), " ");
-  if (familyPart.empty()) return givenPart;
-  if (givenPart.empty()) return familyPart;
-  return familyPart + " " + givenPart;
+  std::string name;
+  AppendStoredName(name, family, given);
+  return name;
+}
+
+void AppendStoredName(std::string& out, std::string_view family, std::string_view given) {
+  const bool anyFamily = AppendWords(out, family, kHardBlankUtf8);
+  if (anyFamily) out += ' ';
+  if (!AppendWords(out, given, " ") && anyFamily) out.resize(out.size() - 1);
 }
 
 TurnedName TurnFullName(std::string_view fullName) {

@@ -14,6 +14,8 @@ inline constexpr std::string_view kHardBlankUtf8 = "\xC2\xA0";
 // "García Márquez" and "José María" as one stored name (UTF-8): the blanks
 // inside the family part become hard blanks.
 std::string StoredName(std::string_view family, std::string_view given);
+// The same appended to `out`.
+void AppendStoredName(std::string& out, std::string_view family, std::string_view given);
 
 struct TurnedName {
   std::string family;  // words as written, with plain blanks between them

@@ -37,11 +37,15 @@ int ReadAt(const std::string& fileName, int64_t offset, std::size_t size, std::s
 }  // namespace
 
 std::string RecordAt(std::string_view bytes, int n, int recordSize) {
+  std::string record(RecordBytesAt(bytes, n, recordSize));
+  record.resize(static_cast<std::size_t>(recordSize), ' ');
+  return record;
+}
+
+std::string_view RecordBytesAt(std::string_view bytes, int n, int recordSize) {
   const auto size = static_cast<std::size_t>(recordSize);
   const std::size_t offset = static_cast<std::size_t>(n - 1) * size;
-  std::string record(n >= 1 && offset < bytes.size() ? bytes.substr(offset, size) : std::string_view());
-  record.resize(size, ' ');
-  return record;
+  return n >= 1 && offset < bytes.size() ? bytes.substr(offset, size) : std::string_view();
 }
 
 int64_t RecordsInLength(int64_t length, int recordSize) {

@@ -29,6 +29,16 @@ std::string TooManyRecords(const std::string& fileName, int recordSize);
 
 // Record n (from 1) of a file's bytes, blank-padded where they are short.
 std::string RecordAt(std::string_view bytes, int n, int recordSize);
+// The same bytes in place, without the padding: short at the end of the
+// bytes, empty beyond it (RecordFromBytes reads what is missing as blanks).
+std::string_view RecordBytesAt(std::string_view bytes, int n, int recordSize);
+
+// Asks the processor for record n of `bytes` ahead of its use, for a loop
+// that reads records out of their order (a run in the order of names).
+inline void PrefetchRecord(std::string_view bytes, int n, int recordSize) {
+  const std::string_view record = RecordBytesAt(bytes, n, recordSize);
+  for (std::size_t at = 0; at < record.size(); at += 64) __builtin_prefetch(record.data() + at);
+}
 
 // A record's bytes and back; bytes short of a whole record read as blanks.
 template <class Record>
@@ -37,10 +47,15 @@ std::string RecordBytes(const Record& record) {
 }
 template <class Record>
 Record RecordFromBytes(std::string_view bytes) {
-  std::string padded(bytes.substr(0, sizeof(Record)));
-  padded.resize(sizeof(Record), ' ');
   Record record;
-  std::memcpy(&record, padded.data(), sizeof record);
+  if (bytes.size() >= sizeof record) {
+    std::memcpy(&record, bytes.data(), sizeof record);
+    return record;
+  }
+  char padded[sizeof(Record)];
+  std::memset(padded, ' ', sizeof padded);
+  if (!bytes.empty()) std::memcpy(padded, bytes.data(), bytes.size());
+  std::memcpy(&record, padded, sizeof record);
   return record;
 }
 

@@ -466,15 +466,22 @@ ConvertedText TextConverter::typedToCp437(std::u32string_view typed, bool wordGo
 }
 
 std::string TextConverter::toUtf8(std::string_view cp437) {
-  if (AllAscii(cp437)) return std::string(cp437);
   std::string out;
-  out.reserve(cp437.size() + cp437.size() / 4);
+  appendUtf8(out, cp437);
+  return out;
+}
+
+void TextConverter::appendUtf8(std::string& out, std::string_view cp437) {
+  if (AllAscii(cp437)) {
+    out.append(cp437);
+    return;
+  }
+  out.reserve(out.size() + cp437.size() + cp437.size() / 4);
   if (!descriptors_->outward.ok()) {
     for (char c : cp437) out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
-    return out;
+    return;
   }
   descriptors_->outward.run(cp437, out, [](std::string& o) { o += '?'; });
-  return out;
 }
 
 ConvertedText Utf8ToCp437(std::string_view utf8) { return TextConverter().toCp437(utf8); }

@@ -49,6 +49,8 @@ class TextConverter {
   // Code page 437 to UTF-8; every byte has a character (controls stay
   // controls, 255 is a no-break space).
   std::string toUtf8(std::string_view cp437);
+  // The same appended to `out`.
+  void appendUtf8(std::string& out, std::string_view cp437);
 
  private:
   // What one character outside ASCII becomes, found once.

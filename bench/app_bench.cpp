@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,7 +17,9 @@
 #include <random>
 #include <string>
 
+#include "app/merge.h"
 #include "app/merge_print.h"
+#include "app/recipient_store.h"
 #include "tests/support/session.h"
 #include "widgets/screen_defaults.h"
 
@@ -115,14 +119,29 @@ BENCHMARK(BM_PrintRunToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The print run side by side with three ways of writing the same bytes, in
 // the same iteration so that the machine's mood hits all alike: cat copying
 // them, one write per letter, and a single write of the whole run. The
-// counters are the print run's time over each.
+// counters are the print run's time over each, and its CPU time over cat's.
 long long ElapsedUs(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
-void Cat(const std::string& from, const std::string& to) {
+// CPU time of the calling thread, system time included, in microseconds.
+long long ThreadCpuUs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+long long CpuUs(const std::function<void()>& work) {
+  const long long start = ThreadCpuUs();
+  work();
+  return ThreadCpuUs() - start;
+}
+
+// cat copying `from` to `to`; its CPU time (user and system) in microseconds.
+long long Cat(const std::string& from, const std::string& to) {
+  long long cpu = 0;
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -131,10 +150,13 @@ void Cat(const std::string& from, const std::string& to) {
   pid_t pid = -1;
   if (posix_spawnp(&pid, "cat", &actions, nullptr, const_cast<char* const*>(argv), environ) == 0) {
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
   }
   posix_spawn_file_actions_destroy(&actions);
   ::close(out);
+  return cpu;
 }
 
 void BM_PrintRunAgainstWrites(benchmark::State& state) {
@@ -146,12 +168,14 @@ void BM_PrintRunAgainstWrites(benchmark::State& state) {
   s.run([&] { PrintTagged(d.app, d.ctx, d.tagged, 1); });
   const std::string bytes = s.readFile("printed");
   const std::size_t letter = bytes.size() / kPrintRunLetters;
-  long long run = 0, cat = 0, perLetter = 0, single = 0;
+  long long run = 0, cat = 0, perLetter = 0, single = 0, runCpu = 0, catCpu = 0;
   for (auto _ : state) {
     std::filesystem::remove(printed);
-    const long long r = ElapsedUs([&] { s.run([&] { PrintTagged(d.app, d.ctx, d.tagged, 1); }); });
+    long long cpu = 0;
+    const long long r = ElapsedUs([&] { cpu = CpuUs([&] { s.run([&] { PrintTagged(d.app, d.ctx, d.tagged, 1); }); }); });
+    runCpu += cpu;
     std::filesystem::remove(copy);
-    cat += ElapsedUs([&] { Cat(printed, copy); });
+    cat += ElapsedUs([&] { catCpu += Cat(printed, copy); });
     std::filesystem::remove(copy);
     perLetter += ElapsedUs([&] {
       const int fd = ::open(copy.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -171,11 +195,40 @@ void BM_PrintRunAgainstWrites(benchmark::State& state) {
   unsetenv("PENWRIGHT_PRINTER");
   auto ratio = [&](long long anchor) { return anchor > 0 ? static_cast<double>(run) / static_cast<double>(anchor) : 0.0; };
   state.counters["x_cat"] = ratio(cat);
+  // The same by CPU time (the run's thread against cat's process), which the
+  // machine's other work does not stretch.
+  state.counters["x_cat_cpu"] = catCpu > 0 ? static_cast<double>(runCpu) / static_cast<double>(catCpu) : 0.0;
+  state.counters["run_cpu_ms"] = static_cast<double>(runCpu) / 1000.0 / static_cast<double>(state.iterations());
+  state.counters["cat_cpu_ms"] = static_cast<double>(catCpu) / 1000.0 / static_cast<double>(state.iterations());
   state.counters["x_write_per_letter"] = ratio(perLetter);
   state.counters["x_single_write"] = ratio(single);
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 BENCHMARK(BM_PrintRunAgainstWrites)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The merge alone, as the print run uses it: the one-page letter for each
+// of 10,000 recipients, the bytes gathered as the file target gathers them.
+void BM_MergeOnly(benchmark::State& state) {
+  Session s;
+  PrintDesk d = MakePrintDesk(s, kPrintRunLetters);
+  const std::string records = s.readFile("recip.dat");
+  const std::vector<std::string> letter = LetterFileLines(OnePageLetter());
+  std::string out;
+  for (auto _ : state) {
+    s.run([&] {
+      LetterMerge merge(letter);
+      for (int i = 0; i < kPrintRunLetters; ++i) {
+        if (out.size() >= 256 * 1024) out.clear();
+        merge.appendPages(PersonFromBytes(std::string_view(records).substr(static_cast<std::size_t>(i) * 196, 196)),
+                          d.app.sender, "01-02-2027", out);
+      }
+    });
+  }
+  state.counters["letters/s"] =
+      benchmark::Counter(static_cast<double>(kPrintRunLetters) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MergeOnly)->Unit(benchmark::kMillisecond);
 
 // Opening the tag list over 32,767 recipients and leaving it with Enter:
 // reading recip.idx, sorting, drawing and the list box's first screen.

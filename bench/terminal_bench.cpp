@@ -1,6 +1,7 @@
 // What the terminal costs: decoding input (a long paste, a stream of keys)
-// and sending frames to a pseudo-terminal (one changed cell, no change), drawn
-// by ncurses or composed by the backend, with the bytes each frame writes.
+// and sending frames to a pseudo-terminal (one changed cell, no change, a
+// list that scrolls), drawn by ncurses or composed by the backend, with the
+// bytes each frame writes.
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include <clocale>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/terminal/internal/input_decoder.h"
 #include "platform/terminal/internal/terminal_frame.h"
@@ -125,6 +127,62 @@ BENCHMARK(BM_PresentUnchangedComposed);
 // Every cell changed: one whole redraw of the screen.
 void BM_PresentWholeScreenComposed(benchmark::State& state) { PresentFrames(state, true, true, true); }
 BENCHMARK(BM_PresentWholeScreenComposed);
+
+// A pick list of 21 rows beside the boxes of the screen behind it (a box
+// overlapping its rows, a shadow), scrolled by one row a frame as Down with
+// the highlight on the last row does; composed for xterm-256color.
+void BM_PresentScrolledList(benchmark::State& state) {
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
+    state.SkipWithError("no C.UTF-8 locale");
+    return;
+  }
+  SinkPty pty;
+  std::string error;
+  auto backend = platform::OpenTerminalBackendOn(pty.slave(), "xterm-256color", error);
+  if (!backend) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::vector<std::string> names;
+  for (int k = 0; k < 1000; ++k)
+    names.push_back(std::string(k % 3 == 0 ? "Brown" : k % 3 == 1 ? "Clark" : "Smith") + std::to_string(k * 7 % 997) +
+                    (k % 2 == 0 ? " Anna" : " Bert") + "          " + std::to_string(k % 23));
+  {
+    platform::PcInstallation installation(std::move(backend));
+    platform::Pc& pc = installation.get();
+    pc.video.cursor.visible = false;
+    auto draw = [&](int top) {
+      platform::Video& v = pc.video;
+      v.clear(0x13);
+      auto put = [&](int row, int col, const std::string& text, uint8_t attr) {
+        for (std::size_t i = 0; i < text.size(); ++i)
+          v.at(row, col + static_cast<int>(i)) = platform::Cell{static_cast<uint8_t>(text[i]), attr};
+      };
+      for (int r = 6; r <= 13; ++r) put(r, 2, r == 6 || r == 13 ? std::string(37, '\xC4') : "\xB3   Select   \xB3", 0x1F);
+      put(14, 27, std::string(13, ' '), 0x08);
+      for (int k = 0; k < 21; ++k) {
+        std::string text = "\xB3 " + names[static_cast<std::size_t>((top + k) % 1000)];
+        text.resize(37, ' ');
+        put(3 + k, 40, text + "\xB0", k == 20 ? 0x4F : 0x30);
+      }
+    };
+    int top = 0;
+    draw(top);
+    pc.backend().present(pc);
+    const platform::PresentStats before = platform::TerminalStats();
+    for (auto _ : state) {
+      draw(++top);
+      pc.backend().present(pc);
+    }
+    const platform::PresentStats after = platform::TerminalStats();
+    state.counters["bytes/frame"] =
+        static_cast<double>(after.bytes - before.bytes) / static_cast<double>(state.iterations());
+  }
+  platform::RestoreTerminal();
+  std::setlocale(LC_ALL, previous.c_str());
+}
+BENCHMARK(BM_PresentScrolledList);
 
 // Composing the frame of a key typed in the middle of a line: the glyph and
 // one digit of the status line, in two colours.

@@ -23,6 +23,7 @@ inline constexpr uint8_t kGreyKey = 0xE0;
 // Scan codes.
 namespace scan {
 inline constexpr uint8_t Esc = 1, Backspace = 14, Tab = 15, Enter = 28, Space = 57;
+inline constexpr uint8_t CtrlTab = 148, AltTab = 165;
 inline constexpr uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66, F9 = 67, F10 = 68;
 inline constexpr uint8_t F11 = 133, F12 = 134;
 inline constexpr uint8_t ShiftF11 = 135, ShiftF12 = 136, CtrlF11 = 137, CtrlF12 = 138, AltF11 = 139, AltF12 = 140;

@@ -22,6 +22,8 @@
 namespace platform {
 namespace {
 
+// ---- The fault hook and the injected failures -------------------------------
+
 struct InjectedFailures {
   int remaining = 0;
   int error = 0;
@@ -52,6 +54,8 @@ int Fault(FileOp op, const std::string& path) {
   }
   return op == FileOp::Write || op == FileOp::Sync ? TakeInjectedFailure() : 0;
 }
+
+// ---- System calls, each asked of the hook first -----------------------------
 
 int WriteAll(const std::string& path, int fd, std::string_view bytes, int64_t offset, bool positioned) {
   std::size_t done = 0;
@@ -89,6 +93,8 @@ std::string DirectoryOf(const std::string& path) {
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
+
+// ---- Temporary files beside the file they replace ---------------------------
 
 // The name a temporary file beside `path` starts with: ".BASE." with BASE
 // cut so that the whole name, PID and number included, stays within the
@@ -177,6 +183,8 @@ int KindError(const struct stat& st) {
 }
 
 }  // namespace
+
+// ---- Data files: open, check, replace, write in place, read -----------------
 
 int OpenDataFile(const std::string& path, int flags, int& fd) {
   fd = -1;
@@ -287,6 +295,8 @@ int ReadWholeFile(const std::string& path, std::string& out, int64_t limit) {
   return 0;
 }
 
+// ---- Faults for tests -------------------------------------------------------
+
 void InjectWriteFailures(int count, int error) {
   if (!pcInstalled()) return;
   InjectedFailures& f = injected.get();
@@ -310,6 +320,8 @@ void SetFileFaultHook(std::function<int(FileOp op, const std::string& path)> hoo
   if (!pcInstalled()) return;
   faultHook.get().hook = std::move(hook);
 }
+
+// ---- Names: remove, rename, sync, truncate ----------------------------------
 
 int RemoveFile(const std::string& path) {
   if (int e = Fault(FileOp::Unlink, path)) return e;
@@ -349,6 +361,8 @@ int TruncateAndSync(const std::string& path, int64_t length) {
   if (int e = Sync(path, fd.get())) return e;
   return fd.close();
 }
+
+// ---- Leftover temporaries and name checks ---------------------------------
 
 bool IsTemporaryFileName(std::string_view name) {
   // "." NAME "." digits "." digits ".tmp", NAME not empty.
@@ -408,6 +422,8 @@ bool SameFile(const std::string& a, const std::string& b) {
   struct stat x{}, y{};
   return ::lstat(a.c_str(), &x) == 0 && ::lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
+
+// ---- The writer of a new content in pieces ----------------------------------
 
 AtomicFileWriter::~AtomicFileWriter() {
   // Stopped by a test's kill (an exception from the fault hook): nothing

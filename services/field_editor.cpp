@@ -60,6 +60,8 @@ platform::Key NextKey() {
   return pc.keyboard.take();
 }
 
+// ---- The field being edited -------------------------------------------------
+
 class Field {
  public:
   Field(std::string_view text, ScreenContext& ctx, int length)
@@ -262,6 +264,8 @@ class Field {
 };
 
 }  // namespace
+
+// ---- The services -----------------------------------------------------------
 
 std::string EditField(std::string_view text, ScreenContext& ctx) {
   SetLastError(0);

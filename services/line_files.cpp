@@ -22,6 +22,8 @@ constexpr int16_t kDiskFull = 11;
 
 int16_t SystemError(int error) { return static_cast<int16_t>(256 + error); }
 
+// ---- Reading a file piece by piece ------------------------------------------
+
 class ReadFd {
  public:
   // A FIFO or device under the name is refused, never waited on.
@@ -102,6 +104,8 @@ class LineSplitter {
 
 bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
+// ---- Names with wildcards ---------------------------------------------------
+
 // True when the pattern, with the wildcards ? (one byte) and * (any run),
 // matches all of text.
 bool WildcardMatch(std::string_view pattern, std::string_view text) {
@@ -152,6 +156,8 @@ int SearchDirectory(const std::string& dir, std::string_view pattern) {
   ::closedir(d);
   return found;
 }
+
+// ---- Loading and saving lines -----------------------------------------------
 
 // Calls `line` for each line of a letter file's bytes, in order, until it
 // returns false; false when it was stopped.

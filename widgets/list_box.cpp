@@ -17,6 +17,8 @@ namespace {
 constexpr uint8_t kFullBlock = 219;
 constexpr std::string_view kNoneEntry = " None";
 
+// ---- The kept layout and one call of the list box ---------------------------
+
 // The layout of the list laid out last, kept so that a call with an
 // unchanged list on a window left on the screen goes on where it stopped.
 struct ListLayout {
@@ -101,6 +103,8 @@ class Box {
   int64_t lastTypedMs_ = 0;
   int searchMatch_ = 1;
 };
+
+// ---- Laying out and drawing the list ----------------------------------------
 
 int32_t Box::count() {
   int32_t check = 0;
@@ -215,6 +219,8 @@ void Box::scrollTo(int& entry) {
   for (int cell = s_.last - s_.top + 2; cell <= s_.visible; ++cell) drawBlank(cell);
 }
 
+// ---- The highlight and the tags ---------------------------------------------
+
 void Box::moveHighlight() {
   if (s_.toHighlight < s_.top || s_.toHighlight > s_.last) {
     scrollTo(s_.toHighlight);
@@ -269,6 +275,8 @@ void Box::setAllTags(int mode) {
 }
 
 namespace {
+
+// ---- Finding an entry by typing ---------------------------------------------
 
 // The hard blank (255) inside a family name is found by typing a blank.
 unsigned char FoldCase(char c) {
@@ -335,6 +343,8 @@ void Box::onCharacter(const std::string& searched) {
   if (backspace) return shortenSearch();
   if (!typeAhead(c)) errorSound();
 }
+
+// ---- The mouse and the keys -------------------------------------------------
 
 Outcome Box::onLeftButton() {
   p_.Option1 = 1;
@@ -424,6 +434,8 @@ Outcome Box::onKey() {
     onCharacter(searched);
   return Outcome::GoOn;
 }
+
+// ---- The loop ---------------------------------------------------------------
 
 Outcome Box::loop() {
   for (;;) {

@@ -12,6 +12,8 @@
 
 namespace {
 
+// ---- The bar and what is kept from one call to the next ---------------------
+
 constexpr int kMaxChoices = 100;
 constexpr uint8_t kFullBlock = 219;
 
@@ -94,6 +96,8 @@ class Menu {
   std::string key_;
 };
 
+// ---- Drawing, the sound, the saved rows -------------------------------------
+
 void Menu::paint(int row, int left, int right, int16_t attr) {
   ScreenContext out = p_;
   out.TopRow = out.BottomRow = static_cast<int16_t>(row);
@@ -137,6 +141,8 @@ void Menu::releaseBlocks(bool restore) {
     *block = 0;
   }
 }
+
+// ---- Setting up the bar and drawing its choices -----------------------------
 
 void Menu::layOut() {
   const int w = p_.RightCol - p_.LeftCol + 1;
@@ -255,6 +261,8 @@ void Menu::releaseAsEnter() {
   p_.LeftButton = p_.RightButton = 0;
 }
 
+// ---- Starting and waiting ---------------------------------------------------
+
 // Picks up the bar kept by an earlier call or sets up a fresh one, and the
 // choice highlighted first. False when the bar could not be set up.
 bool Menu::start() {
@@ -290,6 +298,8 @@ void Menu::waitForEvent() {
     if (PollWidgetInput(p_, key_, data)) return;
   }
 }
+
+// ---- The buttons and the keys -----------------------------------------------
 
 Outcome Menu::onLeftButton() {
   p_.Option1 = 1;
@@ -351,6 +361,8 @@ Outcome Menu::onOtherKey() {
 }
 
 Outcome Menu::onKey() { return p_.CharOrRow != 0 ? onCharacter() : onExtendedKey(); }
+
+// ---- The loop and the end ---------------------------------------------------
 
 void Menu::loop() {
   toHighlight_ = highlighted_;

@@ -21,6 +21,8 @@ constexpr double kSecondsPerDay = 86400.0;
 
 enum class Hit { None, Track, FirstArrow, SecondArrow };
 
+// ---- The bar's cells and mouse rectangles -----------------------------------
+
 // Where the bar lies. Cells along the bar are numbered from the first arrow
 // (0) to the second arrow (trackCells + 1).
 struct Geometry {
@@ -86,6 +88,8 @@ void PutChar(int row, int col, uint8_t ch, int attr) {
 
 // Rounds to the nearest integer, halves to the even neighbour.
 int RoundEven(float value) { return static_cast<int>(std::nearbyint(value)); }
+
+// ---- One call of the bar ----------------------------------------------------
 
 // One call's working state.
 class Bar {
@@ -181,6 +185,8 @@ void Bar::placeThumb() {
   moveThumb(cell);
 }
 
+// ---- The mouse on the bar ---------------------------------------------------
+
 // Waits on an arrow until the pointer leaves its cell, the left button comes
 // up or the short wait ends. True when the step is to be taken now.
 bool Bar::restOnArrow() {
@@ -255,6 +261,8 @@ void Bar::followMouse() {
 }
 
 }  // namespace
+
+// ---- The widget -------------------------------------------------------------
 
 void ScrollBar(ScreenContext& ctx, int16_t& barType, int16_t& total, int16_t& pos) {
   MouseShow();

@@ -18,6 +18,8 @@ constexpr const char* kFamily = "DejaVu Sans Mono";
 // Bytes gathered before they go to the sink: cairo hands them over in small pieces.
 constexpr std::size_t kSinkBatch = 256 * 1024;
 
+// ---- The monospace face and its glyphs --------------------------------------
+
 // The face and, for every code page 437 code, its glyph; made once.
 struct Face {
   Face() = default;
@@ -47,19 +49,6 @@ struct Face {
   double ascentPerPoint = 0, descentPerPoint = 0;  // the face's reach above and below the baseline
   std::string problem;
 };
-
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 cairo_font_options_t* UnhintedOptions() {
   // Unhinted metrics keep every advance the face's own, at any size.
@@ -121,7 +110,7 @@ Face MakeFace() {
   for (int code = 0; code < 256; ++code) {
     f.drawn[static_cast<std::size_t>(code)] = code != 0 && code != ' ' && code != 255;
     std::string utf8;
-    AppendUtf8(Cp437ToUnicode(static_cast<uint8_t>(code)), utf8);
+    AppendUtf8(utf8, Cp437ToUnicode(static_cast<uint8_t>(code)));
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
     if (Cairo().cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count,
@@ -145,6 +134,8 @@ const Face& TheFace() {
   static const Face face = MakeFace();
   return face;
 }
+
+// ---- Sheets and the letter on them ------------------------------------------
 
 double SheetWidth(Media media) { return media == Media::Letter ? 612 : 595.2756; }
 double SheetHeight(Media media) { return media == Media::Letter ? 792 : 841.8898; }
@@ -176,6 +167,8 @@ std::string MonospaceFaceProblem() { return TheFace().problem; }
 double MonospaceAdvance(double size) { return TheFace().advancePerPoint * size; }
 double MonospaceAscent(double size) { return TheFace().ascentPerPoint * size; }
 double MonospaceDescent(double size) { return TheFace().descentPerPoint * size; }
+
+// ---- Drawing the pages ------------------------------------------------------
 
 struct PdfPages::Drawing {
   PdfSink sink;
@@ -326,6 +319,8 @@ std::string PdfPages::finish() {
 }
 
 namespace {
+
+// ---- A whole PDF in memory --------------------------------------------------
 
 PdfSink IntoString(std::string& pdf) {
   pdf.clear();

@@ -75,6 +75,7 @@ class TerminalBackend final : public Backend {
   bool ownsFd_;
   bool open_ = false;
   bool hungUp_ = false;  // the terminal went away: it is polled no more
+  bool lookedEmpty_ = false;  // the last pump was a look that found nothing
   termios saved_{};
   TerminalScreen screen_;
   InputDecoder decoder_;
@@ -165,8 +166,15 @@ bool TerminalBackend::pump(Pc& pc, int timeoutMs) {
   // Input already waiting goes first; the screen is sent only when the
   // program is about to wait.
   if (applyPending(pc)) return true;
-  if (collect(pc, 0)) return true;
-  if (timeoutMs == 0) return false;
+  // A wait that follows a look which found nothing (the program checking
+  // for keys typed ahead before it draws) does not look again first.
+  const bool lookedJustNow = lookedEmpty_ && timeoutMs != 0;
+  lookedEmpty_ = false;
+  if (!lookedJustNow && collect(pc, 0)) return true;
+  if (timeoutMs == 0) {
+    lookedEmpty_ = true;
+    return false;
+  }
   screen_.present(pc);
   const bool forever = timeoutMs < 0;
   const int64_t deadline = monotonicMs() + (forever ? 0 : timeoutMs);

@@ -52,6 +52,43 @@ std::string RandomLine(std::mt19937& random) {
   }
 }
 
+// Words of 1-9 letters with 1-3 blanks between them, `most` characters at most.
+std::string RandomWords(std::mt19937& random, std::size_t most) {
+  std::string text;
+  while (text.size() < most) {
+    text += std::string(1 + random() % 9, static_cast<char>('a' + random() % 26));
+    text += std::string(1 + random() % 3 * (random() % 5 == 0), ' ');
+  }
+  text.resize(most);
+  return text;
+}
+
+// Lines of the kinds a print run lays out ahead or merges with each letter:
+// paragraphs without placeholders (the same in every letter), paragraphs
+// whose placeholders come only after the margin or far beyond it, with or
+// without a blank before them, short lines of placeholders, and blank lines
+// (some of blanks and tabs beyond the margin).
+std::string RandomRunLine(std::mt19937& random) {
+  static const std::vector<std::string> kJoins = {" ", "", "  ", ",", " \t"};
+  switch (random() % 10) {
+    case 0: return "";
+    case 1: return std::string(1 + random() % 3, ' ');
+    case 2: return RandomWords(random, 60 + random() % 500);
+    case 3:
+    case 4:
+      return RandomWords(random, 60 + random() % 400) + kJoins[random() % kJoins.size()] +
+             kPlaceholders[random() % kPlaceholders.size()] + RandomText(random, random() % 60);
+    case 5: return RandomWords(random, 70 + random() % 30) + std::string(random() % 4, ' ');
+    case 6: return std::string(1 + random() % 90, static_cast<char>('a' + random() % 26));  // one word
+    case 7: {  // blanks and tabs beyond the margin, then a value that may be empty
+      std::string blanks;
+      for (std::size_t n = 80 + random() % 40; n > 0; --n) blanks.push_back(" \t"[random() % 2]);
+      return blanks + kPlaceholders[random() % kPlaceholders.size()];
+    }
+    default: return RandomText(random, 1 + random() % 40);
+  }
+}
+
 }  // namespace
 
 TEST(PrintRunModel, EachLetterIsTheModelsMergeForItsRecipient) {
@@ -100,6 +137,32 @@ TEST(PrintRunModel, EachLetterIsTheModelsMergeForItsRecipient) {
     for (int i = 1; i <= k; ++i)
       expected += ModelPages(ModelRewrap(ModelSubstitute(letter, people[static_cast<std::size_t>(tagged[i] - 1)], me, date)));
     ASSERT_EQ(s.readFile("printed"), expected) << "run " << run;
+  }
+}
+
+// The merge a run keeps for its letter lays out once the rows that are the
+// same in every letter; each copy must still be the model's merge, whatever
+// the values before and after those rows, on every page of a long letter.
+TEST(PrintRunModel, ALetterMergedForOneRecipientAfterAnotherIsTheModelsMergeEachTime) {
+  testing_support::Session session;  // the merge leaves the string services' error code on the PC
+  std::mt19937 random(2027);
+  for (int letterNumber = 0; letterNumber < 250; ++letterNumber) {
+    Lines letter(1 + random() % (letterNumber % 10 == 0 ? 150 : 25));
+    for (std::string& line : letter) line = RandomRunLine(random);
+    if (letterNumber % 7 == 0) {
+      const Lines conditional = RandomConditionalLetter(random);
+      letter.insert(letter.begin() + static_cast<long>(random() % letter.size()), conditional.begin(), conditional.end());
+    }
+    const Fields me = RandomFields(random);
+    const PersonRecord sender = PersonFromBytes(Bytes(me));
+    LetterMerge merge(letter);
+    for (int copy = 0; copy < 8; ++copy) {
+      const Fields to = RandomFields(random);
+      std::string printed = "before";
+      merge.appendPages(PersonFromBytes(Bytes(to)), sender, "01-02-2027", printed);
+      ASSERT_EQ(printed, "before" + ModelPages(ModelRewrap(ModelSubstitute(letter, to, me, "01-02-2027"))))
+          << "letter " << letterNumber << ", copy " << copy;
+    }
   }
 }
 

@@ -85,6 +85,12 @@ const std::vector<Case> kCases = {
     {"Tab", "\t", {K(15, 9)}},
     {"Shift+Tab", "\x1b[Z", {K(15, 0, S)}},
     {"Ctrl+Z suspends", "\x1a", {kSuspend}},
+    // Ctrl with the sign keys that have a PC code, as control bytes
+    {"Ctrl+2 as NUL", std::string(1, '\0'), {K(3, 0, C)}},
+    {"Ctrl+backslash", "\x1c", {K(43, 28, C)}},
+    {"Ctrl+right bracket", "\x1d", {K(27, 29, C)}},
+    {"Ctrl+6", "\x1e", {K(7, 30, C)}},
+    {"Ctrl+minus", "\x1f", {K(12, 31, C)}},
     {"two keys", "ab", {K(30, 'a'), K(48, 'b')}},
     // Function keys in every spelling
     {"F1 SS3", "\x1bOP", {K(59, 0)}},
@@ -149,6 +155,12 @@ const std::vector<Case> kCases = {
     {"CSI-u Alt+Enter", "\x1b[13;3u", {K(28, 0, A)}},
     {"CSI-u Shift+a", "\x1b[97;2u", {K(30, 'A', S)}},
     {"CSI-u e acute", "\x1b[233u", {K(scan::Foreign, 130)}},
+    {"CSI-u Ctrl+2", "\x1b[50;5u", {K(3, 0, C)}},
+    {"CSI-u Ctrl+left bracket", "\x1b[91;5u", {K(26, 27, C)}},
+    {"CSI-u Ctrl+backslash", "\x1b[92;5u", {K(43, 28, C)}},
+    {"CSI-u Ctrl+Tab", "\x1b[9;5u", {K(148, 0, C)}},
+    {"CSI-u Alt+Tab", "\x1b[9;3u", {K(165, 0, A)}},
+    {"modifyOtherKeys Ctrl+minus", "\x1b[27;5;45~", {K(12, 31, C)}},
     {"modifyOtherKeys Ctrl+a", "\x1b[27;5;97~", {K(30, 1, C)}},
     {"modifyOtherKeys Ctrl+Enter", "\x1b[27;5;13~", {K(28, 10, C)}},
     // Typed non-ASCII characters

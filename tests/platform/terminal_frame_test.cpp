@@ -50,6 +50,7 @@ TEST(FrameComposer, MovesTakeTheShortestForm) {
   struct Case {
     Spot from, to;
     const char* bytes;
+    bool lineFeed = false;  // a line feed moves the cursor down
   } cases[] = {
       {.from = {-1, -1}, .to = {4, 9}, .bytes = "\x1b[5;10H"},  // unknown: absolute
       {.from = {-1, -1}, .to = {0, 0}, .bytes = "\x1b[H"},
@@ -66,12 +67,17 @@ TEST(FrameComposer, MovesTakeTheShortestForm) {
       {.from = {4, 15}, .to = {24, 14}, .bytes = "\x1b[20B\b"},      // to the status, one column back
       {.from = {24, 14}, .to = {4, 17}, .bytes = "\x1b[5;18H"},       // shorter than up and forward
       {.from = {4, 10}, .to = {24, 14}, .bytes = "\x1b[25;15H"},     // shorter than down and forward
+      {.from = {4, 9}, .to = {5, 9}, .bytes = "\n", .lineFeed = true},
+      {.from = {4, 9}, .to = {5, 0}, .bytes = "\n\r", .lineFeed = true},
+      {.from = {4, 40}, .to = {5, 13}, .bytes = "\n\x1b[27D", .lineFeed = true},
+      {.from = {4, 9}, .to = {3, 9}, .bytes = "\x1b[A", .lineFeed = true},  // up: no line feed
       {.from = {4, 9}, .to = {20, 40}, .bytes = "\x1b[21;41H"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.from.row) + "," + std::to_string(k.from.col) + " -> " + std::to_string(k.to.row) +
                  "," + std::to_string(k.to.col));
     FrameComposer c;
+    c.setLineFeedMovesDown(k.lineFeed);
     if (k.from.row >= 0) c.moveTo(k.from.row, k.from.col);
     c.take();
     c.moveTo(k.to.row, k.to.col);
@@ -89,6 +95,7 @@ TEST(FrameComposer, AnyFrameLeavesTheCellsAndTheCursorRight) {
   for (int trial = 0; trial < 300; ++trial) {
     testing_support::ModelTerminal term(rows, cols);
     FrameComposer c(cols);
+    c.setLineFeedMovesDown(trial % 2 == 1);
     std::vector<testing_support::ModelTerminal::Cell> expected(static_cast<std::size_t>(rows * cols));
     for (int frame = 0; frame < 4; ++frame) {
       const int runCount = 1 + static_cast<int>(rng() % (frame % 2 == 0 ? 4 : 60));

@@ -34,11 +34,10 @@ mapped="$(first_use_libraries_mapped "$(tt_pid)")"
 [[ -z "$mapped" ]] || tt_fail "the main menu has libraries of first use loaded: $mapped"
 
 # With libraries that cannot be loaded the program starts and quits as ever.
-tt_start env LD_LIBRARY_PATH="$BROKEN" "$PENWRIGHT"
+tt_start bash -c 'LD_LIBRARY_PATH="$1" "$2"; echo "status $?"' quit "$BROKEN" "$PENWRIGHT"
 tt_wait_for " Recipients      Letters"
 tt_send q Enter
-tt_wait_exit
-tt_expect_eq "$(tmux_ display -p -t "$TT_TARGET" '#{pane_dead_status}')" 0 "exit status without the libraries"
+tt_wait_for "status 0"
 got="$(LD_LIBRARY_PATH="$BROKEN" "$PENWRIGHT" --version)" || tt_fail "--version failed without the libraries"
 tt_expect_eq "$got" "penwright 1.1" "--version without the libraries"
 

@@ -22,6 +22,8 @@ constexpr int kCupsJobMs = 30000;
 // Lines per inch that fit a 66-line page on one Letter or A4 sheet.
 constexpr const char* kLinesPerInch = "6.61";
 
+// ---- Asking the scheduler ---------------------------------------------------
+
 struct HttpClose {
   void operator()(http_t* http) const { Cups().httpClose(http); }
 };
@@ -117,6 +119,8 @@ bool SchedulerAnswered() {
   return Succeeded(status) || status == IPP_STATUS_ERROR_NOT_FOUND;
 }
 
+// ---- Jobs on the scheduler --------------------------------------------------
+
 // A job created on the scheduler; withdrawn unless it was finished.
 struct CreatedJob {
   Http http;
@@ -209,6 +213,8 @@ bool WriteDocument(CreatedJob& job, std::string_view bytes, std::string& error) 
   error = job.failed("printing to");
   return false;
 }
+
+// ---- The letters a print run sends ------------------------------------------
 
 // A letter as text, sent as it is written.
 class CupsJob final : public PrinterJob {
@@ -317,6 +323,8 @@ class CupsTarget final : public PrinterSession {
 };
 
 }  // namespace
+
+// ---- Queues, targets and jobs for the printer port --------------------------
 
 CupsQuery QueryCupsQueue(const std::string& name, int timeoutMs) {
   CupsQuery result;

@@ -74,18 +74,31 @@ Key AltOfChar(uint8_t c, unsigned mods) {
   return Make(s, 0, mods);
 }
 
+// The sign and digit keys that give a code with Ctrl on the PC: the key's
+// scan code and the control character it types. A terminal sends the same
+// control character for Ctrl and the key, or the key itself in a CSI-u or
+// modifyOtherKeys form.
+struct CtrlSign {
+  char sign, shifted;  // what the key types alone and with Shift ('\0': only the sign)
+  uint8_t scanCode;
+  uint8_t code;
+};
+constexpr std::array<CtrlSign, 6> kCtrlSigns{{
+    {'2', '@', 3, 0},        // NUL
+    {'6', '^', 7, 30},       // RS
+    {'-', '_', 12, 31},      // US
+    {'[', '\0', 26, 27},     // ESC: as a byte it is the ESC key
+    {']', '\0', 27, 29},     // GS
+    {'\\', '\0', 43, 28},    // FS
+}};
+
 // Ctrl with a sign or digit key: only the ones the PC gives a code.
 Key CtrlOfSign(uint8_t c, unsigned mods) {
-  switch (c) {
-    case ' ': return Make(scan::Space, ' ', mods);
-    case '2': case '@': return Make(3, 0, mods);
-    case '6': case '^': return Make(7, 30, mods);
-    case '-': case '_': return Make(12, 31, mods);
-    case '[': return Make(26, 27, mods);
-    case ']': return Make(27, 29, mods);
-    case '\\': return Make(43, 28, mods);
-    default: return Key{};
-  }
+  if (c == ' ') return Make(scan::Space, ' ', mods);
+  for (const CtrlSign& key : kCtrlSigns)
+    if (c == static_cast<uint8_t>(key.sign) || (key.shifted != '\0' && c == static_cast<uint8_t>(key.shifted)))
+      return Make(key.scanCode, key.code, mods);
+  return Key{};
 }
 
 // Control bytes as a terminal sends them for keys of the typing block.
@@ -96,21 +109,16 @@ Key KeyOfControl(uint8_t c, unsigned mods) {
       return Make(scan::Backspace, alt ? 0 : (ctrl ? 127 : ch::Backspace), mods);
     case ch::Tab:
       if (mods & kModShift) return Make(scan::Tab, 0, mods | kModShift);
-      return alt ? Make(165, 0, mods) : (ctrl ? Make(148, 0, mods) : Make(scan::Tab, ch::Tab, mods));
+      return alt ? Make(scan::AltTab, 0, mods) : (ctrl ? Make(scan::CtrlTab, 0, mods) : Make(scan::Tab, ch::Tab, mods));
     case 10: case ch::Enter:
       return Make(scan::Enter, alt ? 0 : (ctrl ? 10 : ch::Enter), mods);
     case ch::Esc:
       return Make(scan::Esc, alt ? 0 : ch::Esc, mods);
-    case 0:
-      return Make(3, 0, mods | kModCtrl);
-    case 28: return Make(43, 28, mods | kModCtrl);
-    case 29: return Make(27, 29, mods | kModCtrl);
-    case 30: return Make(7, 30, mods | kModCtrl);
-    case 31: return Make(12, 31, mods | kModCtrl);
-    default: {  // 1..26: Ctrl+letter
-      uint8_t s = ScanCodeOfLetter(static_cast<uint8_t>('a' + c - 1));
-      return Make(s, alt ? 0 : c, mods | kModCtrl);
-    }
+    default:
+      for (const CtrlSign& key : kCtrlSigns)
+        if (c == key.code) return Make(key.scanCode, key.code, mods | kModCtrl);
+      // 1..26: Ctrl+letter
+      return Make(ScanCodeOfLetter(static_cast<uint8_t>('a' + c - 1)), alt ? 0 : c, mods | kModCtrl);
   }
 }
 

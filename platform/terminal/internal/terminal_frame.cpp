@@ -1,6 +1,7 @@
 #include "platform/terminal/internal/terminal_frame.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 namespace platform {
@@ -20,7 +21,11 @@ std::size_t ByteOfCell(std::string_view utf8, int cells) {
   return i;
 }
 
-void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
+void AppendNumber(std::string& out, int n) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
+}
 
 void AppendParam(std::string& params, int n) {
   if (!params.empty()) params += ';';
@@ -46,7 +51,7 @@ void AppendColour(std::string& params, int colour, bool background) {
 
 void FrameComposer::forget() { state_ = State{}; }
 
-std::string FrameComposer::moveBytes(const State& s, int row, int col) {
+std::string FrameComposer::moveBytes(const State& s, int row, int col) const {
   const bool known = s.row >= 0 && s.col >= 0;
   if (known && row == s.row && col == s.col) return {};
   std::string best = "\x1b[";
@@ -75,6 +80,8 @@ std::string FrameComposer::moveBytes(const State& s, int row, int col) {
   if (col < s.col) along = col == 0 ? std::string("\r") : s.col - col == 1 ? std::string("\b") : relative(s.col - col, 'D');
   if (row == s.row) consider(along);
   else consider(relative(std::abs(row - s.row), row > s.row ? 'B' : 'A') + along);
+  // A row down: a line feed (never from the last row, where it would scroll).
+  if (lineFeedMovesDown_ && row == s.row + 1) consider("\n" + along);
   return best;
 }
 

@@ -40,6 +40,9 @@ class FrameComposer {
   // output of someone else).
   void forget();
   void setWidth(int cols) { cols_ = cols, forget(); }
+  // Whether a line feed moves the cursor down a row and leaves its column
+  // (the terminal's cursor down, with no carriage return added on the way).
+  void setLineFeedMovesDown(bool moves) { lineFeedMovesDown_ = moves; }
 
   // Appends the runs in a cheap order, then places the cursor at (row, col)
   // when `cursorRow` >= 0: moved there, or saved there on the way and
@@ -63,6 +66,8 @@ class FrameComposer {
 
   std::string take();
   const std::string& bytes() const { return out_; }
+  // Drops the bytes composed so far, keeping the buffer's room.
+  void clear() { out_.clear(); }
 
   // What the terminal shows now, as far as the composer knows.
   struct State {
@@ -72,7 +77,7 @@ class FrameComposer {
   };
 
  private:
-  static std::string moveBytes(const State& s, int row, int col);
+  std::string moveBytes(const State& s, int row, int col) const;
   static std::string styleBytes(const State& s, const Sgr& sgr);
   void advance(State& s, int cells) const;
   // How the runs go out in one order: their bytes, the cursor's way back
@@ -90,6 +95,7 @@ class FrameComposer {
   void emit(const CellRun& run);
 
   int cols_;
+  bool lineFeedMovesDown_ = false;
   State state_;
   std::string out_;
 };

@@ -1,6 +1,7 @@
 #include "platform/terminal/internal/terminal_screen.h"
 
 #include <fcntl.h>
+#include <termios.h>
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -55,6 +56,12 @@ int64_t BytesWrittenByProcess(int fd) {
   return field != nullptr ? std::strtoll(field + 6, nullptr, 10) : 0;
 }
 
+// Most glyphs are one byte: appended without a copy of a string.
+void AppendGlyph(std::string& text, const std::string& glyph) {
+  if (glyph.size() == 1) text.push_back(glyph[0]);
+  else text += glyph;
+}
+
 // Terminal types known to take the window-size request CSI 8;rows;cols t.
 // Terminals that do not know it ignore it, but multiplexers and consoles are
 // left alone: they cannot change their size on a program's request.
@@ -107,6 +114,8 @@ bool TerminalScreen::open(int fd, const std::string& term, std::string& error) {
   // tmux erases in the current background colour as xterm does, though its
   // terminfo entries, which follow those of screen, do not say so.
   erasesInColour_ = tigetflag(const_cast<char*>("bce")) > 0 || term.rfind("tmux", 0) == 0;
+  lineFeedIsCursorDown_ = composed_ && TerminfoString("cud1") == "\n";
+  checkLineFeed();
   for (int code = 0; code < 256; ++code) {
     const Glyph& g = glyphs_[static_cast<std::size_t>(code)];
     std::string& bytes = utf8_glyphs_[static_cast<std::size_t>(code)];
@@ -159,6 +168,14 @@ void TerminalScreen::settleNcurses() {
   wnoutrefresh(stdscr);
   doupdate();
   composer_.forget();
+}
+
+// A line feed is the cursor down of most terminals; it leaves the column
+// where the line discipline adds no carriage return (as in our modes).
+void TerminalScreen::checkLineFeed() {
+  termios modes{};
+  composer_.setLineFeedMovesDown(lineFeedIsCursorDown_ && tcgetattr(fd_, &modes) == 0 &&
+                                 ((modes.c_oflag & OPOST) == 0 || (modes.c_oflag & ONLCR) == 0));
 }
 
 void TerminalScreen::ringBell() {
@@ -283,6 +300,7 @@ void TerminalScreen::leave() {
 void TerminalScreen::reenter() {
   if (screen_ == nullptr) return;
   reset_prog_mode();
+  checkLineFeed();
   writeRaw(kEnableModes);
   settleNcurses();
   clearok(curscr, TRUE);
@@ -394,6 +412,7 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
   // of that style is sent again rather than skipped with a cursor move.
   constexpr int kGapResent = 2;
   std::vector<CellRun> runs;
+  runs.reserve(64);
   const std::size_t sgrBase = mono ? 256 : 0;
   for (int row = 1; row <= kScreenRows; ++row) {
     const int termRow = terminalRowOf(row);
@@ -431,7 +450,7 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
           if (sameStyle) {
             for (int g = gapFrom; g < col; ++g) {
               const Cell& again = video.at(row, g);
-              open->text += utf8_glyphs_[invisible_[sgrBase + again.attr] ? ' ' : again.ch];
+              AppendGlyph(open->text, utf8_glyphs_[invisible_[sgrBase + again.attr] ? ' ' : again.ch]);
             }
             open->cells += col - gapFrom;
             joined = true;
@@ -442,7 +461,7 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
         runs.push_back(CellRun{termRow, at, 0, sgr, {}});
         open = &runs.back();
       }
-      open->text += utf8_glyphs_[code];
+      AppendGlyph(open->text, utf8_glyphs_[code]);
       ++open->cells;
       gapFrom = -1;
       shown = cell;
@@ -458,9 +477,10 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
     composer_.frame(std::move(runs), terminalRowOf(want.row), want.col - 1 + colOff_);
   else
     composer_.frame(std::move(runs), -1, -1);
-  const std::string bytes = composer_.take();
-  writeRaw(bytes);
-  stats_.bytes += static_cast<long>(bytes.size());
+  // Written from the composer's buffer, which keeps its room for the next frame.
+  writeRaw(composer_.bytes());
+  stats_.bytes += static_cast<long>(composer_.bytes().size());
+  composer_.clear();
   if (looksChange) {
     const int64_t before = BytesWrittenByProcess(ioFd_);
     setCursorLooks(want);
@@ -472,6 +492,24 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
 }
 
 namespace {
+
+// How many of a row's cells differ, four at a time: of each 16-bit cell
+// that differs, the top bit is set after the add; the multiply sums the
+// four bits into the top 16.
+int DifferingCells(const Cell* a, const Cell* b) {
+  static_assert(kScreenCols % 4 == 0);
+  constexpr uint64_t kLow = 0x7FFF7FFF7FFF7FFFull, kTop = 0x8000800080008000ull;
+  int n = 0;
+  for (int c = 0; c < kScreenCols; c += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, a + c, sizeof x);
+    std::memcpy(&y, b + c, sizeof y);
+    const uint64_t v = x ^ y;
+    const uint64_t tops = ((((v & kLow) + kLow) | v) & kTop) >> 15;
+    n += static_cast<int>((tops * 0x0001000100010001ull) >> 48);
+  }
+  return n;
+}
 
 // Rows moved by up to this many are found and scrolled: a list moved by a
 // key or the wheel, a line or two making room.
@@ -516,7 +554,7 @@ Sgr TerminalScreen::eraseFor(const Cell* want, std::size_t sgrBase) const {
   return erase;
 }
 
-int TerminalScreen::rowCost(const Cell* want, const Cell* have, const Sgr& erase, std::size_t sgrBase, int limit) const {
+int TerminalScreen::rowCost(const Cell* want, const Cell* have, const Sgr& erase, std::size_t sgrBase) const {
   if (have != nullptr && std::memcmp(want, have, sizeof(Cell) * kScreenCols) == 0) return 0;
   auto glyphBytes = [&](const Cell& c) {
     return invisible_[sgrBase + c.attr] ? 1 : static_cast<int>(glyphBytes_[c.ch]);
@@ -540,7 +578,6 @@ int TerminalScreen::rowCost(const Cell* want, const Cell* have, const Sgr& erase
     if (style != nullptr && !(*style == s)) bytes += 7;
     style = &s;
     bytes += glyphBytes(w);
-    if (bytes > limit) return kTooCostly;
     last = c;
   }
   return bytes;
@@ -591,23 +628,29 @@ void TerminalScreen::scrollMovedRows(const Video& video, bool mono) {
       whole += differs[static_cast<std::size_t>(i)] &&
                std::memcmp(row(want, i), row(have, i + shift), sizeof(Cell) * kScreenCols) == 0;
     if (whole < 2) continue;
+    // What a row costs left in place or moved, from the count of cells
+    // that differ: a move to them and a byte or two each. A moved row that
+    // still differs in more than a few cells (a list's row beside a box)
+    // stays out of regions.
+    auto estimate = [](int cells) { return cells == 0 ? 0 : 7 + cells * 3 / 2; };
     if (!stayKnown) {
       for (int i = 0; i < rows; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        stay[k] = differs[k] ? rowCost(row(want, i), row(have, i), Sgr{}, base) : 0;
+        stay[k] = differs[k] ? estimate(DifferingCells(row(want, i), row(have, i))) : 0;
         stayTotal += stay[k];
       }
       stayKnown = true;
     }
-    // moved[i]: row i showing what row i+shift showed.
+    constexpr int kMovedCellsAtMost = 4;
     std::array<int, kScreenRows> moved{};
     std::array<int, kScreenRows + 1> movedSum{};
     for (int i = 0; i < rows; ++i) {
       const int source = i + shift;
       const auto k = static_cast<std::size_t>(i);
-      // A row that costs more moved than left in place is seldom worth
-      // moving: its cost is not worked out, and it stays out of regions.
-      moved[k] = source >= 0 && source < rows ? rowCost(row(want, i), row(have, source), Sgr{}, base, stay[k]) : 0;
+      if (source >= 0 && source < rows) {
+        const int cells = DifferingCells(row(want, i), row(have, source));
+        moved[k] = cells <= kMovedCellsAtMost ? estimate(cells) : kTooCostly;
+      }
       movedSum[k + 1] = movedSum[k] + moved[k];
     }
     const int overhead = 20 + n * static_cast<int>((shift > 0 ? index_ : reverseIndex_).size());
@@ -619,11 +662,13 @@ void TerminalScreen::scrollMovedRows(const Video& video, bool mono) {
       cost[e] = cost[e - 1] + stay[e - 1];
       c.from[e] = -1;
       // Up: rows top..end-1-n moved, the last n erased; down: the first n
-      // erased. Only a region whose moved rows next to the erased ones
-      // gain can be the cheapest.
-      const int next = shift > 0 ? end - 1 - n : -1;
-      if (shift > 0 && (next < 0 || moved[static_cast<std::size_t>(next)] >= stay[static_cast<std::size_t>(next)]))
-        continue;
+      // erased. The erased rows are sent whole, so a region is tried only
+      // where they follow (up) or precede (down) the last of a stretch of
+      // rows that gain by moving.
+      auto gains = [&](int i) {
+        return i >= 0 && i < rows && moved[static_cast<std::size_t>(i)] < stay[static_cast<std::size_t>(i)];
+      };
+      if (shift > 0 && (!gains(end - 1 - n) || gains(end - n))) continue;
       int erasedUp = 0;
       if (shift > 0)
         for (int i = end - n; i < end; ++i) erasedUp += erasedCost(i);
@@ -634,7 +679,7 @@ void TerminalScreen::scrollMovedRows(const Video& video, bool mono) {
           region = movedSum[e - static_cast<std::size_t>(n)] - movedSum[t] + erasedUp;
         } else {
           const auto first = t + static_cast<std::size_t>(n);
-          if (moved[first] >= stay[first]) continue;
+          if (!gains(top + n) || gains(top + n - 1)) continue;
           region = movedSum[e] - movedSum[first];
           for (int i = top; i < top + n; ++i) region += erasedCost(i);
         }

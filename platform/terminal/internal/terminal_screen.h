@@ -86,17 +86,18 @@ class TerminalScreen {
   void presentComposed(const Pc& pc, const CursorState& want);
   void setCursorLooks(const CursorState& want);
   void settleNcurses();
+  // Tells the composer whether a line feed may move the cursor down.
+  void checkLineFeed();
   // Rows of the screen that moved up or down since the last frame (a list
   // that scrolls, lines that make room for a wrapped word) are moved on the
   // terminal with a scroll region where that costs fewer bytes than
   // sending them again; `shown_` follows. For the composed path.
   void scrollMovedRows(const Video& video, bool mono);
   // Bytes, about, that bring a terminal row showing `have` (or, when null,
-  // just erased in `erase`'s colours) to the PC row `want`; kTooCostly as
-  // soon as they are more than `limit`.
+  // just erased in `erase`'s colours) to the PC row `want`.
+  int rowCost(const Cell* want, const Cell* have, const Sgr& erase, std::size_t sgrBase) const;
+  // The cost of a row that is never worth moving.
   static constexpr int kTooCostly = 100000;
-  int rowCost(const Cell* want, const Cell* have, const Sgr& erase, std::size_t sgrBase,
-              int limit = kTooCostly) const;
   // Whether a cell erased in `erase`'s colours looks like `cell`.
   bool looksErased(const Cell& cell, const Sgr& erase, std::size_t sgrBase) const;
   // The colours the rows that come free are erased in, for PC row `want`.
@@ -140,6 +141,7 @@ class TerminalScreen {
   bool scrolls_ = false;
   bool erasesInColour_ = false;
   std::string index_, reverseIndex_;
+  bool lineFeedIsCursorDown_ = false;  // terminfo cud1 is a line feed
 
   std::array<Cell, kScreenRows * kScreenCols> shown_{};
   bool shownValid_ = false;
