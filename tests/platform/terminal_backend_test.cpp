@@ -313,11 +313,13 @@ TEST(TerminalBackend, MovedRowsScrollAndEveryCellStillLooksRight) {
       {"screen-256color", false, {false, true}},
       // The screen centred, in a margin of the terminal's own colours.
       {"xterm-256color", false, {true}, 31, 101},
+      // One row short: the last row shows row 25 (the cursor is not on 24).
+      {"linux", true, {true}, 24, 80},
   };
   const std::vector<std::string> names = Names(300, 11);
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(std::string(kind.term) + " " + std::to_string(kind.cols) + "x" + std::to_string(kind.rows));
-    const int rowOff = (kind.rows - kScreenRows) / 2, colOff = (kind.cols - kScreenCols) / 2;
+    const int rowOff = std::max(0, (kind.rows - kScreenRows) / 2), colOff = (kind.cols - kScreenCols) / 2;
     Pty pty(kind.rows, kind.cols);
     Open t(pty, kind.term);
     Pc& pc = t.pc();
@@ -339,7 +341,11 @@ TEST(TerminalBackend, MovedRowsScrollAndEveryCellStillLooksRight) {
         m.feed(out.substr(fed));
         for (int r = 0; r < kind.rows; ++r)
           for (int c = 0; c < kind.cols; ++c) {
-            const int pcRow = r - rowOff, pcCol = c - colOff;
+            // One row short, the last row shows row 24 while the cursor is on it.
+            const bool shortView = kind.rows == kScreenRows - 1;
+            const bool on24 = pc.video.cursor.visible && pc.video.cursor.row == kScreenRows - 1;
+            const int pcRow = shortView && r == kScreenRows - 2 ? kScreenRows - (on24 ? 2 : 1) : r - rowOff;
+            const int pcCol = c - colOff;
             const bool onScreen = pcRow >= 0 && pcRow < kScreenRows && pcCol >= 0 && pcCol < kScreenCols;
             const auto& cell = m.cells[static_cast<std::size_t>(r * kind.cols + c)];
             ASSERT_TRUE(testing_support::ModelTerminal::Looks(
@@ -387,6 +393,14 @@ TEST(TerminalBackend, MovedRowsScrollAndEveryCellStillLooksRight) {
     DrawEditor(pc.video, lines, 0, 2);
     show("a line goes");
     for (int step = 1; step <= 3; ++step) DrawEditor(pc.video, lines, step, 22 + step), show("the view moves");
+    // Lines on a plain background move down with a blank line coming in:
+    // the scroll alone is the frame.
+    pc.video.cursor.visible = false;
+    for (int first : {5, 6}) {
+      pc.video.clear(kDesk);
+      for (int k = 0; k < 12; ++k) Put(pc.video, first + k, 3, names[static_cast<std::size_t>(k)], kDesk);
+      show("plain lines from row " + std::to_string(first));
+    }
     // Twenty-one rows of a full-width list moved by one cost the new row, the
     // highlight's two and the scroll, not twenty-one rows of names again.
     EXPECT_LT(scrolledBytes / scrolledFrames, 240) << "bytes per Down";

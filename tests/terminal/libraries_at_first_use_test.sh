@@ -38,6 +38,30 @@ tt_start bash -c 'LD_LIBRARY_PATH="$1" "$2"; echo "status $?"' quit "$BROKEN" "$
 tt_wait_for " Recipients      Letters"
 tt_send q Enter
 tt_wait_for "status 0"
+# A print run from the menu to a PDF: the not-ready message names cairo, ESC stops the run.
+tt_start bash -c 'LD_LIBRARY_PATH="$1" PENWRIGHT_PRINTER="pdf:$2" "$3"; echo "status $?"' print \
+  "$BROKEN" "$TT_DIR/run.pdf" "$PENWRIGHT"
+tt_wait_for " Recipients      Letters"
+tt_send p Enter
+tt_wait_for " Print Letters"
+tt_send p Enter
+tt_wait_for "TAG Recipients To Receive Letter"
+tt_send +
+tt_wait_for "1 of 1 tagged"
+tt_send Enter
+tt_wait_for "Select Letter To Print"
+tt_send Enter
+tt_wait_for "PRINTER NOT READY ..."
+# The row keeps the end of the reason: the library and why it failed.
+tt_wait_for "broken-libraries/libcairo.so.2: "
+tt_send Escape
+tt_wait_for "0 of 1 letter printed; 1 not printed"
+tt_send x
+tt_wait_for " Recipients      Letters"
+tt_send q Enter
+tt_wait_for "status 0"
+[[ ! -e "$TT_DIR/run.pdf" ]] || tt_fail "run.pdf was made without the PDF library"
+
 got="$(LD_LIBRARY_PATH="$BROKEN" "$PENWRIGHT" --version)" || tt_fail "--version failed without the libraries"
 tt_expect_eq "$got" "penwright 1.1" "--version without the libraries"
 

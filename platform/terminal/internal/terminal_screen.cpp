@@ -472,7 +472,8 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
   shownMono_ = mono;
   freshRow_ = 0;
   const bool looksChange = !cursorKnown_ || want.visible != cursor_.visible || want.block != cursor_.block;
-  if (runs.empty() && !all && !looksChange && want == cursor_) return;  // nothing to send
+  // Nothing to send (a scroll may have left no cell to change, but is sent).
+  if (runs.empty() && composer_.bytes().empty() && !all && !looksChange && want == cursor_) return;
   if (want.visible)
     composer_.frame(std::move(runs), terminalRowOf(want.row), want.col - 1 + colOff_);
   else
