@@ -374,18 +374,22 @@ std::string DuplicateKey(const PersonRecord& record) {
 }
 
 void AppendDuplicateKey(std::string& key, const PersonRecord& record) {
+  // Each byte as the key has it: A-Z in lower case, and a hard blank inside a
+  // family name as the blank it shows as.
+  static constexpr auto kFolded = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+      table[static_cast<std::size_t>(c)] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a'
+                                                              : c == static_cast<unsigned char>(kHardBlank) ? ' '
+                                                                                                             : c);
+    return table;
+  }();
   auto add = [&](std::string_view field) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\0'; };  // as Trim has them
     while (!field.empty() && blank(field.front())) field.remove_prefix(1);
     while (!field.empty() && blank(field.back())) field.remove_suffix(1);
-    // A hard blank inside a family name counts as the blank it shows as.
     char folded[sizeof(PersonRecord)];
-    for (std::size_t k = 0; k < field.size(); ++k) {
-      const auto c = static_cast<unsigned char>(field[k]);
-      const unsigned blank = c == static_cast<unsigned char>(kHardBlank) ? c - ' ' : 0;
-      const unsigned upper = static_cast<unsigned>(c - 'A') < 26u ? 'a' - 'A' : 0;
-      folded[k] = static_cast<char>(c - blank + upper);
-    }
+    for (std::size_t k = 0; k < field.size(); ++k) folded[k] = kFolded[static_cast<unsigned char>(field[k])];
     key.append(folded, field.size());
   };
   add(std::string_view(record.name.data(), record.name.size()));
@@ -426,6 +430,14 @@ class Report {
   // A line of two parts: where, and what.
   void line(std::string_view where, std::string_view text) {
     AppendEscapedForTerminal(buffer_, where);
+    lineAfter(text);
+  }
+  // A line after `where`, escaped already.
+  void lineAt(std::string_view escapedWhere, std::string_view text) {
+    buffer_ += escapedWhere;
+    lineAfter(text);
+  }
+  void lineAfter(std::string_view text) {
     AppendEscapedForTerminal(buffer_, text);
     buffer_ += '\n';
     if (buffer_.size() > (1u << 16)) flush();
@@ -512,7 +524,7 @@ class Intake final : public ImportSink, private Changes {
     line_ = person.line;
     prefix_.clear();
     converter_.convert(person, record_, *this);
-    for (const std::string& note : person.notes) report_.line(where(), note);
+    for (const std::string& note : person.notes) report_.lineAt(where(), note);
     key_.clear();
     AppendDuplicateKey(key_, record_);
     const Origin* first = known_.find(key_, Origin{file_, person.line});
@@ -520,7 +532,7 @@ class Intake final : public ImportSink, private Changes {
       const Origin& o = *first;
       const std::string other = o.file < 0 ? "recipient " + std::to_string(o.line)
                                            : options_.files[static_cast<std::size_t>(o.file)] + " line " + std::to_string(o.line);
-      report_.line(where(), "duplicate of " + other + " (same name and street), skipped: " +
+      report_.lineAt(where(), "duplicate of " + other + " (same name and street), skipped: " +
                                 QuotedForReport(StoredToUtf8(Trimmed(record_.name), text_)));
       ++duplicates;
       return true;
@@ -539,11 +551,11 @@ class Intake final : public ImportSink, private Changes {
 
  private:
   // A change of the person being taken, as a line of the report.
-  void add(std::string_view change) override { report_.line(where(), change); }
-  // "people.csv: line 7: ", made for the person's first report line.
+  void add(std::string_view change) override { report_.lineAt(where(), change); }
+  // "people.csv: line 7: ", made for the person's first report line, escaped.
   const std::string& where() {
     if (prefix_.empty()) {
-      prefix_ += options_.files[static_cast<std::size_t>(file_)];
+      AppendEscapedForTerminal(prefix_, options_.files[static_cast<std::size_t>(file_)]);
       prefix_ += ": line ";
       prefix_ += std::to_string(line_);
       prefix_ += ": ";

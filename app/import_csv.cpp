@@ -360,6 +360,11 @@ struct ColumnPlan {
   std::vector<std::string> sources;  // by column: "column \"Mobile Phone\"", for the report
   std::vector<PlannedColumn> columns;
   std::vector<std::string> groups;  // address groups, in the order their first column comes
+  // The columns of each kind, in column order: those of a name in parts (a
+  // stored name, the last, first or middle name), of a full name, of the
+  // other fields, and of each address group's parts.
+  std::vector<PlannedColumn> nameParts, fullNames, otherFields;
+  std::vector<std::vector<PlannedColumn>> groupParts;
   std::optional<ColumnTarget> countryTo, poBoxTo;  // where a --map sends them
 };
 
@@ -395,6 +400,18 @@ std::string PlanColumns(const std::vector<std::string>& header, const std::vecto
         std::find(plan.groups.begin(), plan.groups.end(), kinds[c]->group) == plan.groups.end())
       plan.groups.push_back(kinds[c]->group);
     plan.columns.push_back({c, kinds[c]->target, kinds[c]->group});
+  }
+  plan.groupParts.resize(plan.groups.size());
+  for (const PlannedColumn& c : plan.columns) {
+    PersonField field;
+    if (c.target == ColumnTarget::FullName) plan.fullNames.push_back(c);
+    else if (IsNamePart(c.target)) plan.nameParts.push_back(c);
+    else if (!IsAddressPart(c.target) && FieldOfTarget(c.target, field) && field != PersonField::Name)
+      plan.otherFields.push_back(c);
+    if (IsAddressPart(c.target))
+      plan.groupParts[static_cast<std::size_t>(
+                          std::find(plan.groups.begin(), plan.groups.end(), c.group) - plan.groups.begin())]
+          .push_back(c);
   }
   if (!anyName)
     return "no column gives the recipients' names (such as \"Name\", \"Last name\" or \"First name\"; "
@@ -434,7 +451,46 @@ struct Source {
   const ColumnPlan* plan = nullptr;
   std::size_t column = 0;
   const char* text = nullptr;  // instead of a column
-  std::string spelt() const { return text != nullptr ? text : plan->sources[column]; }
+  std::string_view spelt() const { return text != nullptr ? std::string_view(text) : std::string_view(plan->sources[column]); }
+};
+
+// The notes and further values of a person made again for every row, in
+// the strings of the rows before.
+class Recycled {
+ public:
+  // Empties the person's notes and further values, keeping their room.
+  void take(ImportedPerson& p) {
+    for (std::string& n : p.notes) notes_.push_back(std::move(n));
+    p.notes.clear();
+    for (ExtraValue& e : p.extras) extras_.push_back(std::move(e));
+    p.extras.clear();
+  }
+  // A new empty note of the person.
+  std::string& note(ImportedPerson& p) {
+    p.notes.emplace_back();
+    if (!notes_.empty()) {
+      p.notes.back().swap(notes_.back());
+      notes_.pop_back();
+      p.notes.back().clear();
+    }
+    return p.notes.back();
+  }
+  void extra(ImportedPerson& p, PersonField field, std::string_view value, std::string_view source, bool joinable) {
+    p.extras.emplace_back();
+    ExtraValue& e = p.extras.back();
+    if (!extras_.empty()) {
+      e = std::move(extras_.back());
+      extras_.pop_back();
+    }
+    e.field = field;
+    e.value.assign(value);
+    e.source.assign(source);
+    e.joinable = joinable;
+  }
+
+ private:
+  std::vector<std::string> notes_;
+  std::vector<ExtraValue> extras_;
 };
 
 class PersonBuilder : public RowSink {
@@ -451,6 +507,7 @@ class PersonBuilder : public RowSink {
   std::vector<std::string_view> values_;  // by column: this row's values, without a text mark
   std::vector<std::pair<std::string, Source>> names_;  // the first `nameCount_` are this row's
   std::vector<std::pair<PersonField, std::size_t>> parts_;
+  Recycled recycled_;
   std::size_t nameCount_ = 0;
   // A name of this row from `from`, to be filled.
   std::string& addName(const Source& from) {
@@ -487,8 +544,8 @@ bool SameValue(std::string_view a, std::string_view b) {
 
 // Puts `value` into `field`, or behind what is there as a further value.
 // `wholeSize`: the length the file gave it.
-void Give(ImportedPerson& p, PersonField field, std::string_view value, const Source& source, bool joinable,
-          std::size_t wholeSize = 0) {
+void Give(ImportedPerson& p, Recycled& recycled, PersonField field, std::string_view value, const Source& source,
+          bool joinable, std::size_t wholeSize = 0) {
   if (value.empty()) return;
   std::string& current = p[field];
   if (current.empty()) {
@@ -499,7 +556,7 @@ void Give(ImportedPerson& p, PersonField field, std::string_view value, const So
   if (SameValue(current, value)) return;
   for (const ExtraValue& e : p.extras)
     if (e.field == field && SameValue(e.value, value)) return;
-  p.extras.push_back({field, std::string(value), source.spelt(), joinable});
+  recycled.extra(p, field, value, source.spelt(), joinable);
 }
 
 bool PersonBuilder::row(const CsvRow& row) {
@@ -511,8 +568,7 @@ bool PersonBuilder::row(const CsvRow& row) {
   ImportedPerson& p = p_;
   for (std::string& field : p.fields) field.clear();
   p.wholeSizes = {};
-  p.extras.clear();
-  p.notes.clear();
+  recycled_.take(p);
   p.line = row.line;
   // Each planned column's value, looked at once.
   values_.resize(plan_.header.size());
@@ -522,7 +578,7 @@ bool PersonBuilder::row(const CsvRow& row) {
   // a full name turned around. The others are reported when they differ.
   std::string_view last, first, middle;
   nameCount_ = 0;
-  for (const PlannedColumn& c : plan_.columns) {
+  for (const PlannedColumn& c : plan_.nameParts) {
     const std::string_view v = TrimmedView(values_[c.column]);
     if (v.empty()) continue;
     switch (c.target) {
@@ -543,12 +599,11 @@ bool PersonBuilder::row(const CsvRow& row) {
     AppendStoredName(addName(Source{nullptr, 0, "name columns"}), last, given);
   }
   std::string_view turned;  // the full name the kept name was turned from
-  for (const PlannedColumn& c : plan_.columns)
-    if (c.target == ColumnTarget::FullName)
-      if (const std::string_view v = TrimmedView(values_[c.column]); !v.empty()) {
-        if (nameCount_ == 0) turned = v;
-        addName(Source{&plan_, c.column}) = FamilyNameFirst(v);
-      }
+  for (const PlannedColumn& c : plan_.fullNames)
+    if (const std::string_view v = TrimmedView(values_[c.column]); !v.empty()) {
+      if (nameCount_ == 0) turned = v;
+      addName(Source{&plan_, c.column}) = FamilyNameFirst(v);
+    }
   const std::span<const std::pair<std::string, Source>> names(names_.data(), nameCount_);
   if (!names.empty()) {
     p[PersonField::Name] = names.front().first;
@@ -557,29 +612,29 @@ bool PersonBuilder::row(const CsvRow& row) {
       p.wholeSizes[static_cast<std::size_t>(PersonField::Name)] = row.sizes[from.column];
   }
   if (!turned.empty())
-    if (std::string note = TurnedNameNote(turned); !note.empty()) p.notes.push_back(std::move(note));
+    if (std::string note = TurnedNameNote(turned); !note.empty()) recycled_.note(p) = std::move(note);
   if (names.size() > 1) {
     std::vector<std::string> seen{NameWords(names.front().first)};
     for (std::size_t k = 1; k < names.size(); ++k) {
       std::string words = NameWords(names[k].first);
       if (std::find(seen.begin(), seen.end(), words) != seen.end()) continue;
       seen.push_back(std::move(words));
-      p.extras.push_back({PersonField::Name, names[k].first, names[k].second.spelt(), false});
+      recycled_.extra(p, PersonField::Name, names[k].first, names[k].second.spelt(), false);
     }
   }
 
   // Phones and notes: the first value, then the others.
-  for (const PlannedColumn& c : plan_.columns) {
+  for (const PlannedColumn& c : plan_.otherFields) {
     PersonField field;
-    if (IsAddressPart(c.target) || !FieldOfTarget(c.target, field) || field == PersonField::Name) continue;
-    Give(p, field, values_[c.column], Source{&plan_, c.column}, true,
+    FieldOfTarget(c.target, field);
+    Give(p, recycled_, field, values_[c.column], Source{&plan_, c.column}, true,
          c.column < row.count ? row.sizes[c.column] : 0);
   }
 
   // The address: all of it from the first address of the row that has a
   // part; every other address is reported.
   bool chosen = false;
-  for (const std::string& group : plan_.groups) {
+  for (const std::vector<PlannedColumn>& group : plan_.groupParts) {
     std::string& street = street_;
     std::string& whole = whole_;  // the other addresses' parts, to be told
     street.clear();
@@ -589,8 +644,7 @@ bool PersonBuilder::row(const CsvRow& row) {
     std::size_t wholeOfStreet = 0;
     std::vector<std::pair<PersonField, std::size_t>>& parts = parts_;  // field, column
     parts.clear();
-    for (const PlannedColumn& c : plan_.columns) {
-      if (!IsAddressPart(c.target) || c.group != group) continue;
+    for (const PlannedColumn& c : group) {
       const std::string_view v = values_[c.column];
       if (v.empty()) continue;
       any = true;
@@ -616,25 +670,39 @@ bool PersonBuilder::row(const CsvRow& row) {
     }
     if (!any) continue;
     if (chosen) {
-      p.notes.push_back("another address not imported: " + QuotedForReport(whole));
+      std::string& note = recycled_.note(p);
+      note = "another address not imported: ";
+      AppendQuotedForReport(note, whole);
       continue;
     }
     chosen = true;
     if (street.empty()) street = pobox, pobox = {};
     p[PersonField::Street] = street;
     if (wholeOfStreet > street.size()) p.wholeSizes[static_cast<std::size_t>(PersonField::Street)] = wholeOfStreet;
-    for (const auto& [field, column] : parts) Give(p, field, values_[column], Source{&plan_, column}, true);
+    for (const auto& [field, column] : parts) Give(p, recycled_, field, values_[column], Source{&plan_, column}, true);
     if (plan_.countryTo == ColumnTarget::Ignore) country = {};
     if (plan_.poBoxTo == ColumnTarget::Ignore) pobox = {};
     if (!country.empty()) {
       PersonField to;
-      if (plan_.countryTo && FieldOfTarget(*plan_.countryTo, to)) Give(p, to, country, Source{nullptr, 0, "the country"}, true);
-      else p.notes.push_back("country not imported: " + QuotedForReport(country) + " (--map country=note2 puts it into a note)");
+      if (plan_.countryTo && FieldOfTarget(*plan_.countryTo, to)) {
+        Give(p, recycled_, to, country, Source{nullptr, 0, "the country"}, true);
+      } else {
+        std::string& note = recycled_.note(p);
+        note = "country not imported: ";
+        AppendQuotedForReport(note, country);
+        note += " (--map country=note2 puts it into a note)";
+      }
     }
     if (!pobox.empty()) {
       PersonField to;
-      if (plan_.poBoxTo && FieldOfTarget(*plan_.poBoxTo, to)) Give(p, to, pobox, Source{nullptr, 0, "the PO box"}, true);
-      else p.notes.push_back("PO box not imported: " + QuotedForReport(pobox) + " (--map pobox=note2 puts it into a note)");
+      if (plan_.poBoxTo && FieldOfTarget(*plan_.poBoxTo, to)) {
+        Give(p, recycled_, to, pobox, Source{nullptr, 0, "the PO box"}, true);
+      } else {
+        std::string& note = recycled_.note(p);
+        note = "PO box not imported: ";
+        AppendQuotedForReport(note, pobox);
+        note += " (--map pobox=note2 puts it into a note)";
+      }
     }
   }
 
@@ -642,7 +710,7 @@ bool PersonBuilder::row(const CsvRow& row) {
   for (std::size_t c = plan_.header.size(); c < row.count; ++c)
     if (!Blank(row[c])) ++beyond;
   if (beyond > 0)
-    p.notes.push_back(std::to_string(beyond) + (beyond == 1 ? " value" : " values") +
+    recycled_.note(p) = (std::to_string(beyond) + (beyond == 1 ? " value" : " values") +
                       " beyond the last column not imported");
   if (std::all_of(p.fields.begin(), p.fields.end(), [](const std::string& f) { return Blank(f); })) {
     sink_.note("line " + std::to_string(row.line) + ": nothing in this row for a recipient field, skipped");

@@ -170,6 +170,10 @@ std::string StoredToUtf8(std::string_view cp437, TextConverter& text) {
 }
 
 void AppendStoredToUtf8(std::string& out, std::string_view cp437, TextConverter& text) {
+  if (PrintableAsciiLength(cp437) == cp437.size()) {  // the same bytes in both
+    out.append(cp437);
+    return;
+  }
   std::size_t run = 0;  // start of the bytes not yet converted
   for (std::size_t at = 0; at <= cp437.size(); ++at) {
     const bool end = at == cp437.size();

@@ -82,7 +82,8 @@ class LocaleScope {
 // ============================ ICU ============================
 
 // ICU (its libraries and their 30 MB of data) is opened at the first text
-// that needs it: a character outside ASCII. Its C functions carry the
+// that needs it: a character from U+0300 on (an accent of its own, another
+// script). Its C functions carry the
 // version in their names (utrans_openU_72); the headers' renaming gives
 // the names to look up.
 #define PENWRIGHT_ICU_FUNCTIONS(X)                                                                           \
@@ -281,6 +282,10 @@ std::u32string Composed(std::u32string_view text) {
 }
 constexpr char32_t kNoBreakSpace = 0xA0;
 
+// Every character below U+0300 is composed as it stands and Latin or common
+// to all scripts: the first marks and the first other script come after it.
+constexpr char32_t kFirstMark = 0x300;
+
 
 // UTF-8 as characters; each byte that starts no valid character is one kInvalidByte.
 std::u32string DecodeUtf8(std::string_view s) {
@@ -340,7 +345,7 @@ const TextConverter::Form& TextConverter::formOf(char32_t c) {
   Form form;
   if (const int code = platform::TypedUnicodeToCp437(c); code >= 0) {
     form.cp437 = std::string(1, static_cast<char>(code));
-  } else if (!IsMark(c) && descriptors_->lookAlike.ok()) {
+  } else if ((c < kFirstMark || !IsMark(c)) && descriptors_->lookAlike.ok()) {
     // glibc's look-alikes; it writes "?" where it knows none.
     std::string utf8;
     platform::AppendUtf8(utf8, c);
@@ -356,7 +361,7 @@ const TextConverter::Form& TextConverter::formOf(char32_t c) {
       usable = usable && code >= 32 && code != 127 && code != 255;
     }
     if (usable) form = Form{out, true};
-  } else if (IsMark(c)) {
+  } else if (c >= kFirstMark && IsMark(c)) {
     // An accent CP437 cannot put on its letter: the letter stands alone.
     form = Form{"", true};
   }
@@ -364,7 +369,10 @@ const TextConverter::Form& TextConverter::formOf(char32_t c) {
 }
 
 void TextConverter::convert(std::u32string_view input, bool romanizeKept, ConvertedText& out, bool hardBlanks) {
-  const std::u32string text = Composed(input);
+  // Text of those characters alone (Latin letters with their accents, as
+  // most names of most files) needs nothing of ICU.
+  const bool early = std::all_of(input.begin(), input.end(), [](char32_t c) { return c < kFirstMark; });
+  const std::u32string text = early ? std::u32string(input) : Composed(input);
   auto putLatin = [&](char32_t c) {
     if (c < 0x80) {
       out.text += static_cast<char>(c);
@@ -390,7 +398,7 @@ void TextConverter::convert(std::u32string_view input, bool romanizeKept, Conver
     }
   };
   for (std::size_t at = 0; at < text.size();) {
-    if (!OfOtherScript(text[at])) {
+    if (early || !OfOtherScript(text[at])) {
       putLatin(text[at++]);
       continue;
     }
