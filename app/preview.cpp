@@ -76,7 +76,7 @@ class Preview {
   int left_ = 0;
 };
 
-// ===== Loading and merging =====
+// ---- Loading and merging ----------------------------------------------------
 
 bool Preview::load(int letterNumber) {
   LetterIndexRecord letter;
@@ -115,7 +115,7 @@ bool Preview::merge() {
   return true;
 }
 
-// ===== Drawing =====
+// ---- Drawing ----------------------------------------------------------------
 
 void Preview::drawTitle() const {
   const std::string title =
@@ -157,7 +157,7 @@ void Preview::draw() const {
   drawFindings();
 }
 
-// ===== Moving, and the keys =====
+// ---- Moving, and the keys ---------------------------------------------------
 
 void Preview::scrollTo(int top, int left) {
   const int widest = static_cast<int>(std::max(widest_, findingsText().size()));
@@ -232,7 +232,7 @@ void Preview::run() {
 
 }  // namespace
 
-// ===== What the preview shows, and the letter's lines =====
+// ---- What the preview shows, and the letter's lines -------------------------
 
 std::vector<PreviewRow> PreviewRows(std::string_view printed) {
   std::vector<PreviewRow> rows;
