@@ -475,27 +475,32 @@ class KnownRecipients {
   KnownRecipients(const KnownRecipients&) = delete;
   KnownRecipients& operator=(const KnownRecipients&) = delete;
 
-  // Where `key` was met first, or nullptr when it is new: then it is kept
-  // as met at `origin`. At most kMostKeys keys are kept.
-  const Origin* find(std::string_view key, Origin origin) {
-    const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+  static std::size_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  // Asks for the slot of a key's hash ahead of its search.
+  void expect(std::size_t hash) const { __builtin_prefetch(&slots_[hash & (kSlots - 1)]); }
+  // Where `key` (of `hash`) was met first, or nullptr when it is new: then
+  // it is kept as met at `origin`. At most kMostKeys keys are kept.
+  const Origin* find(std::string_view key, std::size_t hash, Origin origin) {
+    const auto tag = static_cast<uint16_t>(hash >> 48);
     std::size_t at = hash & (kSlots - 1);
     for (; slots_[at].entry != 0; at = (at + 1) & (kSlots - 1)) {
-      if (slots_[at].hash != hash) continue;
-      const Entry& e = entries_[slots_[at].entry - 1];
+      if (slots_[at].tag != tag) continue;
+      const Entry& e = entries_[slots_[at].entry - 1u];
       if (std::string_view(keys_).substr(e.offset, e.size) == key) return &e.origin;
     }
     if (entries_.size() == kMostKeys) return nullptr;  // never so many: the record limit stops the import first
     entries_.push_back(Entry{static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(key.size()), origin});
     keys_.append(key);
-    slots_[at] = Slot{hash, static_cast<uint32_t>(entries_.size())};
+    slots_[at] = Slot{tag, static_cast<uint16_t>(entries_.size())};
     return nullptr;
   }
+  const Origin* find(std::string_view key, Origin origin) { return find(key, Hash(key), origin); }
 
  private:
+  // Four bytes, so that the whole table stays near in the cache.
   struct Slot {
-    uint32_t hash;
-    uint32_t entry;  // 1 + the index in entries_; 0: a free slot
+    uint16_t tag;    // the top bits of the key's hash
+    uint16_t entry;  // 1 + the index in entries_; 0: a free slot
   };
   struct Entry {
     uint32_t offset;  // of the key in keys_
@@ -506,7 +511,7 @@ class KnownRecipients {
   static constexpr std::size_t kMostKeys = static_cast<std::size_t>(kMaxRecordCount) + 1;
   // Twice the keys there can be, so that a search meets a free slot soon.
   static constexpr std::size_t kSlots = 1u << 16;
-  static_assert(kSlots >= 2 * kMostKeys);
+  static_assert(kSlots >= 2 * kMostKeys && kMostKeys < 0xFFFF);
   Slot* slots_;
   std::vector<Entry> entries_;
   std::string keys_;
@@ -524,10 +529,12 @@ class Intake final : public ImportSink, private Changes {
     line_ = person.line;
     prefix_.clear();
     converter_.convert(person, record_, *this);
-    for (const std::string& note : person.notes) report_.lineAt(where(), note);
     key_.clear();
     AppendDuplicateKey(key_, record_);
-    const Origin* first = known_.find(key_, Origin{file_, person.line});
+    const std::size_t hash = KnownRecipients::Hash(key_);
+    known_.expect(hash);  // while the notes are reported
+    for (const std::string& note : person.notes) report_.lineAt(where(), note);
+    const Origin* first = known_.find(key_, hash, Origin{file_, person.line});
     if (first != nullptr && !options_.allowDuplicates) {
       const Origin& o = *first;
       const std::string other = o.file < 0 ? "recipient " + std::to_string(o.line)
