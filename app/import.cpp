@@ -374,22 +374,26 @@ std::string DuplicateKey(const PersonRecord& record) {
 }
 
 void AppendDuplicateKey(std::string& key, const PersonRecord& record) {
-  // Each byte as the key has it: A-Z in lower case, and a hard blank inside a
-  // family name as the blank it shows as.
-  static constexpr auto kFolded = [] {
-    std::array<char, 256> table{};
-    for (int c = 0; c < 256; ++c)
-      table[static_cast<std::size_t>(c)] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a'
-                                                              : c == static_cast<unsigned char>(kHardBlank) ? ' '
-                                                                                                             : c);
-    return table;
-  }();
   auto add = [&](std::string_view field) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\0'; };  // as Trim has them
     while (!field.empty() && blank(field.front())) field.remove_prefix(1);
     while (!field.empty() && blank(field.back())) field.remove_suffix(1);
-    char folded[sizeof(PersonRecord)];
-    for (std::size_t k = 0; k < field.size(); ++k) folded[k] = kFolded[static_cast<unsigned char>(field[k])];
+    // Eight bytes at a time: A-Z in lower case, and a hard blank inside a
+    // family name as the blank it shows as.
+    static_assert(kHardBlank == '\xFF');
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u, kLows = ~kHighs;
+    char folded[sizeof(PersonRecord) + 8] = {};
+    std::memcpy(folded, field.data(), field.size());
+    for (std::size_t at = 0; at < field.size(); at += 8) {
+      uint64_t x = 0;
+      std::memcpy(&x, folded + at, 8);
+      const uint64_t low = x & kLows;
+      const uint64_t upper = (low + kOnes * (0x80 - 'A')) & ~(low + kOnes * (0x80 - 'Z' - 1)) & ~x & kHighs;
+      const uint64_t notX = ~x;
+      const uint64_t hard = ~(((notX & kLows) + kLows) | notX) & kHighs;  // the bytes that are 0xFF
+      x = ((x | upper >> 2) & ~((hard >> 7) * 0xFF)) | (hard >> 7) * ' ';
+      std::memcpy(folded + at, &x, 8);
+    }
     key.append(folded, field.size());
   };
   add(std::string_view(record.name.data(), record.name.size()));
