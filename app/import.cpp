@@ -382,7 +382,8 @@ void AppendDuplicateKey(std::string& key, const PersonRecord& record) {
     // family name as the blank it shows as.
     static_assert(kHardBlank == '\xFF');
     constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u, kLows = ~kHighs;
-    char folded[sizeof(PersonRecord) + 8] = {};
+    static_assert(sizeof(PersonRecord::name) == 30 && sizeof(PersonRecord::street) == 30);
+    char folded[32] = {};
     std::memcpy(folded, field.data(), field.size());
     for (std::size_t at = 0; at < field.size(); at += 8) {
       uint64_t x = 0;
