@@ -403,11 +403,16 @@ void AppendDuplicateKey(std::string& key, const PersonRecord& record) {
 }
 
 FileOutcome AppendRecipients(int count, const std::vector<PersonRecord>& records) {
+  std::string index;
+  return AppendRecipients(count, records, index);
+}
+
+FileOutcome AppendRecipients(int count, const std::vector<PersonRecord>& records, std::string& index) {
   if (records.empty()) return {};
   // The records side by side are the bytes recip.dat holds.
   static_assert(sizeof(PersonRecord) == kPersonRecordSize && alignof(PersonRecord) == 1);
   const std::string_view data(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(PersonRecord));
-  std::string index;
+  index.clear();
   index.reserve(records.size() * kRecipientIndexRecordSize);
   for (const PersonRecord& r : records) index.append(r.name.data(), r.name.size());
   // From the note on, a kill leaves the old files at the next start; while
@@ -648,7 +653,8 @@ int ImportCommand(const ImportOptions& options, std::ostream& out, std::ostream&
                   " recipients the files can hold; nothing was imported");
       return kExitBadInput;
     }
-    std::string().swap(texts[k]);
+    // The file's text is done with; the last one's room is taken again for the index.
+    if (k + 1 < texts.size()) std::string().swap(texts[k]);
   }
 
   const int duplicates = intake.duplicates;
@@ -668,7 +674,8 @@ int ImportCommand(const ImportOptions& options, std::ostream& out, std::ostream&
     return kExitOk;
   }
   report.flush();
-  if (FileOutcome outcome = AppendRecipients(count, added); !outcome.ok()) {
+  std::string none;
+  if (FileOutcome outcome = AppendRecipients(count, added, texts.empty() ? none : texts.back()); !outcome.ok()) {
     err << "penwright: " << outcome.file << ": " << ReasonOfErrno(outcome.error) << "; nothing was imported\n";
     return kExitFileError;
   }
