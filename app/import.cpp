@@ -374,18 +374,18 @@ std::string DuplicateKey(const PersonRecord& record) {
 }
 
 void AppendDuplicateKey(std::string& key, const PersonRecord& record) {
-  auto add = [&](std::string_view field) {
+  auto add = [&](const std::array<char, 30>& whole) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\0'; };  // as Trim has them
+    std::string_view field(whole.data(), whole.size());
     while (!field.empty() && blank(field.front())) field.remove_prefix(1);
     while (!field.empty() && blank(field.back())) field.remove_suffix(1);
     // Eight bytes at a time: A-Z in lower case, and a hard blank inside a
     // family name as the blank it shows as.
     static_assert(kHardBlank == '\xFF');
     constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u, kLows = ~kHighs;
-    static_assert(sizeof(PersonRecord::name) == 30 && sizeof(PersonRecord::street) == 30);
-    char folded[32] = {};
-    std::memcpy(folded, field.data(), field.size());
-    for (std::size_t at = 0; at < field.size(); at += 8) {
+    char folded[64] = {};
+    std::memcpy(folded, whole.data(), whole.size());
+    for (std::size_t at = 0; at < 32; at += 8) {
       uint64_t x = 0;
       std::memcpy(&x, folded + at, 8);
       const uint64_t low = x & kLows;
@@ -395,11 +395,15 @@ void AppendDuplicateKey(std::string& key, const PersonRecord& record) {
       x = ((x | upper >> 2) & ~((hard >> 7) * 0xFF)) | (hard >> 7) * ' ';
       std::memcpy(folded + at, &x, 8);
     }
-    key.append(folded, field.size());
+    // Copied in whole words, then cut to the field's length.
+    const std::size_t at = key.size();
+    key.resize(at + 32);
+    std::memcpy(key.data() + at, folded + (field.data() - whole.data()), 32);
+    key.resize(at + field.size());
   };
-  add(std::string_view(record.name.data(), record.name.size()));
+  add(record.name);
   key += '\n';
-  add(std::string_view(record.street.data(), record.street.size()));
+  add(record.street);
 }
 
 FileOutcome AppendRecipients(int count, const std::vector<PersonRecord>& records) {
