@@ -76,6 +76,7 @@ bench:
 	@if [ -x build/bench/penwright_bench ]; then build/bench/penwright_bench; else echo "no benchmarks yet"; fi
 	@tools/keystroke-cpu-vs-vim build/bench/penwright
 	@tools/memory-vs-vim build/bench/penwright
+	@tools/wrap-bytes-vs-vim build/bench/penwright
 	@tools/key-bytes-vs-vim build/bench/penwright
 	@tools/list-scroll-vs-less build/bench/penwright
 	@tools/pick-list-vs-sort build/bench/penwright

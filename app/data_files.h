@@ -1,9 +1,9 @@
 #pragma once
-// The program's own files in the data directory, by name: the record files,
-// and the notes and scratch files its flows leave while they run (the units
-// that write them say what each holds). No name that comes from outside (a
-// letter record, a printer target, an output path) may lead the program to
-// write, replace or remove one of them.
+// The data files: the program's own files in the data directory, by name.
+// The record files, and the notes and scratch files its flows leave while
+// they run (the units that write them say what each holds). No name that
+// comes from outside (a letter record, a printer target, an output path) may
+// lead the program to write, replace or remove one of them.
 #include <string_view>
 
 // The record files.

@@ -1,6 +1,6 @@
 #pragma once
-// The words for a failure, as the error box and the subcommands' messages
-// give them.
+// The error texts: the words for a failure, as the error box and the
+// subcommands' messages give them.
 #include <cstdint>
 #include <string>
 

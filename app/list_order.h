@@ -1,7 +1,8 @@
 #pragma once
-// What the pick list shows, without the screen: its entries, built from the
-// index file of recipients or letters, in the order it sorts them; so that a
-// subcommand takes recipients in the order the screen would.
+// The list order: what the pick list shows, without the screen. Its entries
+// are built from the index file of recipients or letters and sorted as the
+// list sorts them, so that a subcommand takes recipients in the order the
+// screen would.
 #include <string>
 #include <vector>
 

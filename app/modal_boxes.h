@@ -1,5 +1,5 @@
 #pragma once
-// The boxes a flow puts over the screen and waits on: the notice box (a file
+// The modal boxes a flow puts over the screen and waits on: the notice box (a file
 // error, why nothing was done, a yes/no question) and the letter editor's
 // question in the middle of the screen. Each puts the screen back as it was
 // and leaves the context's window fields as they were.

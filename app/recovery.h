@@ -1,5 +1,6 @@
 #pragma once
-// What start-up finishes before anything reads the data files.
+// The start-up recovery: what start-up finishes before anything reads the
+// data files.
 
 // Removes what atomic writes killed before their rename left behind
 // (temporary files of ours only), recovers an interrupted import or

@@ -1,6 +1,7 @@
 #pragma once
-// The sender's personal data: user.dat, one person record (the letterhead
-// of a new letter, <MYNOTE1> and <MYNOTE2> of the merge).
+// The sender store: the sender's personal data in user.dat, one person
+// record (the letterhead of a new letter, <MYNOTE1> and <MYNOTE2> of the
+// merge).
 #include "app/app_state.h"
 #include "app/data_files.h"  // kSenderFile
 #include "app/file_outcome.h"

@@ -13,6 +13,8 @@ namespace {
 
 namespace scan = platform::scan;
 
+// ---- Lines and words --------------------------------------------------------
+
 // A line that begins with a word's first character (not a blank or the mark).
 bool StartsWord(const std::string& s) { return !s.empty() && s[0] != ' ' && s[0] != kMark; }
 
@@ -28,6 +30,8 @@ void NextLineStart(EditState& st) {
     ErrorSignal(st);
   }
 }
+
+// ---- Typing, Enter and Backspace --------------------------------------------
 
 void TypeChar(EditState& st, char k) {
   if (st.u == 0) st.u = 1;
@@ -192,6 +196,8 @@ void DeleteAtEnd(EditState& st) {
   }
 }
 
+// ---- Deleting and tabbing ---------------------------------------------------
+
 void Delete(EditState& st) {
   if (st.len() <= st.col) {
     DeleteAtEnd(st);
@@ -305,6 +311,8 @@ void DeleteLine(EditState& st) {
     ErrorSignal(st);
   }
 }
+
+// ---- Moving the cursor ------------------------------------------------------
 
 void Left(EditState& st) {
   if (st.col > 1) {
@@ -430,6 +438,8 @@ void FirstLine(EditState& st) {
   st.row = st.firstRow;
   st.redraw = true;
 }
+
+// ---- The key table ----------------------------------------------------------
 
 void ExtendedKey(EditState& st, uint8_t code) {
   switch (code) {

@@ -14,6 +14,8 @@ platform::PcState<CarryForTests> g_carry;
 
 enum class Step { Go, Stop };
 
+// ---- Cutting and moving lines -----------------------------------------------
+
 // Line n, the last of the array, has no line below: it is cut at the margin.
 Step CutLastLine(EditState& st, int i) {
   std::string& s = st.text(i);
@@ -73,6 +75,8 @@ void TakeUp(EditState& st, int i, int q) {
   }
 }
 
+// ---- Words split across lines -----------------------------------------------
+
 // A continued line that ends inside a word: the word runs on in the next
 // line (an edit took the blank between them, or the word is longer than the
 // margin and was cut).
@@ -116,6 +120,8 @@ void MendSplitWord(EditState& st, int i) {
   if (run == nextText) run = static_cast<int>(next.size());
   if (run > 0) TakeUp(st, i, run);
 }
+
+// ---- Pushing down and pulling up --------------------------------------------
 
 Step PushDown(EditState& st, int i) {
   if (i >= st.n) return CutLastLine(st, i);
@@ -205,6 +211,8 @@ void PullUp(EditState& st, int i) {
   if (q == 0) return;
   TakeUp(st, i, q);
 }
+
+// ---- The reflow -------------------------------------------------------------
 
 void ReflowLines(EditState& st) {
   int i = std::max(st.line - 1, 1);

@@ -23,6 +23,8 @@ namespace editor {
 
 namespace {
 
+// ---- Observers and marks ----------------------------------------------------
+
 struct Hooks {
   std::function<void(const EditState&)> observer;
   EditEndings endings;
@@ -54,6 +56,8 @@ void MarkText(EditState& st) {
 }
 
 namespace sig = platform::terminal_signals;
+
+// ---- Keys, exits and handing back -------------------------------------------
 
 // Waits for a key or a pressed button; a key with scan code 0 is dropped.
 // False when a held ending signal came first.
@@ -118,6 +122,8 @@ HandedBack HandBackCopy(const EditState& st) {
   return copy;
 }
 
+// ---- Telling a change -------------------------------------------------------
+
 // The text as it would be handed back, the elements one after another and
 // where each ends: enough to tell whether the text changed, in a fraction
 // of the memory a copy of the lines takes.
@@ -177,6 +183,8 @@ bool SameText(const HandedBack& now, const TextImprint& opened) {
   return true;
 }
 
+// ---- Ending signals ---------------------------------------------------------
+
 // Holds the ending signals while the caller has a rescue to run.
 class HeldEndings {
  public:
@@ -212,6 +220,8 @@ void EndBySignal(EditState& st, const TextImprint& opened) {
 }
 
 }  // namespace
+
+// ---- The editor -------------------------------------------------------------
 
 ScopedEditEndings::ScopedEditEndings(EditEndings endings) : previous_(std::move(g_hooks.get().endings)) {
   g_hooks.get().endings = std::move(endings);

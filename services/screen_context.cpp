@@ -15,8 +15,8 @@ struct ServicesState {
 
 platform::PcState<ServicesState> g_state;
 
-void WriteCell(int index, uint8_t ch, uint8_t attr, bool keepAttr) {
-  platform::Cell& cell = platform::pc().video.cell(index);
+void WriteCell(platform::Video& video, int index, uint8_t ch, uint8_t attr, bool keepAttr) {
+  platform::Cell& cell = video.cell(index);
   cell.ch = ch;
   if (!keepAttr) cell.attr = attr;
 }
@@ -84,9 +84,10 @@ void PrintAt(std::string_view text, const ScreenContext& ctx) {
   int last = std::min(rows * cols, platform::kScreenRows * platform::kScreenCols);
   int index = (ctx.TopRow - 1) * cols + (ctx.LeftCol - 1);
   auto attr = static_cast<uint8_t>(ctx.TextAttr & 0xFF);
+  platform::Video& video = platform::pc().video;
   for (char ch : text) {
     if (index >= last) break;
-    if (index >= 0) WriteCell(index, static_cast<uint8_t>(ch), attr, attr == 0);
+    if (index >= 0) WriteCell(video, index, static_cast<uint8_t>(ch), attr, attr == 0);
     ++index;
   }
 }

@@ -32,6 +32,8 @@ int64_t ClockMs(clockid_t id) {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// ---- The backend on an open terminal ----------------------------------------
+
 class TerminalBackend;
 // The open backend, for RestoreTerminal() and AttachTerminal().
 TerminalBackend* g_open = nullptr;
@@ -92,6 +94,8 @@ class TerminalBackend final : public Backend {
   // Whether the screen is hidden from this key or character.
   bool hiddenFrom(const InputEvent& e);
 };
+
+// ---- Opening and closing ----------------------------------------------------
 
 bool TerminalBackend::open(const std::string& term, std::string& error) {
   TerminalFacts facts;
@@ -156,6 +160,8 @@ void TerminalBackend::checkSize() {
   if (ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
   screen_.resize(ws.ws_row, ws.ws_col);
 }
+
+// ---- Waiting for input, signals and suspending ------------------------------
 
 bool TerminalBackend::pump(Pc& pc, int timeoutMs) {
   if (int held = sig::HeldEnding(); held != 0 && !sig::EndingsHeld()) endBy(held);
@@ -258,6 +264,8 @@ void TerminalBackend::suspend(Pc& pc) {
   screen_.present(pc);
 }
 
+// ---- Handing the input to the PC --------------------------------------------
+
 bool TerminalBackend::apply(Pc& pc, const std::vector<InputEvent>& events) {
   pending_.insert(pending_.end(), events.begin(), events.end());
   return applyPending(pc);
@@ -341,6 +349,8 @@ void TerminalBackend::applyMouse(Pc& pc, const MouseReport& report) const {
       break;
   }
 }
+
+// ---- Opening the terminal for the program -----------------------------------
 
 std::unique_ptr<TerminalBackend> OpenOn(int fd, bool ownsFd, const std::string& term, std::string& error) {
   if (g_open != nullptr) {

@@ -1,6 +1,6 @@
 #pragma once
 // The print libraries: the CUPS client (libcups) for print queues, cairo
-// and fontconfig for PDF pages. They and the forty libraries they pull in
+// and fontconfig for PDF pages. They and the forty-odd libraries they pull in
 // are opened at the first print that needs them, not when the program
 // starts: the main menu, the editor and the subcommands that print nothing
 // start without them. Each table below holds the functions the printing
