@@ -50,7 +50,7 @@ class HeadlessBackend : public platform::Backend {
   }
 };
 
-// ===== The subcommands and their options =====
+// ---- The subcommands and their options --------------------------------------
 
 struct Choices {
   std::string directory;
@@ -166,7 +166,7 @@ void Describe(CLI::App& app, Choices& c) {
   help->add_option("SUBCOMMAND", c.helpTopic, "import, export, merge, print, envelopes, labels or check");
 }
 
-// ===== Arguments, the lock and the help =====
+// ---- Arguments, the lock and the help ---------------------------------------
 
 bool ParseMaps(const std::vector<std::string>& maps, std::vector<ColumnMapping>& out, std::ostream& err) {
   for (const std::string& map : maps) {
@@ -213,7 +213,7 @@ int ShowHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::os
   return kExitBadInput;
 }
 
-// ===== The data directory =====
+// ---- The data directory -----------------------------------------------------
 
 // A relative name made absolute against `base`; empty stays empty.
 void Anchor(std::string& path, const std::filesystem::path& base) {
@@ -373,7 +373,7 @@ std::string DataDirectoryFooter(const std::string& option) {
          "$XDG_DATA_HOME/penwright (~/.local/share/penwright), made on first use.";
 }
 
-// ===== Running a subcommand =====
+// ---- Running a subcommand ---------------------------------------------------
 
 int RunInDataDirectory(CLI::App& app, Choices& c, const DataDirectory& directory,
                        const std::function<int()>& interactive, std::ostream& out, std::ostream& err) {

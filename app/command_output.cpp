@@ -70,6 +70,7 @@ int CommandOutput::open(const std::string& path) {
 }
 
 void CommandOutput::write(std::string_view bytes) {
+  if (pending_.empty() && bytes.size() >= kBatchBytes) return send(bytes);  // a batch already
   pending_.append(bytes);
   added();
 }

@@ -15,7 +15,7 @@ namespace {
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
-// ===== The options and subcommands, as the parser defines them =====
+// ---- The options and subcommands, as the parser defines them ----------------
 
 // What an option's value is, told from its definition: a set of choices from
 // its check, a file, directory or letter from its name.
@@ -71,7 +71,7 @@ std::vector<CLI::Option*> Positionals(CLI::App* command) {
   return command->get_options([](const CLI::Option* o) { return o->get_positional(); });
 }
 
-// ===== The line so far =====
+// ---- The line so far --------------------------------------------------------
 
 // Bash splits "--format=c" into three words: they are one here.
 void JoinAssignments(std::vector<std::string>& words, std::size_t& current) {
@@ -144,7 +144,7 @@ LineSoFar WalkLine(CLI::App& app, const std::vector<std::string>& words, std::si
   return line;
 }
 
-// ===== What may come next =====
+// ---- What may come next -----------------------------------------------------
 
 void AddOptionNames(CLI::App* command, const std::string& cur, CompletionReply& reply) {
   for (CLI::Option* option : command->get_options()) {
@@ -204,7 +204,7 @@ void AddValues(CLI::App& app, CLI::Option* option, const std::string& cur, const
 
 }  // namespace
 
-// ===== Completing a word =====
+// ---- Completing a word ------------------------------------------------------
 
 CompletionReply CompleteCommandLine(CLI::App& app, std::vector<std::string> words, std::size_t current,
                                     const LetterLister& letters) {
@@ -240,7 +240,7 @@ bool NamesAPrinterTarget(CLI::Option* option) {
   return !option->get_positional() && option->get_option_text() == "TARGET";
 }
 
-// ===== The reply for the shell, and the letters to offer =====
+// ---- The reply for the shell, and the letters to offer ----------------------
 
 std::string CompletionText(const CompletionReply& reply) {
   std::string text = reply.kind == CompletionReply::Kind::Files         ? "files\n"

@@ -55,7 +55,7 @@ std::string Environment(const char* name) {
 
 }  // namespace
 
-// ===== Which directory =====
+// ---- Which directory --------------------------------------------------------
 
 DataDirectoryInputs CurrentDataDirectoryInputs(const std::string& option) {
   DataDirectoryInputs in;
@@ -124,7 +124,7 @@ std::optional<std::string> UnusableDataFile(const char* name) {
   return ReasonOfErrno(error);
 }
 
-// ===== One program at a time =====
+// ---- One program at a time --------------------------------------------------
 
 bool DirectoryLock::makeExclusive() { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
 
@@ -153,7 +153,7 @@ std::optional<DirectoryLock> LockDirectory(const std::string& directory, std::st
   return std::nullopt;
 }
 
-// ===== Settling the files for a subcommand =====
+// ---- Settling the files for a subcommand ------------------------------------
 
 namespace {
 

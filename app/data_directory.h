@@ -12,7 +12,7 @@
 
 #include <utility>
 
-// ===== Which directory =====
+// ---- Which directory --------------------------------------------------------
 
 // Where the data directory came from, in the order the sources are tried.
 enum class DataDirectorySource {
@@ -55,7 +55,7 @@ std::string DescribeDataDirectory(const DataDirectory& directory);
 // Returns 0 or the errno of the failure.
 int MakeDataDirectory(const DataDirectory& directory);
 
-// ===== One program at a time =====
+// ---- One program at a time --------------------------------------------------
 
 // An flock on the directory itself, held while this object lives (and
 // released by the kernel when the process dies, so no lock is ever stale).
@@ -91,7 +91,7 @@ class DirectoryLock {
 std::optional<DirectoryLock> LockDirectory(const std::string& directory, std::string& message, bool& inUse,
                                            bool shared = false);
 
-// ===== Settling the files for a subcommand =====
+// ---- Settling the files for a subcommand ------------------------------------
 
 // Before a subcommand reads the data files under a shared lock: what an
 // earlier run left unfinished (an import, a deletion, a rewrite, temporary

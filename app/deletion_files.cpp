@@ -15,7 +15,7 @@
 
 namespace {
 
-// ===== Running the journal =====
+// ---- Running the journal ----------------------------------------------------
 
 struct StepHook {
   std::function<void(int)> hook;
@@ -101,7 +101,7 @@ int RunJournal(const std::vector<Op>& ops, int done, std::vector<FileOutcome>& p
   return platform::SyncDirectory(".");
 }
 
-// ===== The scratch files =====
+// ---- The scratch files ------------------------------------------------------
 
 void RemoveScratchFiles() {
   platform::RemoveFile(kScratchDataFile);
@@ -135,7 +135,7 @@ void SettleScratchFiles() {
   }
 }
 
-// ===== Starting a deletion =====
+// ---- Starting a deletion ----------------------------------------------------
 
 // Writes the journal (the commit point) and applies it. False when the
 // journal could not be written: then nothing has changed.
@@ -191,7 +191,7 @@ std::vector<FileOutcome> TooManyRecordsProblems(std::initializer_list<std::pair<
 
 }  // namespace
 
-// ===== Refusals, and a deletion left unfinished =====
+// ---- Refusals, and a deletion left unfinished -------------------------------
 
 std::vector<FileOutcome> RecipientDeletionRefusals() {
   return TooManyRecordsProblems({{kRecipientFile, kPersonRecordSize}, {kRecipientIndexFile, kRecipientIndexRecordSize}});
@@ -240,7 +240,7 @@ void RecoverInterruptedDeletion() {
   SettleScratchFiles();
 }
 
-// ===== Compacting the record files =====
+// ---- Compacting the record files --------------------------------------------
 
 std::vector<FileOutcome> CompactRecipientFiles(int recipientCount, const std::vector<int>& tagged, int& newCount) {
   newCount = recipientCount;

@@ -100,7 +100,7 @@ std::string FindingsText(const LetterFindings& findings) {
   return text;
 }
 
-// ============================ Values that read wrong ============================
+// ---- Values that read wrong -------------------------------------------------
 
 namespace {
 

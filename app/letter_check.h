@@ -43,7 +43,7 @@ std::vector<std::string> ConditionProblemLines(const std::vector<ConditionProble
 // The findings in one line of text ("nothing to report" when empty).
 std::string FindingsText(const LetterFindings& findings);
 
-// ============================ Values that read wrong ============================
+// ---- Values that read wrong -------------------------------------------------
 
 // What reads wrong in a letter as one recipient gets it, though the merge
 // handles it as it should: a value holding a "?" that stood in for a

@@ -29,7 +29,7 @@
 
 namespace {
 
-// ===== The screens' parts =====
+// ---- The screens' parts -----------------------------------------------------
 
 constexpr int16_t kDiskFullError = 11;  // the line-file services' word for a full disk
 constexpr char kLetterTitle[] = "ESC = Abort  F1 = Save     \xB3 ";
@@ -130,7 +130,7 @@ Rescued OfferRescuedText(ScreenContext& ctx, const std::string& rescueName, bool
 
 }  // namespace
 
-// ===== The letterhead =====
+// ---- The letterhead ---------------------------------------------------------
 
 std::string TurnedName(const PersonRecord& sender) {
   std::string name = Trim(FieldText(sender.name));
@@ -152,7 +152,7 @@ std::vector<std::string> LetterheadTemplate(const PersonRecord& sender) {
   };
 }
 
-// ===== The description form =====
+// ---- The description form ---------------------------------------------------
 
 int DescribeLetter(AppState& app, ScreenContext& ctx) { return DescribeLetter(app, ctx, false); }
 
@@ -184,7 +184,7 @@ int DescribeLetter(AppState& app, ScreenContext& ctx, bool keepTyped) {
   return 1;
 }
 
-// ===== The editing screen =====
+// ---- The editing screen -----------------------------------------------------
 
 void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileName) {
   auto notSaved = [&] { ctx.CharOrRow = platform::ch::Esc; };
@@ -272,7 +272,7 @@ void EditLetterText(AppState& app, ScreenContext& ctx, const std::string& fileNa
   notSaved();
 }
 
-// ===== Adding and editing a letter =====
+// ---- Adding and editing a letter --------------------------------------------
 
 namespace {
 

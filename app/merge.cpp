@@ -34,7 +34,11 @@ std::string_view Trimmed(std::string_view text) {
   constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
   for (uint64_t word = 0; last >= 8; last -= 8) {
     std::memcpy(&word, text.data() + last - 8, 8);
-    if (word != kEightBlanks) break;
+    if (word == kEightBlanks) continue;
+    // The blanks at the end of the first word that is not all blanks.
+    if constexpr (std::endian::native == std::endian::little)
+      last -= static_cast<std::size_t>(std::countl_zero(word ^ kEightBlanks)) / 8;
+    break;
   }
   while (last > first && IsBlank(text[last - 1])) --last;
   while (first < last && IsBlank(text[first])) ++first;
@@ -74,7 +78,7 @@ std::string_view ValueOf(MergeScratch& m, std::size_t k) {
     case 0: return Trimmed(FieldView(r.name));
     case kFirstNameIndex:
     case kLastNameIndex: {
-      const std::string_view name = Trimmed(FieldView(r.name));
+      const std::string_view name = (m.ready & 1u) != 0 ? m.values[0] : Trimmed(FieldView(r.name));
       const std::size_t blank = name.find(' ');
       std::string& part = k == kFirstNameIndex ? m.first : m.last;
       part.clear();
@@ -431,8 +435,10 @@ class PageLayout {
   explicit PageLayout(std::string& out) : out_(out) {}
   void line(std::string_view text, bool blankAfter) {
     out_.append(text);
-    if (blankAfter) out_.push_back(' ');
-    out_.append(kLineEnd);
+    if (blankAfter)
+      out_.append(" \r\n", 3);
+    else
+      out_.append(kLineEnd);
     if (++row_ == kPageLines - 1) {
       out_.append(kLineEnd);
       row_ = 0;

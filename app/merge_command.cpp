@@ -42,7 +42,7 @@ bool IsNumber(const std::string& text) {
   return !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// ===== Reading the data files =====
+// ---- Reading the data files -------------------------------------------------
 
 // Everything the merge needs from the data directory.
 struct MergeData {
@@ -156,7 +156,7 @@ int Load(const MergeOptions& options, MergeData& data, std::ostream& err) {
   return LoadSenderRecord(data, err);
 }
 
-// ===== The merged text, checked or written out =====
+// ---- The merged text, checked or written out --------------------------------
 
 PersonRecord RecipientOf(const MergeData& data, int n) {
   return PersonFromBytes(RecordBytesAt(data.people, n, kPersonRecordSize));
@@ -247,7 +247,7 @@ bool IsTerminal(const std::ostream& out) { return &out == &std::cout && ::isatty
 
 }  // namespace
 
-// ===== The recipients of envelopes and labels =====
+// ---- The recipients of envelopes and labels ---------------------------------
 
 PersonRecord ChosenRecipients::record(int n) const {
   return PersonFromBytes(RecordAt(people, n, kPersonRecordSize));
@@ -277,7 +277,7 @@ int LoadChosenRecipients(const std::vector<std::string>& names, bool all, Chosen
   return kExitOk;
 }
 
-// ===== The date and the placeholders =====
+// ---- The date and the placeholders ------------------------------------------
 
 std::string TodayDateText() {
   const std::time_t now = std::time(nullptr);
@@ -337,7 +337,7 @@ int ChooseByNumberOrPrefix(const std::vector<std::string>& texts, const std::str
   return 0;
 }
 
-// ===== The merge and print subcommands =====
+// ---- The merge and print subcommands ----------------------------------------
 
 int MergeCommand(const MergeOptions& options, const std::string& date, std::ostream& out, std::ostream& err) {
   MergeData data;

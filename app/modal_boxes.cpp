@@ -11,7 +11,7 @@
 
 namespace {
 
-// ===== The notice box =====
+// ---- The notice box ---------------------------------------------------------
 
 // The box lies in the middle of the screen, as wide as the data-entry form,
 // with its text in the form's label column.
@@ -72,7 +72,7 @@ std::string NoticeUntilKey(ScreenContext& ctx, const std::vector<std::string>& l
   return key;
 }
 
-// ===== The question in the middle =====
+// ---- The question in the middle ---------------------------------------------
 
 constexpr int kRefusedSound = 11;
 

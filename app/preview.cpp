@@ -76,6 +76,8 @@ class Preview {
   int left_ = 0;
 };
 
+// ---- Loading and merging ----------------------------------------------------
+
 bool Preview::load(int letterNumber) {
   LetterIndexRecord letter;
   if (const FileOutcome read = ReadLetterIndex(letterNumber, letter); !read.ok()) {
@@ -112,6 +114,8 @@ bool Preview::merge() {
   top_ = left_ = 0;
   return true;
 }
+
+// ---- Drawing ----------------------------------------------------------------
 
 void Preview::drawTitle() const {
   const std::string title =
@@ -152,6 +156,8 @@ void Preview::draw() const {
   }
   drawFindings();
 }
+
+// ---- Moving, and the keys ---------------------------------------------------
 
 void Preview::scrollTo(int top, int left) {
   const int widest = static_cast<int>(std::max(widest_, findingsText().size()));
@@ -225,6 +231,8 @@ void Preview::run() {
 }
 
 }  // namespace
+
+// ---- What the preview shows, and the letter's lines -------------------------
 
 std::vector<PreviewRow> PreviewRows(std::string_view printed) {
   std::vector<PreviewRow> rows;

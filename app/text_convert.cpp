@@ -79,7 +79,7 @@ class LocaleScope {
   locale_t previous_ = static_cast<locale_t>(nullptr);
 };
 
-// ============================ ICU ============================
+// ---- ICU --------------------------------------------------------------------
 
 // ICU (its libraries and their 30 MB of data) is opened at the first text
 // that needs it: a character from U+0300 on (an accent of its own, another
@@ -149,7 +149,7 @@ std::u32string ToUtf32(const IcuFunctions& icu, std::u16string_view text) {
   return out;
 }
 
-// ============================ Romanizing ============================
+// ---- Romanizing -------------------------------------------------------------
 
 // ICU's transforms to Latin, each built once per process when first needed
 // (building one reads ICU's rule data: about 15 ms for the general one, 100
@@ -326,7 +326,7 @@ bool AllAscii(std::string_view s) {
 
 }  // namespace
 
-// ============================ The converter ============================
+// ---- The converter ----------------------------------------------------------
 
 struct TextConverter::Descriptors {
   Converter lookAlike{"CP437//TRANSLIT", "UTF-8"};

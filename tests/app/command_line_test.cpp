@@ -523,7 +523,7 @@ TEST(CheckCommand, RepairMakesTheStartupRepairsAndRemovesLeftoversOnly) {
 
 }  // namespace
 
-// ===== The data directory =====
+// ---- The data directory -----------------------------------------------------
 
 // Scratch layout: the user works in here/ (which has sub/); env/, xdg/ and
 // home/ lie beside it. Paths in the table are relative to the scratch root.

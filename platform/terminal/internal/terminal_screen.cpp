@@ -555,19 +555,18 @@ Sgr TerminalScreen::eraseFor(const Cell* want, std::size_t sgrBase) const {
   return erase;
 }
 
-int TerminalScreen::rowCost(const Cell* want, const Cell* have, const Sgr& erase, std::size_t sgrBase) const {
-  if (have != nullptr && std::memcmp(want, have, sizeof(Cell) * kScreenCols) == 0) return 0;
+int TerminalScreen::erasedRowCost(const Cell* want, const Sgr& erase, std::size_t sgrBase) const {
   auto glyphBytes = [&](const Cell& c) {
     return invisible_[sgrBase + c.attr] ? 1 : static_cast<int>(glyphBytes_[c.ch]);
   };
-  // A move to the row's first change (from another row: the absolute
+  // A move to the row's first cell to send (from another row: the absolute
   // form), then for each later stretch a move along the row or the few
   // cells between sent again, and a colour change where the colours differ.
   int bytes = 0, last = -1;
   const Sgr* style = nullptr;
   for (int c = 0; c < kScreenCols; ++c) {
     const Cell& w = want[c];
-    if (have != nullptr ? have[c] == w : looksErased(w, erase, sgrBase)) continue;
+    if (looksErased(w, erase, sgrBase)) continue;
     const Sgr& s = sgrs_[sgrBase + w.attr];
     if (last < 0) {
       bytes += 7;
@@ -617,7 +616,7 @@ void TerminalScreen::scrollMovedRows(const Video& video, bool mono) {
   erased.fill(-1);
   auto erasedCost = [&](int i) {
     int& cost = erased[static_cast<std::size_t>(i)];
-    if (cost < 0) cost = rowCost(row(want, i), nullptr, eraseFor(row(want, i), base), base);
+    if (cost < 0) cost = erasedRowCost(row(want, i), eraseFor(row(want, i), base), base);
     return cost;
   };
   bool stayKnown = false;

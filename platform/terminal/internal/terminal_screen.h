@@ -93,9 +93,9 @@ class TerminalScreen {
   // terminal with a scroll region where that costs fewer bytes than
   // sending them again; `shown_` follows. For the composed path.
   void scrollMovedRows(const Video& video, bool mono);
-  // Bytes, about, that bring a terminal row showing `have` (or, when null,
-  // just erased in `erase`'s colours) to the PC row `want`.
-  int rowCost(const Cell* want, const Cell* have, const Sgr& erase, std::size_t sgrBase) const;
+  // Bytes, about, that bring a terminal row just erased in `erase`'s
+  // colours to the PC row `want`.
+  int erasedRowCost(const Cell* want, const Sgr& erase, std::size_t sgrBase) const;
   // The cost of a row that is never worth moving.
   static constexpr int kTooCostly = 100000;
   // Whether a cell erased in `erase`'s colours looks like `cell`.
