@@ -374,35 +374,49 @@ std::string DuplicateKey(const PersonRecord& record) {
 }
 
 void AppendDuplicateKey(std::string& key, const PersonRecord& record) {
-  // Each byte as the key has it: A-Z in lower case, and a hard blank inside a
-  // family name as the blank it shows as.
-  static constexpr auto kFolded = [] {
-    std::array<char, 256> table{};
-    for (int c = 0; c < 256; ++c)
-      table[static_cast<std::size_t>(c)] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a'
-                                                              : c == static_cast<unsigned char>(kHardBlank) ? ' '
-                                                                                                             : c);
-    return table;
-  }();
-  auto add = [&](std::string_view field) {
+  auto add = [&](const std::array<char, 30>& whole) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\0'; };  // as Trim has them
+    std::string_view field(whole.data(), whole.size());
     while (!field.empty() && blank(field.front())) field.remove_prefix(1);
     while (!field.empty() && blank(field.back())) field.remove_suffix(1);
-    char folded[sizeof(PersonRecord)];
-    for (std::size_t k = 0; k < field.size(); ++k) folded[k] = kFolded[static_cast<unsigned char>(field[k])];
-    key.append(folded, field.size());
+    // Eight bytes at a time: A-Z in lower case, and a hard blank inside a
+    // family name as the blank it shows as.
+    static_assert(kHardBlank == '\xFF');
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u, kLows = ~kHighs;
+    char folded[64] = {};
+    std::memcpy(folded, whole.data(), whole.size());
+    for (std::size_t at = 0; at < 32; at += 8) {
+      uint64_t x = 0;
+      std::memcpy(&x, folded + at, 8);
+      const uint64_t low = x & kLows;
+      const uint64_t upper = (low + kOnes * (0x80 - 'A')) & ~(low + kOnes * (0x80 - 'Z' - 1)) & ~x & kHighs;
+      const uint64_t notX = ~x;
+      const uint64_t hard = ~(((notX & kLows) + kLows) | notX) & kHighs;  // the bytes that are 0xFF
+      x = ((x | upper >> 2) & ~((hard >> 7) * 0xFF)) | (hard >> 7) * ' ';
+      std::memcpy(folded + at, &x, 8);
+    }
+    // Copied in whole words, then cut to the field's length.
+    const std::size_t at = key.size();
+    key.resize(at + 32);
+    std::memcpy(key.data() + at, folded + (field.data() - whole.data()), 32);
+    key.resize(at + field.size());
   };
-  add(std::string_view(record.name.data(), record.name.size()));
+  add(record.name);
   key += '\n';
-  add(std::string_view(record.street.data(), record.street.size()));
+  add(record.street);
 }
 
 FileOutcome AppendRecipients(int count, const std::vector<PersonRecord>& records) {
+  std::string index;
+  return AppendRecipients(count, records, index);
+}
+
+FileOutcome AppendRecipients(int count, const std::vector<PersonRecord>& records, std::string& index) {
   if (records.empty()) return {};
   // The records side by side are the bytes recip.dat holds.
   static_assert(sizeof(PersonRecord) == kPersonRecordSize && alignof(PersonRecord) == 1);
   const std::string_view data(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(PersonRecord));
-  std::string index;
+  index.clear();
   index.reserve(records.size() * kRecipientIndexRecordSize);
   for (const PersonRecord& r : records) index.append(r.name.data(), r.name.size());
   // From the note on, a kill leaves the old files at the next start; while
@@ -475,27 +489,32 @@ class KnownRecipients {
   KnownRecipients(const KnownRecipients&) = delete;
   KnownRecipients& operator=(const KnownRecipients&) = delete;
 
-  // Where `key` was met first, or nullptr when it is new: then it is kept
-  // as met at `origin`. At most kMostKeys keys are kept.
-  const Origin* find(std::string_view key, Origin origin) {
-    const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+  static std::size_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  // Asks for the slot of a key's hash ahead of its search.
+  void expect(std::size_t hash) const { __builtin_prefetch(&slots_[hash & (kSlots - 1)]); }
+  // Where `key` (of `hash`) was met first, or nullptr when it is new: then
+  // it is kept as met at `origin`. At most kMostKeys keys are kept.
+  const Origin* find(std::string_view key, std::size_t hash, Origin origin) {
+    const auto tag = static_cast<uint16_t>(hash >> 48);
     std::size_t at = hash & (kSlots - 1);
     for (; slots_[at].entry != 0; at = (at + 1) & (kSlots - 1)) {
-      if (slots_[at].hash != hash) continue;
-      const Entry& e = entries_[slots_[at].entry - 1];
+      if (slots_[at].tag != tag) continue;
+      const Entry& e = entries_[slots_[at].entry - 1u];
       if (std::string_view(keys_).substr(e.offset, e.size) == key) return &e.origin;
     }
     if (entries_.size() == kMostKeys) return nullptr;  // never so many: the record limit stops the import first
     entries_.push_back(Entry{static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(key.size()), origin});
     keys_.append(key);
-    slots_[at] = Slot{hash, static_cast<uint32_t>(entries_.size())};
+    slots_[at] = Slot{tag, static_cast<uint16_t>(entries_.size())};
     return nullptr;
   }
+  const Origin* find(std::string_view key, Origin origin) { return find(key, Hash(key), origin); }
 
  private:
+  // Four bytes, so that the whole table stays near in the cache.
   struct Slot {
-    uint32_t hash;
-    uint32_t entry;  // 1 + the index in entries_; 0: a free slot
+    uint16_t tag;    // the top bits of the key's hash
+    uint16_t entry;  // 1 + the index in entries_; 0: a free slot
   };
   struct Entry {
     uint32_t offset;  // of the key in keys_
@@ -506,7 +525,7 @@ class KnownRecipients {
   static constexpr std::size_t kMostKeys = static_cast<std::size_t>(kMaxRecordCount) + 1;
   // Twice the keys there can be, so that a search meets a free slot soon.
   static constexpr std::size_t kSlots = 1u << 16;
-  static_assert(kSlots >= 2 * kMostKeys);
+  static_assert(kSlots >= 2 * kMostKeys && kMostKeys < 0xFFFF);
   Slot* slots_;
   std::vector<Entry> entries_;
   std::string keys_;
@@ -524,10 +543,12 @@ class Intake final : public ImportSink, private Changes {
     line_ = person.line;
     prefix_.clear();
     converter_.convert(person, record_, *this);
-    for (const std::string& note : person.notes) report_.lineAt(where(), note);
     key_.clear();
     AppendDuplicateKey(key_, record_);
-    const Origin* first = known_.find(key_, Origin{file_, person.line});
+    const std::size_t hash = KnownRecipients::Hash(key_);
+    known_.expect(hash);  // while the notes are reported
+    for (const std::string& note : person.notes) report_.lineAt(where(), note);
+    const Origin* first = known_.find(key_, hash, Origin{file_, person.line});
     if (first != nullptr && !options_.allowDuplicates) {
       const Origin& o = *first;
       const std::string other = o.file < 0 ? "recipient " + std::to_string(o.line)
@@ -636,7 +657,8 @@ int ImportCommand(const ImportOptions& options, std::ostream& out, std::ostream&
                   " recipients the files can hold; nothing was imported");
       return kExitBadInput;
     }
-    std::string().swap(texts[k]);
+    // The file's text is done with; the last one's room is taken again for the index.
+    if (k + 1 < texts.size()) std::string().swap(texts[k]);
   }
 
   const int duplicates = intake.duplicates;
@@ -656,7 +678,8 @@ int ImportCommand(const ImportOptions& options, std::ostream& out, std::ostream&
     return kExitOk;
   }
   report.flush();
-  if (FileOutcome outcome = AppendRecipients(count, added); !outcome.ok()) {
+  std::string none;
+  if (FileOutcome outcome = AppendRecipients(count, added, texts.empty() ? none : texts.back()); !outcome.ok()) {
     err << "penwright: " << outcome.file << ": " << ReasonOfErrno(outcome.error) << "; nothing was imported\n";
     return kExitFileError;
   }

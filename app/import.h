@@ -52,6 +52,9 @@ void AppendDuplicateKey(std::string& key, const PersonRecord& record);
 // When any write fails both files are put back as they were and the failure
 // is returned.
 FileOutcome AppendRecipients(int count, const std::vector<PersonRecord>& records);
+// The same with `index` as the room to make recip.idx's records in (what it
+// held is replaced).
+FileOutcome AppendRecipients(int count, const std::vector<PersonRecord>& records, std::string& index);
 
 // The import subcommand, with the current directory as the data directory:
 // reports go to `err`, the dry run's list to `out`. Returns the exit status.

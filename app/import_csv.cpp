@@ -137,23 +137,35 @@ std::string Lower(std::string_view text) {
 }
 
 // A row of the file with the line it starts on. Rows are read into the same
-// strings again and again: the row's values end to end in `text`, value k
-// at ends[k - 1] (0 for the first) up to ends[k]; `count` of them are this
-// row's.
+// strings again and again: the row's values end to end in the first `used`
+// bytes of `text`, value k from values[k - 1].end (0 for the first) up to
+// values[k].end; `count` of them are this row's.
 struct CsvRow {
+  struct Value {
+    std::size_t end;
+    std::size_t size;  // the length the file gave it (each is kept to kLongestKeptValue bytes)
+  };
   int line = 0;
   std::string text;
-  std::vector<std::size_t> ends;
-  std::vector<std::size_t> sizes;  // the length the file gave each (each kept to kLongestKeptValue bytes)
+  std::size_t used = 0;
+  std::vector<Value> values;
   std::size_t count = 0;
   std::string_view operator[](std::size_t k) const {
     if (k >= count) return {};
-    const std::size_t start = k == 0 ? 0 : ends[k - 1];
-    return std::string_view(text).substr(start, ends[k] - start);
+    const std::size_t start = k == 0 ? 0 : values[k - 1].end;
+    return std::string_view(text.data() + start, values[k].end - start);
   }
+  std::size_t sizeInFile(std::size_t k) const { return k < count ? values[k].size : 0; }
   void clear() {
     count = 0;
-    text.clear();
+    used = 0;
+  }
+  void add(const char* data, std::size_t size, std::size_t whole) {
+    if (count == values.size()) values.emplace_back();
+    if (used + size > text.size()) text.resize(std::max(2 * text.size(), used + size + 256));
+    if (size > 0) std::memcpy(text.data() + used, data, size);
+    used += size;
+    values[count++] = Value{used, whole};
   }
 };
 
@@ -180,16 +192,14 @@ void OnField(void* data, std::size_t size, void* state) {
     row.clear();
     s.inRow = true;
   }
-  if (row.count == row.ends.size()) row.ends.emplace_back(), row.sizes.emplace_back();
   if (data == nullptr) size = 0;
-  row.sizes[row.count] = size;
+  const std::size_t whole = size;
   if (size > kLongestKeptValue) {  // never inside a UTF-8 sequence
     std::size_t keep = kLongestKeptValue;
     while (keep > 0 && (static_cast<const unsigned char*>(data)[keep] & 0xC0) == 0x80) --keep;
     size = keep;
   }
-  if (size > 0) row.text.append(static_cast<const char*>(data), size);
-  row.ends[row.count++] = row.text.size();
+  row.add(static_cast<const char*>(data), size, whole);
 }
 
 void OnRowEnd(int, void* state) {
@@ -608,8 +618,8 @@ bool PersonBuilder::row(const CsvRow& row) {
   if (!names.empty()) {
     p[PersonField::Name] = names.front().first;
     const Source& from = names.front().second;
-    if (from.plan != nullptr && from.column < row.count && row.sizes[from.column] > row[from.column].size())
-      p.wholeSizes[static_cast<std::size_t>(PersonField::Name)] = row.sizes[from.column];
+    if (from.plan != nullptr && from.column < row.count && row.sizeInFile(from.column) > row[from.column].size())
+      p.wholeSizes[static_cast<std::size_t>(PersonField::Name)] = row.sizeInFile(from.column);
   }
   if (!turned.empty())
     if (std::string note = TurnedNameNote(turned); !note.empty()) recycled_.note(p) = std::move(note);
@@ -628,7 +638,7 @@ bool PersonBuilder::row(const CsvRow& row) {
     PersonField field;
     FieldOfTarget(c.target, field);
     Give(p, recycled_, field, values_[c.column], Source{&plan_, c.column}, true,
-         c.column < row.count ? row.sizes[c.column] : 0);
+         row.sizeInFile(c.column));
   }
 
   // The address: all of it from the first address of the row that has a
@@ -657,7 +667,7 @@ bool PersonBuilder::row(const CsvRow& row) {
         case ColumnTarget::Street2:
           if (!street.empty()) street += '\n', ++wholeOfStreet;
           street += v;
-          wholeOfStreet += row.sizes[c.column];
+          wholeOfStreet += row.sizeInFile(c.column);
           break;
         case ColumnTarget::PoBox: if (pobox.empty()) pobox = TrimmedView(v); break;
         case ColumnTarget::Country: if (country.empty()) country = TrimmedView(v); break;

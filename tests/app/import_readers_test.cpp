@@ -205,3 +205,40 @@ TEST(NameOrder, NaturalNamesAreStoredFamilyNameFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rule for duplicates, written out plainly: name and street without the
+// blanks, tabs and NULs at their ends, A-Z as a-z, the hard blank (255) as a
+// blank, a line break between the two.
+std::string PlainKey(const std::string& name, const std::string& street) {
+  auto fold = [](std::string field) {
+    const std::string ends(" \t\0", 3);
+    const std::size_t first = field.find_first_not_of(ends);
+    if (first == std::string::npos) return std::string();
+    field = field.substr(first, field.find_last_not_of(ends) - first + 1);
+    for (char& c : field) c = c == '\xFF' ? ' ' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return field;
+  };
+  return fold(name) + "\n" + fold(street);
+}
+
+TEST(DuplicateKey, FoldsEveryByteAtEveryPlaceAsThePlainRuleDoes) {
+  for (int byte = 1; byte < 256; ++byte) {
+    for (std::size_t at = 0; at < 30; ++at) {
+      // The byte among letters of both cases, in a name and in a full street.
+      std::string name = "Mary Ann ZOE van-der-Berg Q";
+      name.resize(30, ' ');
+      std::string street = "12 AZaz@[`{ Street\xFF" "Nord 9 ab";
+      street.resize(30, 'M');
+      name[at] = static_cast<char>(byte);
+      street[29 - at] = static_cast<char>(byte);
+      PersonRecord r;
+      SetField(r.name, name);
+      SetField(r.street, street);
+      ASSERT_EQ(DuplicateKey(r), PlainKey(name, street)) << "byte " << byte << " at " << at;
+    }
+  }
+}
+
+}  // namespace
