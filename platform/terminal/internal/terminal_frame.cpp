@@ -12,6 +12,8 @@ namespace {
 // in screen order, which is good enough for a redraw.
 constexpr std::size_t kOrderedRunsAtMost = 4;
 
+// ---- Numbers and colours in escape sequences --------------------------------
+
 // Where the glyph of cell `cells` starts in a run's UTF-8 text (one code
 // point a cell).
 std::size_t ByteOfCell(std::string_view utf8, int cells) {
@@ -48,6 +50,8 @@ void AppendColour(std::string& params, int colour, bool background) {
 }
 
 }  // namespace
+
+// ---- The cheapest move and colour change ------------------------------------
 
 void FrameComposer::forget() { state_ = State{}; }
 
@@ -148,6 +152,8 @@ void FrameComposer::text(std::string_view utf8, int cells) {
   out_ += utf8;
   advance(state_, cells);
 }
+
+// ---- Runs and frames --------------------------------------------------------
 
 void FrameComposer::emit(const CellRun& r) {
   moveTo(r.row, r.col);

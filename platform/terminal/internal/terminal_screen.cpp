@@ -29,6 +29,8 @@ namespace {
 // Rows of cells are compared as bytes.
 static_assert(sizeof(Cell) == 2 && std::has_unique_object_representations_v<Cell>);
 
+// ---- Terminal modes, shapes and the bytes written ---------------------------
+
 // Mouse buttons, drag and SGR coordinates, then bracketed paste; undone in
 // reverse order.
 constexpr const char* kEnableModes = "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
@@ -76,6 +78,8 @@ std::string SizeRequest(int rows, int cols) {
 }
 
 }  // namespace
+
+// ---- Opening: ncurses, colours, glyphs, the composed path -------------------
 
 bool TerminalScreen::open(int fd, const std::string& term, std::string& error) {
   fd_ = fd;
@@ -260,6 +264,8 @@ bool TerminalScreen::canCompose() const {
   return true;
 }
 
+// ---- Closing, suspending and resizing ---------------------------------------
+
 void TerminalScreen::close() {
   if (screen_ != nullptr) {
     set_term(screen_);
@@ -326,6 +332,8 @@ void TerminalScreen::resize(int rows, int cols) {
   cursorKnown_ = false;
   noticeShown_ = false;
 }
+
+// ---- A frame: the notice, the ncurses path and the composed path ------------
 
 void TerminalScreen::drawCell(int index, const Cell& cell, bool mono) {
   const CellStyle style = StyleOfAttr(cell.attr, mono ? ColourScheme::Mono : scheme_, pairs_);
@@ -493,6 +501,8 @@ void TerminalScreen::presentComposed(const Pc& pc, const CursorState& want) {
 }
 
 namespace {
+
+// ---- Rows that changed and rows that moved ----------------------------------
 
 // How many of a row's cells differ, four at a time: of each 16-bit cell
 // that differs, the top bit is set after the add; the multiply sums the
@@ -723,6 +733,8 @@ void TerminalScreen::scrollMovedRows(const Video& video, bool mono) {
   }
 }
 
+// ---- The cursor and the ncurses path's cells --------------------------------
+
 // Visibility and shape of the cursor (its place is set by the frame).
 void TerminalScreen::setCursorLooks(const CursorState& want) {
   if (!want.visible) {
@@ -760,6 +772,8 @@ bool TerminalScreen::drawChangedCells(const Video& video) {
   freshRow_ = 0;
   return changed;
 }
+
+// ---- Where PC rows and the cursor sit on the terminal -----------------------
 
 int TerminalScreen::terminalRowOf(int row) const {
   if (!shortView_) return row - 1 + rowOff_;
