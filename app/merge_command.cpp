@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <deque>
 #include <iostream>
 #include <ostream>
 
@@ -168,17 +167,17 @@ std::string NameOf(const PersonRecord& r) { return EscapedForTerminal(Cp437ToUtf
 std::string NameOf(const PersonRecord& r, TextConverter& converter) {
   return EscapedForTerminal(converter.toUtf8(Trim(FieldText(r.name))));
 }
-// The same appended to `out`; a name of printable ASCII, as most are, goes
-// over as it is.
-void AppendNameOf(const PersonRecord& r, TextConverter& converter, std::string& out) {
-  std::string_view name(r.name.data(), r.name.size());
+// The same for a name field, appended to `out`; a name of printable ASCII,
+// as most are, goes over as it is.
+void AppendNameOf(std::string_view field, TextConverter& converter, std::string& out) {
+  std::string_view name = field;
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\0'; };
   while (!name.empty() && blank(name.back())) name.remove_suffix(1);
   while (!name.empty() && blank(name.front())) name.remove_prefix(1);
   if (std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
     out.append(name);
   else
-    out.append(NameOf(r, converter));
+    out.append(EscapedForTerminal(converter.toUtf8(Trim(field))));
 }
 
 int CheckLetterCommand(const MergeData& data, const std::string& date, std::ostream& out) {
@@ -381,24 +380,32 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
   JobTitles titles(data.letterDescription);
   TextConverter names;
   std::string bytes, report;
-  // Letters the target took (their recipients), oldest first, not yet told:
-  // a letter is told printed once the target has it in place (a file
-  // target writes letters in batches), and not printed when the target lost
-  // it after all.
-  std::deque<int> taken;
+  // Letters the target took, oldest first, not yet told (their recipients'
+  // name fields, one after the other from `firstTaken`): a letter is told
+  // printed once the target has it in place (a file target writes letters
+  // in batches), and not printed when the target lost it after all.
+  constexpr std::size_t kNameField = sizeof(PersonRecord::name);
+  std::string taken;
+  std::size_t firstTaken = 0;
+  const auto nextTaken = [&] {
+    const std::string_view field(taken.data() + firstTaken, kNameField);
+    firstTaken += kNameField;
+    return field;
+  };
   int told = 0, toldLost = 0, takenInAll = 0;
   auto tell = [&](const std::string& reason) {
     const platform::PrinterSession& target = run.target();
     report.clear();
-    for (; told < takenInAll - target.lettersHeld() - target.lettersLost(); ++told, taken.pop_front()) {
-      AppendNameOf(RecipientOf(data, taken.front()), names, report);
+    for (; told < takenInAll - target.lettersHeld() - target.lettersLost(); ++told) {
+      AppendNameOf(nextTaken(), names, report);
       report += ": printed\n";
     }
-    for (; toldLost < target.lettersLost(); ++toldLost, taken.pop_front()) {
-      AppendNameOf(RecipientOf(data, taken.front()), names, report);
+    for (; toldLost < target.lettersLost(); ++toldLost) {
+      AppendNameOf(nextTaken(), names, report);
       report.append(": not printed: ").append(reason) += "\n";
       status = kExitFileError;
     }
+    if (firstTaken == taken.size()) taken.clear(), firstTaken = 0;
     if (!report.empty()) out.write(report.data(), static_cast<std::streamsize>(report.size()));
   };
   for (std::size_t k = 0; k < data.chosen.size(); ++k) {
@@ -431,7 +438,7 @@ int PrintCommand(const MergeOptions& options, const std::string& date, std::ostr
       status = kExitFileError;
       continue;
     }
-    taken.push_back(n);
+    taken.append(r.name.data(), kNameField);
     ++takenInAll;
     tell(error);
   }

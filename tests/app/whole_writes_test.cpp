@@ -274,6 +274,13 @@ TEST(FullDiskOnFile, ExactlyTheLettersWrittenAreReportedPrinted) {
   std::size_t reported = 0;
   for (std::size_t at = 0; (at = o.out.find(": printed\n", at)) != std::string::npos; ++at) ++reported;
   EXPECT_EQ(reported, 5u) << o.out;
+  // Each letter is told by its recipient's name, in the order of the run.
+  std::vector<std::string> told;
+  for (std::size_t at = 0, end; (end = o.out.find('\n', at)) != std::string::npos; at = end + 1)
+    told.push_back(o.out.substr(at, end - at));
+  ASSERT_EQ(told.size(), names.size()) << o.out;
+  for (std::size_t k = 0; k < told.size(); ++k)
+    EXPECT_TRUE(told[k].starts_with(names[k] + (k < 5 ? ": printed" : ": not printed: "))) << told[k];
   EXPECT_EQ(s.readFile("printed"), whole.substr(0, letter * 5));
 }
 
