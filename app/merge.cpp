@@ -451,7 +451,7 @@ class PageLayout {
     while (done < rows.ends.size()) {
       const std::size_t take = std::min(kPageLines - 1 - row_, rows.ends.size() - done);
       const std::size_t to = rows.ends[done + take - 1];
-      out_.append(rows.bytes, from, to - from);
+      out_.append(rows.bytes.data() + from, to - from);
       from = to;
       done += take;
       if ((row_ += take) == kPageLines - 1) {
