@@ -6,7 +6,9 @@
 // - composed (presentComposed): on a terminal that speaks the ANSI forms in
 //   a UTF-8 locale (nearly all today) the cells are compared with the last
 //   frame here and the FrameComposer writes the bytes itself, with the
-//   cheapest moves and colour changes;
+//   cheapest moves and colour changes; rows that moved by a few (a list
+//   scrolled) are scrolled on the terminal when that costs less than
+//   drawing them again (scrollMovedRows);
 // - through ncurses (drawChangedCells): elsewhere the changed cells are
 //   handed to ncurses, which draws them (doupdate) with its terminfo
 //   knowledge.
