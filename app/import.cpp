@@ -25,6 +25,8 @@
 
 namespace {
 
+// ---- Counts and values ------------------------------------------------------
+
 // "1 recipient", "2 recipients".
 std::string Recipients(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " recipient" : " recipients");
@@ -66,6 +68,8 @@ std::string_view Prefix(std::string_view text, std::size_t size) {
   while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
   return text.substr(0, size);
 }
+
+// ---- What a conversion changed ----------------------------------------------
 
 // Where the lines that tell a conversion's changes go, one at a time.
 class Changes {
@@ -139,6 +143,8 @@ void FitToWidth(PersonField field, const std::string& utf8, std::string& cp437, 
   changes.add(std::string(info.name) + " cut to " + std::to_string(width) + " characters: " +
               QuotedForReport(utf8, 120, wholeSize) + " became " + QuotedForReport(StoredToUtf8(cp437, text)));
 }
+
+// ---- Converting a person ----------------------------------------------------
 
 // The person's fields in code page 437, fitted, with every change told.
 // One converter serves a whole import: its texts are made again in the same
@@ -236,6 +242,8 @@ void PersonConverter::convert(const ImportedPerson& person, PersonRecord& record
     if ((direct >> f & 1u) == 0) Put(FieldOf(record, f), fitted_[static_cast<std::size_t>(f)]);
 }
 
+// ---- The dry run's lines, and bytes that are not UTF-8 ----------------------
+
 // A field without the blanks, tabs and NULs around it.
 template <std::size_t N>
 std::string_view Trimmed(const std::array<char, N>& field) {
@@ -311,6 +319,8 @@ std::size_t FirstNonUtf8(std::string_view bytes, bool vcard) {
 }
 
 }  // namespace
+
+// ---- Decoding, reading, converting, appending -------------------------------
 
 std::string DecodeImportBytes(std::string& bytes, const std::string& encoding, bool& decoded) {
   decoded = false;
@@ -431,6 +441,8 @@ FileOutcome AppendRecipients(int count, const std::vector<PersonRecord>& records
 }
 
 namespace {
+
+// ---- The import subcommand --------------------------------------------------
 
 // The report lines, written in large pieces.
 class Report {

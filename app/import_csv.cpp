@@ -14,6 +14,8 @@
 
 namespace {
 
+// ---- The header's names -----------------------------------------------------
+
 // Header names reduced to lower-case letters and digits, and where they go.
 struct Synonym {
   std::string_view key;
@@ -135,6 +137,8 @@ std::string Lower(std::string_view text) {
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
+
+// ---- Reading the rows -------------------------------------------------------
 
 // A row of the file with the line it starts on. Rows are read into the same
 // strings again and again: the row's values end to end in the first `used`
@@ -346,6 +350,8 @@ std::string ParseRows(std::string_view bytes, char delimiter, bool strict, RowSi
   return {};
 }
 
+// ---- Planning the columns ---------------------------------------------------
+
 bool Blank(std::string_view v) {
   for (char c : v)
     if (c != ' ' && c != '\t') return false;
@@ -429,6 +435,8 @@ std::string PlanColumns(const std::vector<std::string>& header, const std::vecto
   if (!unknown.empty()) notes.note("columns not imported: " + unknown);
   return {};
 }
+
+// ---- Building the people ----------------------------------------------------
 
 // Same words in any order and case: "John Smith" and "Smith John".
 std::string NameWords(std::string_view name) {
@@ -757,6 +765,8 @@ class HeaderThenPeople : public RowSink {
 };
 
 }  // namespace
+
+// ---- The reader -------------------------------------------------------------
 
 bool NeedsTextMark(std::string_view value) {
   const std::size_t first = value.find_first_not_of('\'');

@@ -18,6 +18,8 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
+// ---- The grammar of a line --------------------------------------------------
+
 // The content-line grammar as a state table. Each character falls into a
 // class; the table gives the next state and what to do with the character.
 enum class State { Name, ParamName, ParamValue, Quoted, Value, Error };
@@ -74,6 +76,8 @@ const Transition* Step(State from, CharClass on) {
   return nullptr;
 }
 
+// ---- Escapes and properties -------------------------------------------------
+
 // The escapes of a text value: the character after the backslash and what it stands for.
 struct Escape {
   char code;
@@ -104,6 +108,8 @@ std::optional<Property> PropertyOf(const std::string& name) {
 // N components: family; given; additional; prefixes; suffixes.
 // ADR components: post office box; extended; street; locality; region; postal code; country.
 enum AdrPart { kPoBox, kExtended, kStreet, kLocality, kRegion, kPostalCode, kCountry };
+
+// ---- Physical and logical lines ---------------------------------------------
 
 struct PhysicalLine {
   int number;
@@ -185,6 +191,8 @@ std::vector<PhysicalLine> LogicalLines(const std::vector<PhysicalLine>& physical
   return logical;
 }
 
+// ---- Values -----------------------------------------------------------------
+
 // The value as UTF-8 text: quoted-printable decoded, a CHARSET converted.
 // In a file decoded whole the value's own bytes are text already; only those
 // its escapes stand for are still in its CHARSET.
@@ -226,6 +234,8 @@ std::string OuterTrimmed(const std::string& text) {
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
+
+// ---- Cards ------------------------------------------------------------------
 
 // One card being read.
 struct Card {
@@ -367,6 +377,8 @@ bool NothingImportable(const ImportedPerson& p) {
 }
 
 }  // namespace
+
+// ---- The reader -------------------------------------------------------------
 
 bool ParseVcardLine(std::string_view line, VcardLine& out) {
   out = VcardLine{};

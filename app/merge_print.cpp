@@ -42,6 +42,8 @@ constexpr int kStallNoticeMs = 3000;
 constexpr uint8_t kRightButton = 2;
 constexpr int kInputLookMs = 50;
 
+// ---- Stopping a run, waiting for a key --------------------------------------
+
 // The user's way out of a run: ESC, a right click, or an ending signal held
 // for the end of the run.
 bool IsStopKey(const platform::Key& key) { return key.ch == platform::ch::Esc; }
@@ -85,6 +87,8 @@ bool WaitForKeyOrTimeout(int ms) {
   }
   return false;
 }
+
+// ---- The print run and the printer's box ------------------------------------
 
 // What a print run keeps from letter to letter. The printer box stays up
 // while its message and reason stay the same (nothing shows the screen
@@ -159,6 +163,8 @@ bool KeepWaitingForPrinter(ScreenContext& ctx, PrintRunState& run, const std::st
   if (StopAsked()) run.stopped = true;
   return !run.stopped;
 }
+
+// ---- Sending the pages ------------------------------------------------------
 
 // One job with the letter's pages, laid out by layOut(out) straight into
 // the target's held-back bytes where it keeps them as they are. True when
@@ -239,6 +245,8 @@ void PrintInRun(ScreenContext& ctx, PrintRunState& run, const Send& send) {
   }
 }
 
+// ---- Picking the letter -----------------------------------------------------
+
 // The letter list; with `choice`, F3 and F4 choose envelopes or labels instead.
 int SelectLetter(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged, PrintChoice* choice) {
   if (app.letterCount == 0) return 0;
@@ -261,6 +269,8 @@ int SelectLetter(AppState& app, ScreenContext& ctx, const Array<int16_t>& tagged
 }
 
 }  // namespace
+
+// ---- The print flow ---------------------------------------------------------
 
 void PrintMerged(ScreenContext& ctx, const std::vector<std::string>& lines) {
   PrintRunState run;
