@@ -5,8 +5,8 @@
 #include <iostream>
 #include <string>
 
-#include "app/command_line.h"
-#include "app/penwright.h"
+#include "app/commands/command_line.h"
+#include "app/screens/penwright.h"
 #include "platform/printers/printer_charset.h"
 #include "platform/terminal/terminal_backend.h"
 #include "platform/terminal/terminal_main.h"

@@ -17,9 +17,9 @@
 #include <random>
 #include <string>
 
-#include "app/merge.h"
-#include "app/merge_print.h"
-#include "app/recipient_store.h"
+#include "app/merge/merge.h"
+#include "app/screens/merge_print.h"
+#include "app/stores/recipient_store.h"
 #include "tests/support/session.h"
 #include "widgets/screen_defaults.h"
 

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/export.h"
-#include "app/import.h"
-#include "app/merge_command.h"
+#include "app/commands/export.h"
+#include "app/commands/import.h"
+#include "app/commands/merge_command.h"
 #include "platform/safe_file.h"
 #include "tests/support/session.h"
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/preview.h"
-#include "app/recipient_store.h"
+#include "app/screens/preview.h"
+#include "app/stores/recipient_store.h"
 #include "tests/support/session.h"
 #include "widgets/screen_defaults.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/text_convert.h"
+#include "app/interchange/text_convert.h"
 #include "platform/terminal/internal/input_decoder.h"
 #include "platform/terminal/typed_text.h"
 

@@ -14,14 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/command_line.h"
-#include "app/data_directory.h"
-#include "app/import.h"
-#include "app/merge_command.h"
-#include "app/merge.h"
-#include "app/merge_print.h"
-#include "app/recipient_store.h"
+#include "app/commands/command_line.h"
+#include "app/commands/data_directory.h"
+#include "app/commands/import.h"
+#include "app/commands/merge_command.h"
+#include "app/merge/merge.h"
+#include "app/screens/merge_print.h"
+#include "app/stores/app_state.h"
+#include "app/stores/recipient_store.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/command_run.h"

@@ -1,6 +1,6 @@
 // The choice of the data directory from its inputs, one row per source set
 // or not set.
-#include "app/data_directory.h"
+#include "app/commands/data_directory.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/deletion_files.h"
-#include "app/letters.h"
-#include "app/merge_print.h"
-#include "app/penwright.h"
+#include "app/screens/letters.h"
+#include "app/screens/merge_print.h"
+#include "app/screens/penwright.h"
+#include "app/stores/deletion_files.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/unprivileged.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/deletion.h"
-#include "app/deletion_files.h"
-#include "app/letters.h"
+#include "app/screens/deletion.h"
+#include "app/screens/letters.h"
+#include "app/stores/deletion_files.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/session.h"

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/envelopes_labels.h"
-#include "app/merge_print.h"
+#include "app/commands/command_line.h"
+#include "app/merge/envelopes_labels.h"
+#include "app/screens/merge_print.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/command_run.h"

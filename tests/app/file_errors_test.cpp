@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "app/file_errors.h"
-#include "app/penwright.h"
+#include "app/screens/file_errors.h"
+#include "app/screens/penwright.h"
 #include "services/strings.h"
 #include "widgets/screen_defaults.h"
 #include "platform/safe_file.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/penwright.h"
+#include "app/screens/penwright.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/unprivileged.h"
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/import.h"
-#include "app/import_csv.h"
+#include "app/commands/command_line.h"
+#include "app/commands/import.h"
+#include "app/interchange/import_csv.h"
 #include "tests/support/command_run.h"
 #include "tests/support/environment.h"
 #include "tests/support/records.h"

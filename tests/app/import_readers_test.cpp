@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/import.h"
-#include "app/import_csv.h"
-#include "app/import_vcard.h"
-#include "app/text_convert.h"
+#include "app/commands/import.h"
+#include "app/interchange/import_csv.h"
+#include "app/interchange/import_vcard.h"
+#include "app/interchange/text_convert.h"
 
 namespace {
 

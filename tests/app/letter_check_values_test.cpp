@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/letter_check.h"
-#include "app/preview.h"
-#include "app/recipient_store.h"
+#include "app/commands/command_line.h"
+#include "app/merge/letter_check.h"
+#include "app/screens/preview.h"
+#include "app/stores/recipient_store.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/command_run.h"
 #include "tests/support/session.h"

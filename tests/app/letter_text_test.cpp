@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/merge_command.h"
-#include "app/merge.h"
-#include "app/merge_print.h"
-#include "app/preview.h"
-#include "app/recipient_store.h"
-#include "app/text_convert.h"
+#include "app/commands/merge_command.h"
+#include "app/interchange/text_convert.h"
+#include "app/merge/merge.h"
+#include "app/screens/merge_print.h"
+#include "app/screens/preview.h"
+#include "app/stores/recipient_store.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/environment.h"
 #include "tests/support/merge_model.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/letter_store.h"
-#include "app/letters.h"
-#include "app/new_letter_file.h"
+#include "app/screens/letters.h"
+#include "app/stores/letter_store.h"
+#include "app/stores/new_letter_file.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/session.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/merge.h"
+#include "app/merge/merge.h"
 #include "tests/support/environment.h"
 #include "tests/support/session.h"
 

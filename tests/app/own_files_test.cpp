@@ -21,11 +21,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/data_directory.h"
-#include "app/deletion.h"
-#include "app/deletion_files.h"
-#include "app/letters.h"
+#include "app/commands/command_line.h"
+#include "app/commands/data_directory.h"
+#include "app/screens/deletion.h"
+#include "app/screens/letters.h"
+#include "app/stores/deletion_files.h"
 #include "platform/printers/printer_port.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"

@@ -1,7 +1,7 @@
 // Family names of several words: turned-around full names, the hard blank
 // that keeps a family name whole from the import through the letters to the
 // export.
-#include "app/person_names.h"
+#include "app/interchange/person_names.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/penwright.h"
+#include "app/commands/command_line.h"
+#include "app/screens/penwright.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/command_run.h"
 #include "tests/support/session.h"

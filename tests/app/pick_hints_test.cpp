@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/penwright.h"
-#include "app/pick_list.h"
+#include "app/screens/penwright.h"
+#include "app/screens/pick_list.h"
 #include "tests/app/shell_script.h"
 #include "widgets/screen_defaults.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/letter_check.h"
-#include "app/merge.h"
-#include "app/merge_print.h"
-#include "app/preview.h"
-#include "app/recipient_store.h"
+#include "app/merge/letter_check.h"
+#include "app/merge/merge.h"
+#include "app/screens/merge_print.h"
+#include "app/screens/preview.h"
+#include "app/stores/recipient_store.h"
 #include "services/strings.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/environment.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/deletion_files.h"
-#include "app/merge.h"
-#include "app/penwright.h"
+#include "app/merge/merge.h"
+#include "app/screens/penwright.h"
+#include "app/stores/deletion_files.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/environment.h"
 #include "tests/support/session.h"

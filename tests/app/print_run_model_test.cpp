@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/merge.h"
-#include "app/merge_print.h"
-#include "app/recipient_store.h"
+#include "app/merge/merge.h"
+#include "app/screens/merge_print.h"
+#include "app/stores/recipient_store.h"
 #include "tests/support/environment.h"
 #include "tests/support/merge_model.h"
 #include "tests/support/records.h"

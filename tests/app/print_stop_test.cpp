@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/merge_print.h"
+#include "app/screens/merge_print.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/environment.h"
 #include "tests/support/session.h"

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/merge.h"
-#include "app/merge_print.h"
+#include "app/merge/merge.h"
+#include "app/screens/merge_print.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/environment.h"
 #include "tests/support/session.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/merge.h"
+#include "app/merge/merge.h"
 #include "platform/printers/printer_port.h"
 #include "platform/safe_file.h"
 #include "services/printer_status.h"

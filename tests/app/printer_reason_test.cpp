@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/merge_command.h"
-#include "app/merge_print.h"
+#include "app/commands/merge_command.h"
+#include "app/screens/merge_print.h"
 #include "services/printer_status.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/environment.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/merge_print.h"
+#include "app/screens/merge_print.h"
 #include "platform/printers/printer_charset.h"
 #include "platform/printers/internal/printer_file.h"
 #include "platform/printers/printer_media.h"

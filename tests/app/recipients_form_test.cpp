@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/penwright.h"
+#include "app/screens/penwright.h"
 #include "tests/app/shell_script.h"
 
 using namespace app_script;

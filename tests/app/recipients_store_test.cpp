@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/recipient_store.h"
-#include "app/record_files.h"
+#include "app/stores/recipient_store.h"
+#include "app/stores/record_files.h"
 #include "platform/safe_file.h"
 #include "tests/app/shell_script.h"
 #include "tests/support/session.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/merge.h"
+#include "app/merge/merge.h"
 #include "tests/support/merge_model.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // the earlier values back.
 #include <gtest/gtest.h>
 
-#include "app/penwright.h"
-#include "app/sender.h"
+#include "app/screens/penwright.h"
+#include "app/screens/sender.h"
 #include "tests/app/shell_script.h"
 #include "widgets/screen_defaults.h"
 

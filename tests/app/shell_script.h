@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/stores/app_state.h"
 #include "tests/support/records.h"
 #include "tests/support/session.h"
 

@@ -2,7 +2,7 @@
 // rebuilt name index and Quit.
 #include <gtest/gtest.h>
 
-#include "app/penwright.h"
+#include "app/screens/penwright.h"
 #include "tests/app/shell_script.h"
 
 using namespace app_script;

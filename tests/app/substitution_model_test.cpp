@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/merge.h"
-#include "app/recipient_store.h"
+#include "app/merge/merge.h"
+#include "app/stores/recipient_store.h"
 #include "tests/support/merge_model.h"
 #include "tests/support/records.h"
 #include "tests/support/session.h"

@@ -1,17 +1,17 @@
 // The one text conversion, through every door: the import, the command line,
 // characters typed and pasted at a UTF-8 terminal into a field, the letter
 // description and the editor.
-#include "app/text_convert.h"
+#include "app/interchange/text_convert.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/import.h"
-#include "app/letters.h"
-#include "app/penwright.h"
-#include "app/recipient_store.h"
+#include "app/commands/import.h"
+#include "app/screens/letters.h"
+#include "app/screens/penwright.h"
+#include "app/stores/recipient_store.h"
 #include "platform/terminal/typed_text.h"
 #include "services/field_editor.h"
 #include "services/screen_context.h"

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/export.h"
-#include "app/import.h"
-#include "app/import_csv.h"
-#include "app/import_vcard.h"
-#include "app/recipient_store.h"
-#include "app/outside_text.h"
+#include "app/commands/export.h"
+#include "app/commands/import.h"
+#include "app/interchange/import_csv.h"
+#include "app/interchange/import_vcard.h"
+#include "app/interchange/outside_text.h"
+#include "app/stores/recipient_store.h"
 #include "platform/cp437.h"
 #include "platform/pc.h"
 #include "platform/terminal/scripted_backend.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/merge.h"
+#include "app/merge/merge.h"
 #include "platform/pc.h"
 #include "platform/terminal/scripted_backend.h"
 #include "tests/support/merge_model.h"

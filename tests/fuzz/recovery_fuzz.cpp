@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "app/recovery.h"
+#include "app/stores/recovery.h"
 #include "platform/pc.h"
 #include "platform/terminal/scripted_backend.h"
 

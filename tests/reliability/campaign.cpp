@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/penwright.h"
+#include "app/screens/penwright.h"
 #include "platform/keycodes.h"
 #include "platform/terminal/scripted_backend.h"
 

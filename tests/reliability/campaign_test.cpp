@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/import.h"
+#include "app/commands/import.h"
 #include "platform/keycodes.h"
 #include "tests/reliability/campaign.h"
 #include "tests/support/records.h"
