@@ -1,6 +1,7 @@
 #pragma once
 // The print flow: tag recipients, pick a letter, print one merged copy each,
-// with the run's messages and its way out (the merge itself is app/merge.h).
+// with the run's messages and its way out (the merge itself is
+// app/merge/merge.h).
 #include <cstdint>
 #include <string>
 #include <vector>
