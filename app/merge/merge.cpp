@@ -692,10 +692,6 @@ void AppendMergedPages(const RunLetter& letter, MergeScratch& m, RewrapScratch& 
 
 std::vector<std::string> LetterFileLines(std::string_view bytes) { return SplitLetterLines(bytes); }
 
-std::string JobTitle(std::string_view description, const PersonRecord& recipient) {
-  return JobTitles(description).of(recipient);
-}
-
 JobTitles::JobTitles(std::string_view description) : title_(Trimmed(description)) {
   title_.append(" - ");
   prefix_ = title_.size();

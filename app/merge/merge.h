@@ -84,11 +84,10 @@ class LetterMerge {
   std::unique_ptr<State> s_;
 };
 
-// The name of a letter's job in the print system: the letter's description
-// and the recipient's name ("Spring news - Smith John"), code page 437.
-std::string JobTitle(std::string_view description, const PersonRecord& recipient);
-// The same for a run's many letters: the description's part is made once,
-// and each recipient's title in the storage of the last.
+// The names of a run's jobs in the print system: the letter's description
+// and the recipient's name ("Spring news - Smith John"), code page 437. The
+// description's part is made once, and each recipient's title in the storage
+// of the last.
 class JobTitles {
  public:
   explicit JobTitles(std::string_view description);
