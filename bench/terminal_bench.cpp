@@ -77,9 +77,12 @@ class SinkPty {
   std::thread reader_;
 };
 
-// `utf8`: in a UTF-8 locale, where frames are composed by the backend;
-// otherwise in the C locale, where ncurses draws them.
-void PresentFrames(benchmark::State& state, bool change, bool utf8 = false, bool wholeScreen = false) {
+// Presents a frame a benchmark iteration on an xterm-256color pty and counts
+// what went out. `utf8`: in a UTF-8 locale, where frames are composed by the
+// backend; otherwise in the C locale, where ncurses draws them. `first(pc)`
+// draws the screen shown before timing starts, `next(pc)` each frame's change.
+template <class First, class Next>
+void MeasureFrames(benchmark::State& state, bool utf8, First first, Next next, bool countCells = true) {
   const std::string previous = std::setlocale(LC_ALL, nullptr);
   if (utf8 && std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
     state.SkipWithError("no C.UTF-8 locale");
@@ -90,30 +93,39 @@ void PresentFrames(benchmark::State& state, bool change, bool utf8 = false, bool
   auto backend = platform::OpenTerminalBackendOn(pty.slave(), "xterm-256color", error);
   if (!backend) {
     state.SkipWithError(error.c_str());
+    std::setlocale(LC_ALL, previous.c_str());
     return;
   }
   {
     platform::PcInstallation installation(std::move(backend));
     platform::Pc& pc = installation.get();
-    pc.video.clear(0x1F);
     pc.video.cursor.visible = false;
+    first(pc);
     pc.backend().present(pc);
     const platform::PresentStats before = platform::TerminalStats();
-    uint8_t ch = 'a';
     for (auto _ : state) {
-      if (change) pc.video.at(12, 40).ch = ch = static_cast<uint8_t>(ch == 'z' ? 'a' : ch + 1);
-      if (wholeScreen)
-        for (int cell = 0; cell < platform::kScreenRows * platform::kScreenCols; ++cell)
-          pc.video.cell(cell).ch = static_cast<uint8_t>('a' + (cell + ch) % 26);
+      next(pc);
       pc.backend().present(pc);
     }
     const platform::PresentStats after = platform::TerminalStats();
     const double frames = static_cast<double>(state.iterations());
     state.counters["bytes/frame"] = static_cast<double>(after.bytes - before.bytes) / frames;
-    state.counters["cells/frame"] = static_cast<double>(after.cellsSent - before.cellsSent) / frames;
+    if (countCells) state.counters["cells/frame"] = static_cast<double>(after.cellsSent - before.cellsSent) / frames;
   }
   platform::RestoreTerminal();
   std::setlocale(LC_ALL, previous.c_str());
+}
+
+void PresentFrames(benchmark::State& state, bool change, bool utf8 = false, bool wholeScreen = false) {
+  uint8_t ch = 'a';
+  MeasureFrames(
+      state, utf8, [](platform::Pc& pc) { pc.video.clear(0x1F); },
+      [&](platform::Pc& pc) {
+        if (change) pc.video.at(12, 40).ch = ch = static_cast<uint8_t>(ch == 'z' ? 'a' : ch + 1);
+        if (wholeScreen)
+          for (int cell = 0; cell < platform::kScreenRows * platform::kScreenCols; ++cell)
+            pc.video.cell(cell).ch = static_cast<uint8_t>('a' + (cell + ch) % 26);
+      });
 }
 
 void BM_PresentOneChangedCell(benchmark::State& state) { PresentFrames(state, true); }
@@ -132,55 +144,33 @@ BENCHMARK(BM_PresentWholeScreenComposed);
 // overlapping its rows, a shadow), scrolled by one row a frame as Down with
 // the highlight on the last row does; composed for xterm-256color.
 void BM_PresentScrolledList(benchmark::State& state) {
-  const std::string previous = std::setlocale(LC_ALL, nullptr);
-  if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
-    state.SkipWithError("no C.UTF-8 locale");
-    return;
-  }
-  SinkPty pty;
-  std::string error;
-  auto backend = platform::OpenTerminalBackendOn(pty.slave(), "xterm-256color", error);
-  if (!backend) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
   std::vector<std::string> names;
   for (int k = 0; k < 1000; ++k)
     names.push_back(std::string(k % 3 == 0 ? "Brown" : k % 3 == 1 ? "Clark" : "Smith") + std::to_string(k * 7 % 997) +
                     (k % 2 == 0 ? " Anna" : " Bert") + "          " + std::to_string(k % 23));
-  {
-    platform::PcInstallation installation(std::move(backend));
-    platform::Pc& pc = installation.get();
-    pc.video.cursor.visible = false;
-    auto draw = [&](int top) {
-      platform::Video& v = pc.video;
-      v.clear(0x13);
-      auto put = [&](int row, int col, const std::string& text, uint8_t attr) {
-        for (std::size_t i = 0; i < text.size(); ++i)
-          v.at(row, col + static_cast<int>(i)) = platform::Cell{static_cast<uint8_t>(text[i]), attr};
-      };
-      for (int r = 6; r <= 13; ++r) put(r, 2, r == 6 || r == 13 ? std::string(37, '\xC4') : "\xB3   Select   \xB3", 0x1F);
-      put(14, 27, std::string(13, ' '), 0x08);
-      for (int k = 0; k < 21; ++k) {
-        std::string text = "\xB3 " + names[static_cast<std::size_t>((top + k) % 1000)];
-        text.resize(37, ' ');
-        put(3 + k, 40, text + "\xB0", k == 20 ? 0x4F : 0x30);
-      }
+  int top = 0;
+  auto draw = [&](platform::Pc& pc) {
+    platform::Video& v = pc.video;
+    v.clear(0x13);
+    auto put = [&](int row, int col, const std::string& text, uint8_t attr) {
+      for (std::size_t i = 0; i < text.size(); ++i)
+        v.at(row, col + static_cast<int>(i)) = platform::Cell{static_cast<uint8_t>(text[i]), attr};
     };
-    int top = 0;
-    draw(top);
-    pc.backend().present(pc);
-    const platform::PresentStats before = platform::TerminalStats();
-    for (auto _ : state) {
-      draw(++top);
-      pc.backend().present(pc);
+    for (int r = 6; r <= 13; ++r) put(r, 2, r == 6 || r == 13 ? std::string(37, '\xC4') : "\xB3   Select   \xB3", 0x1F);
+    put(14, 27, std::string(13, ' '), 0x08);
+    for (int k = 0; k < 21; ++k) {
+      std::string text = "\xB3 " + names[static_cast<std::size_t>((top + k) % 1000)];
+      text.resize(37, ' ');
+      put(3 + k, 40, text + "\xB0", k == 20 ? 0x4F : 0x30);
     }
-    const platform::PresentStats after = platform::TerminalStats();
-    state.counters["bytes/frame"] =
-        static_cast<double>(after.bytes - before.bytes) / static_cast<double>(state.iterations());
-  }
-  platform::RestoreTerminal();
-  std::setlocale(LC_ALL, previous.c_str());
+  };
+  MeasureFrames(
+      state, true, draw,
+      [&](platform::Pc& pc) {
+        ++top;
+        draw(pc);
+      },
+      false);
 }
 BENCHMARK(BM_PresentScrolledList);
 
